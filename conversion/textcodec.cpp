@@ -1,0 +1,154 @@
+#include "textcodec.h"
+
+#include <QString>
+#include <cstdint>
+#include <cstring>
+
+namespace velquor {
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned bytes map to the
+// C1 controls of the same value, as Windows itself does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool isAscii(const char *data, std::size_t size)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < size; ++i)
+        if (static_cast<unsigned char>(data[i]) & 0x80)
+            return false;
+    return true;
+}
+
+void appendUtf8(QByteArray &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.append(char(cp));
+    } else if (cp < 0x800) {
+        out.append(char(0xC0 | (cp >> 6)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.append(char(0xE0 | (cp >> 12)));
+        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+bool hasNonAscii(const QByteArray &utf8)
+{
+    return !isAscii(utf8.constData(), std::size_t(utf8.size()));
+}
+
+} // namespace
+
+bool isValidUtf8(const char *data, std::size_t size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *end = p + size;
+    while (p < end) {
+        // Skip ASCII a word at a time: most form text is ASCII.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        char32_t min;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1; min = 0x80; cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2; min = 0x800; cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3; min = 0x10000; cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+QByteArray textFromBytes(const char *data, std::size_t size)
+{
+    if (isValidUtf8(data, size))
+        return QByteArray(data, qsizetype(size));
+    QByteArray out;
+    out.reserve(qsizetype(size + size / 2));
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x80 && c <= 0x9F)
+            appendUtf8(out, kCp1252High[c - 0x80]);
+        else
+            appendUtf8(out, c);
+    }
+    return out;
+}
+
+QByteArray textFromBytes(QByteArray bytes)
+{
+    if (isValidUtf8(bytes.constData(), std::size_t(bytes.size())))
+        return bytes;
+    return textFromBytes(bytes.constData(), std::size_t(bytes.size()));
+}
+
+int characterCount(const QByteArray &utf8)
+{
+    int count = 0;
+    for (const char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+QByteArray upperCase(const QByteArray &utf8)
+{
+    if (hasNonAscii(utf8))
+        return QString::fromUtf8(utf8).toUpper().toUtf8();
+    QByteArray out = utf8;
+    for (char &c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return out;
+}
+
+QByteArray lowerCase(const QByteArray &utf8)
+{
+    if (hasNonAscii(utf8))
+        return QString::fromUtf8(utf8).toLower().toUtf8();
+    QByteArray out = utf8;
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace velquor

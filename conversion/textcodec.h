@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstddef>
+
+namespace velquor {
+
+/// True when `data` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
+bool isValidUtf8(const char *data, std::size_t size);
+
+/// The bytes as UTF-8 text: taken as they are when they are valid UTF-8, otherwise read as
+/// Windows-1252, the code page the form-result files of the older tools were written in.
+QByteArray textFromBytes(const char *data, std::size_t size);
+/// The same for a whole buffer, which is handed back untouched when it is valid UTF-8.
+QByteArray textFromBytes(QByteArray bytes);
+
+/// Characters (code points) in a UTF-8 text.
+int characterCount(const QByteArray &utf8);
+
+/// Letter case of a UTF-8 text, with Unicode rules beyond ASCII.
+QByteArray upperCase(const QByteArray &utf8);
+QByteArray lowerCase(const QByteArray &utf8);
+
+} // namespace velquor

@@ -1,0 +1,326 @@
+#include "conversion.h"
+#include "fakes.h"
+#include "textcodec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velquor {
+namespace {
+
+using test::FakeDialogs;
+using test::FakeFile;
+using test::FakeMeasure;
+using test::FakeView;
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+struct Harness {
+    FakeView view;
+    FakeMeasure measure;
+    FakeFile file;
+    FakeDialogs dialogs;
+    Conversion conversion{view, measure, file, dialogs};
+
+    bool run(const QByteArray &contents, const QString &name = QStringLiteral("form.txt"))
+    {
+        file.select(name, contents);
+        conversion.clearPairs();
+        view.EnableIcon();
+        return conversion.ReadLines();
+    }
+    Pairs shownPairs() const
+    {
+        Pairs pairs;
+        for (int i = 0; i < conversion.FieldCount; ++i)
+            pairs.emplace_back(conversion.Questions[std::size_t(i)].toStdString(),
+                               conversion.Answers[std::size_t(i)].toStdString());
+        return pairs;
+    }
+    bool reportedInvalid() const
+    {
+        return dialogs.messages.size() == 1 && dialogs.messages[0].text == kInvalidFileMessage &&
+               dialogs.messages[0].title == QStringLiteral("Velquor") &&
+               dialogs.messages[0].buttons == MessageButtons::Ok;
+    }
+};
+
+struct DecodeCase {
+    const char *name;
+    QByteArray input;
+    Pairs pairs;
+};
+
+class DecodesPairs : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodesPairs, IntoTheShownPairs)
+{
+    Harness h;
+    ASSERT_TRUE(h.run(GetParam().input));
+    EXPECT_EQ(h.shownPairs(), GetParam().pairs);
+    EXPECT_EQ(h.conversion.FieldCount, int(GetParam().pairs.size()));
+    EXPECT_TRUE(h.dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoder, DecodesPairs,
+    ::testing::Values(
+        DecodeCase{"TwoFields", "a=1&b=2", {{"a", "1"}, {"b", "2"}}},
+        DecodeCase{"PlusAndEscapes", "q+1=yes%2C+sir", {{"q 1", "yes, sir"}}},
+        DecodeCase{"EscapedEqualsInValue", "a=1%3D2&b=3", {{"a", "1=2"}, {"b", "3"}}},
+        DecodeCase{"EscapedAmpersandInValue", "a=x%26y&b=2", {{"a", "x&y"}, {"b", "2"}}},
+        DecodeCase{"EscapedEqualsInName", "a%3Db=1", {{"a=b", "1"}}},
+        DecodeCase{"LiteralEqualsInValue", "a=1=2&b=3", {{"a", "1=2"}, {"b", "3"}}},
+        DecodeCase{"LiteralAmpersandInName", "a&b=1", {{"a&b", "1"}}},
+        DecodeCase{"EscapedCrLf", "a=x%0D%0Ay", {{"a", "x y"}}},
+        DecodeCase{"EscapedCrLowerLf", "a=x%0d%0ay", {{"a", "x y"}}},
+        DecodeCase{"EscapedCrAloneKeepsWhatFollows", "a=x%0Dabc&b=1", {{"a", "x abc"}, {"b", "1"}}},
+        DecodeCase{"EscapedCrBeforeOtherEscape", "a=x%0D%0Bz", {{"a", "x \x0Bz"}}},
+        DecodeCase{"EscapedCrAtEnd", "a=x%0D", {{"a", "x "}}},
+        DecodeCase{"LineEndIsData", "a=1\r\n&b=2\n", {{"a", "1\r\n"}, {"b", "2\n"}}},
+        DecodeCase{"TrailingAmpersand", "a=1&", {{"a", "1"}}},
+        DecodeCase{"EmptyNameAndValue", "=", {{"", ""}}},
+        DecodeCase{"ThirtiethIsPlus", QByteArray(29, 'x') + "+=1", {{std::string(29, 'x') + " ", "1"}}},
+        DecodeCase{"ThirtiethIsEscape", QByteArray(29, 'x') + "%41=1", {{std::string(29, 'x') + "A", "1"}}},
+        DecodeCase{"FieldBeforeThirtieth", "a=" + QByteArray(40, 'x'), {{"a", std::string(40, 'x')}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Decoder, WorkingListsHoldPaddedLengthsAndPrintColumn)
+{
+    Harness h;
+    ASSERT_TRUE(h.run("a=1&b=2"));
+    EXPECT_EQ(h.conversion.List2, (std::vector<QByteArray>{"00", "01", "01"}));
+    EXPECT_EQ(h.conversion.List3, (std::vector<QByteArray>{"000", "001", "001"}));
+    EXPECT_EQ(h.conversion.Espace, "21");
+    EXPECT_EQ(h.view.progress, (std::vector<int>{0, 50, 100}));
+    EXPECT_EQ(h.conversion.DirectoryDefault, QStringLiteral("/forms"));
+}
+
+TEST(Decoder, LongestLengthsAreTakenByValue)
+{
+    // A 120-character name sorts before "05" as text; by value it is the largest.
+    Harness h;
+    const QByteArray longName(120, 'n');
+    ASSERT_TRUE(h.run("short=" + QByteArray(150, 'v') + "&" + longName + "=1"));
+    EXPECT_EQ(h.conversion.List2.back(), "120");
+    EXPECT_EQ(h.conversion.List3.back(), "150");
+    EXPECT_EQ(h.conversion.printColumn(), 140);
+    EXPECT_TRUE(h.conversion.Resu.contains("short" + QByteArray(115, ' ') + "    =    "));
+}
+
+TEST(Decoder, RawTextJoinsLinesWithoutTheirEnds)
+{
+    Harness h;
+    ASSERT_TRUE(h.run("a=1\r\n&b=2\n&c=3\rd&e=5"));
+    EXPECT_EQ(h.view.display, "a=1&b=2&c=3d&e=5");
+    EXPECT_EQ(h.view.displaySets, 2); // emptied at the start, then set once
+}
+
+TEST(Decoder, OpensFilesInARootWithoutDoubledSeparator)
+{
+    for (const auto &[directory, expected] :
+         std::vector<std::pair<QString, QString>>{{"/", "/f.txt"},
+                                                  {"C:\\", "C:\\f.txt"},
+                                                  {"/data/forms", "/data/forms/f.txt"}}) {
+        Harness h;
+        h.file.directory = directory;
+        EXPECT_TRUE(h.run("a=1", "f.txt")) << directory.toStdString();
+        EXPECT_EQ(h.file.reads.front(), expected);
+        EXPECT_EQ(h.conversion.FilePath, expected);
+    }
+}
+
+TEST(Decoder, HundredFieldsDecodeAndOneMoreIsInvalid)
+{
+    auto fields = [](int n) {
+        QByteArray text;
+        for (int i = 0; i < n; ++i)
+            text += "f" + QByteArray::number(i) + "=v&";
+        return text;
+    };
+    Harness ok;
+    EXPECT_TRUE(ok.run(fields(100)));
+    EXPECT_EQ(ok.conversion.FieldCount, 100);
+    EXPECT_EQ(ok.conversion.Answers[99], "v");
+
+    Harness tooMany;
+    EXPECT_FALSE(tooMany.run(fields(101)));
+    EXPECT_TRUE(tooMany.reportedInvalid());
+}
+
+void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.name; }
+
+struct InvalidCase {
+    const char *name;
+    QByteArray input;
+    bool displayFilled; ///< the raw-text pass ran before the failure
+};
+
+void PrintTo(const InvalidCase &c, std::ostream *os) { *os << c.name; }
+
+class RejectsFile : public ::testing::TestWithParam<InvalidCase> {};
+
+TEST_P(RejectsFile, WithTheInvalidFileReport)
+{
+    Harness h;
+    h.view.question = "stale";
+    EXPECT_FALSE(h.run(GetParam().input));
+    EXPECT_TRUE(h.reportedInvalid());
+    EXPECT_FALSE(h.view.iconsEnabled);
+    EXPECT_EQ(h.view.disableCalls, 1);
+    EXPECT_TRUE(h.view.question.isEmpty());
+    EXPECT_TRUE(h.conversion.List1.bytes.empty());
+    EXPECT_EQ(!h.view.display.isEmpty(), GetParam().displayFilled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoder, RejectsFile,
+    ::testing::Values(InvalidCase{"ThirtiethOrdinaryWithoutField", QByteArray(40, 'x') + "=1", false},
+                      InvalidCase{"ThirtiethAmpersandWithoutField", QByteArray(29, 'x') + "&=1", false},
+                      InvalidCase{"ShortWithoutField", "abc", true},
+                      InvalidCase{"Empty", "", false},
+                      InvalidCase{"NoFieldAfterPlusAtThirty", QByteArray(29, 'x') + "+yyy", true},
+                      InvalidCase{"BadEscape", "a=%G1", false},
+                      InvalidCase{"HalfBadEscape", "a=%4z", false},
+                      InvalidCase{"CutEscape", "a=%4", false},
+                      InvalidCase{"PercentAtEnd", "a=1%", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Decoder, MissingFileIsInvalid)
+{
+    Harness h;
+    h.file.selected = QStringLiteral("gone.txt");
+    EXPECT_FALSE(h.conversion.ReadLines());
+    EXPECT_TRUE(h.reportedInvalid());
+}
+
+TEST(Decoder, FileOverTheSizeLimitIsRefusedBeforeReading)
+{
+    Harness h;
+    QByteArray big(int(kMaxFileBytes) + 1, 'x');
+    big[0] = 'a';
+    big[1] = '=';
+    EXPECT_FALSE(h.run(big));
+    EXPECT_TRUE(h.reportedInvalid());
+    EXPECT_EQ(h.conversion.CharCount, 0);
+
+    Harness atLimit;
+    big.chop(1);
+    EXPECT_TRUE(atLimit.run(big));
+}
+
+TEST(Characters, Utf8AndWindows1252)
+{
+    Harness h;
+    ASSERT_TRUE(h.run("pr%C3%A9nom=x&caf%E9=%80+%93ok%94"));
+    EXPECT_EQ(h.conversion.Questions[0], QString::fromUtf8("prénom").toUtf8());
+    EXPECT_EQ(h.conversion.Questions[1], QString::fromUtf8("café").toUtf8());
+    EXPECT_EQ(h.conversion.Answers[1], QString::fromUtf8("€ “ok”").toUtf8());
+    EXPECT_EQ(h.conversion.List2, (std::vector<QByteArray>{"00", "04", "06"}));
+
+    Harness raw;
+    ASSERT_TRUE(raw.run("n=\xE9t\xE9"));
+    EXPECT_EQ(raw.view.display, QString::fromUtf8("n=été").toUtf8());
+}
+
+TEST(Characters, Utf8Validation)
+{
+    const std::vector<std::pair<QByteArray, bool>> cases = {
+        {"plain", true},
+        {"\xC3\xA9", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xC3", false},          // cut sequence
+        {"\xC0\xAF", false},      // overlong
+        {"\xED\xA0\x80", false},  // surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xE9t\xE9", false},
+    };
+    for (const auto &[bytes, valid] : cases)
+        EXPECT_EQ(isValidUtf8(bytes.constData(), std::size_t(bytes.size())), valid) << bytes.toHex().toStdString();
+}
+
+// ---- composition ----
+
+TEST(Composition, BothColumnsLayoutAlignsTheEqualsSigns)
+{
+    Harness h;
+    ASSERT_TRUE(h.run("name=Ann&e-mail=ann%40example.org"));
+    EXPECT_EQ(h.conversion.Resu, "name      =    Ann\r\n"
+                                 "e-mail    =    ann@example.org\r\n");
+    EXPECT_EQ(h.view.question, "name\r\ne-mail\r\n");
+    EXPECT_EQ(h.view.answer, "Ann\r\nann@example.org\r\n");
+}
+
+TEST(Composition, AnswersOnlyLayoutKeepsBothColumns)
+{
+    Harness h;
+    h.conversion.AnswersOnly = kTrue;
+    ASSERT_TRUE(h.run("a=x&bb=yy"));
+    EXPECT_EQ(h.conversion.Resu, "x\r\nyy\r\n");
+    EXPECT_EQ(h.view.question, "a\r\nbb\r\n");
+}
+
+TEST(Composition, LetterCaseAppliesToColumnsAndReachesResultOnCopy)
+{
+    struct Case {
+        Flag upper, lower;
+        QByteArray question, resultAfterCopy;
+    };
+    const std::vector<Case> cases = {
+        {kFalse, kFalse, "Élan\r\n", "Élan    =    Mixed\r\n"},
+        {kTrue, kFalse, "ÉLAN\r\n", "ÉLAN    =    MIXED\r\n"},
+        {kFalse, kTrue, "élan\r\n", "élan    =    mixed\r\n"},
+        {kTrue, kTrue, "Élan\r\n", "Élan    =    Mixed\r\n"}, // both set: mixed
+    };
+    for (const Case &c : cases) {
+        Harness h;
+        h.conversion.UpperCaseOnly = c.upper;
+        h.conversion.LowerCaseOnly = c.lower;
+        ASSERT_TRUE(h.run("%C3%89lan=Mixed"));
+        EXPECT_EQ(h.view.question, c.question);
+        EXPECT_EQ(h.conversion.Resu, "Élan    =    Mixed\r\n"); // decoded case until copied
+        h.conversion.applyCaseToResult();
+        EXPECT_EQ(h.conversion.Resu, c.resultAfterCopy);
+    }
+}
+
+TEST(Composition, RowsStayLevelWithTheTallerSide)
+{
+    // 15 characters fit a question line and 30 an answer line.
+    Harness h;
+    const QByteArray tallAnswer(65, 'a');   // 3 lines
+    const QByteArray tallQuestion(40, 'q'); // 3 lines
+    ASSERT_TRUE(h.run("x=" + tallAnswer + "&" + tallQuestion + "=y&z=w"));
+    EXPECT_EQ(h.view.question, "x\r\n\r\n\r\n" + tallQuestion + "\r\nz\r\n");
+    EXPECT_EQ(h.view.answer, tallAnswer + "\r\ny\r\n\r\n\r\nw\r\n");
+}
+
+TEST(Composition, RowsFollowTheAnswerColumnWidth)
+{
+    Harness h;
+    h.measure.answerWidth = 600; // the wide answers-only column: 60 characters a line
+    ASSERT_TRUE(h.run("x=" + QByteArray(65, 'a')));
+    EXPECT_EQ(h.view.question, "x\r\n\r\n");
+}
+
+TEST(Composition, AnyHeightOfAnswerIsValid)
+{
+    Harness h;
+    ASSERT_TRUE(h.run("x=" + QByteArray(30 * 500, 'a')));
+    EXPECT_EQ(h.view.question.count("\r\n"), 500);
+    EXPECT_TRUE(h.dialogs.messages.empty());
+}
+
+TEST(Composition, EmbeddedLineEndsCountAsLines)
+{
+    Harness h;
+    ASSERT_TRUE(h.run("a=1\r\n2\r\n&b=2"));
+    EXPECT_EQ(h.view.question, "a\r\n\r\n\r\nb\r\n");
+    EXPECT_EQ(h.view.answer, "1\r\n2\r\n\r\n2\r\n");
+}
+
+} // namespace
+} // namespace velquor
