@@ -1,1 +1,131 @@
-int main() { return 0; }
+// Throughput of the conversion core without the window, beside memcpy of the same input so a
+// ratio can be read off one run on a noisy machine; and the peak memory of a 16 MiB run.
+
+#include "conversion.h"
+#include "decoder.h"
+#include "fakes.h"
+#include "inputs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <cstdio>
+#include <unistd.h>
+
+namespace velquor::bench {
+
+QByteArray inputOfSize(std::int64_t bytes)
+{
+    return bytes <= 1024 ? typicalInput() : formInput(bytes, 100);
+}
+
+void BM_WholeRun(benchmark::State &state)
+{
+    test::FakeView view;
+    test::FakeMeasure measure;
+    test::FakeFile file;
+    test::FakeDialogs dialogs;
+    Conversion conversion(view, measure, file, dialogs);
+    const QByteArray input = inputOfSize(state.range(0));
+    file.select(QStringLiteral("form.txt"), input);
+    for (auto _ : state) {
+        conversion.clearPairs();
+        if (!conversion.ReadLines())
+            state.SkipWithError("run failed");
+        benchmark::DoNotOptimize(conversion.Resu.data());
+    }
+    state.SetBytesProcessed(state.iterations() * input.size());
+}
+
+void BM_DecodePass(benchmark::State &state)
+{
+    const QByteArray input = inputOfSize(state.range(0));
+    DecodedItems items;
+    for (auto _ : state) {
+        const DecodeResult r = decodeForm(input.constData(), std::size_t(input.size()), items);
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(items.bytes.data());
+    }
+    state.SetBytesProcessed(state.iterations() * input.size());
+}
+
+void BM_Memcpy(benchmark::State &state)
+{
+    const QByteArray input = inputOfSize(state.range(0));
+    std::string copy(std::size_t(input.size()), '\0');
+    for (auto _ : state) {
+        std::memcpy(copy.data(), input.constData(), std::size_t(input.size()));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * input.size());
+}
+
+long statusKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0)
+            return std::stol(line.substr(n + 1));
+    return -1;
+}
+
+// Peak resident memory of one whole 16 MiB run above the process's baseline. The run is made
+// by a fresh copy of this program, so memory the other benchmarks freed cannot hide it.
+constexpr std::int64_t kPeakRunBytes = 16 * 1024 * 1024;
+constexpr const char *kPeakChildFlag = "--peak-memory-child";
+
+int peakMemoryChild()
+{
+    test::FakeView view;
+    test::FakeMeasure measure;
+    test::FakeFile file;
+    test::FakeDialogs dialogs;
+    Conversion conversion(view, measure, file, dialogs);
+    file.select(QStringLiteral("form.txt"), formInput(kPeakRunBytes, 100));
+    const long baseline = statusKiB("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5"; // reset the peak to the current size
+    if (!conversion.ReadLines())
+        return 1;
+    std::printf("%ld\n", statusKiB("VmHWM:") - baseline);
+    return 0;
+}
+
+void BM_PeakMemory16MiB(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + kPeakChildFlag;
+        FILE *child = popen(command.c_str(), "r");
+        long peakKiB = -1;
+        if (!child || std::fscanf(child, "%ld", &peakKiB) != 1 || pclose(child) != 0) {
+            state.SkipWithError("the measuring run failed");
+            return;
+        }
+        state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
+        state.counters["peak_per_file_size"] = double(peakKiB) * 1024.0 / double(kPeakRunBytes);
+    }
+}
+
+constexpr std::int64_t kTypical = 1024;
+constexpr std::int64_t kMiB = 1024 * 1024;
+
+BENCHMARK(BM_WholeRun)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePass)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memcpy)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeakMemory16MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace velquor::bench
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], velquor::bench::kPeakChildFlag) == 0)
+        return velquor::bench::peakMemoryChild();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -120,8 +120,8 @@ bool Conversion::decodeFile()
     if (decoded.status != DecodeStatus::Ok)
         return false;
 
-    RawText = textFromBytes(joinLines(bytes.constData(), std::size_t(bytes.size())));
-    bytes = QByteArray(); // the file's bytes are no longer needed: free them before pairing
+    RawText = textFromBytes(joinLines(bytes));
+    bytes = QByteArray(); // unless the raw text shares them, free the file's bytes before pairing
     view_.setDisplayText(RawText);
     return true;
 }

@@ -3,10 +3,18 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+
 namespace velquor {
 namespace {
 
-enum CharClass : unsigned char { Ordinary, Equals, Percent, Plus, Ampersand };
+// Separators sort last, so one comparison tells them from the characters that are data.
+enum CharClass : unsigned char { Ordinary, Plus, Percent, Equals, Ampersand };
 
 constexpr std::array<unsigned char, 256> makeClasses()
 {
@@ -35,6 +43,28 @@ constexpr std::array<unsigned char, 256> makeHex()
 }
 constexpr auto kHex = makeHex();
 
+// What an unescaped character decodes to: itself, or a space for `+`.
+constexpr std::array<unsigned char, 256> makePlain()
+{
+    std::array<unsigned char, 256> t{};
+    for (std::size_t c = 0; c < 256; ++c)
+        t[c] = static_cast<unsigned char>(c);
+    t['+'] = ' ';
+    return t;
+}
+constexpr auto kPlain = makePlain();
+
+inline int ctz(unsigned v)
+{
+#if defined(_MSC_VER)
+    unsigned long index;
+    _BitScanForward(&index, v);
+    return int(index);
+#else
+    return __builtin_ctz(v);
+#endif
+}
+
 } // namespace
 
 void DecodedItems::clear()
@@ -43,96 +73,239 @@ void DecodedItems::clear()
     separators.clear();
 }
 
-DecodeResult decodeForm(const char *data, std::size_t size, DecodedItems &items)
-{
-    items.clear();
-    items.bytes.resize(size); // decoding never lengthens the text
-    DecodeResult result;
+namespace {
 
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
-    const auto *const end = p + size;
-    char *const outBegin = items.bytes.data();
-    char *out = outBegin;
-    bool inValue = false; // a literal `=` has ended this field's name
-    std::int64_t count = 0;
-    int fields = 0;
+// The decoding loop's state. One iteration reads one character, or one escape.
+class FormDecoder {
+public:
+    FormDecoder(const char *data, std::size_t size, DecodedItems &items)
+        : p_(reinterpret_cast<const unsigned char *>(data)), end_(p_ + size), items_(items)
+    {
+        items.clear();
+        items.bytes.resize(size); // decoding never lengthens the text
+        out_ = outBegin_ = items.bytes.data();
+    }
 
-    auto separator = [&](char c) {
-        if (items.separators.size() < kRecordedSeparators)
-            items.separators.push_back(std::size_t(out - outBegin));
-        *out++ = c;
-    };
+    DecodeResult run()
+    {
+        DecodeStatus status = DecodeStatus::Ok;
+        // The 30th-character test can only fail while no field has begun.
+        while (p_ < end_ && status == DecodeStatus::Ok && fields_ == 0 && count_ < 30)
+            status = step();
+        if (status == DecodeStatus::Ok)
+            status = bulk();
+        while (p_ < end_ && status == DecodeStatus::Ok)
+            status = step();
+        items_.bytes.resize(std::size_t(out_ - outBegin_));
+        return {status, count_, fields_};
+    }
 
-    while (p < end) {
-        ++count;
-        const unsigned char c = *p++;
+private:
+    // The common case without branches that depend on the data: an ordinary character,
+    // `+` or a plain escape. Separators and escaped carriage returns go through step().
+    DecodeStatus bulk()
+    {
+        // Locals, not members: stores through `out` may alias any member, which would make
+        // the compiler reload them all on every character.
+        const unsigned char *p = p_;
+        char *out = out_;
+        std::int64_t count = count_;
+        DecodeStatus status = DecodeStatus::Ok;
+#if defined(__SSE2__) || defined(_M_X64)
+        // Sixteen characters at a time while they hold no separator: the positions of the
+        // escapes come from a bit mask, so no branch depends on each character's kind.
+        const __m128i percent = _mm_set1_epi8('%');
+        const __m128i plus = _mm_set1_epi8('+');
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i equals = _mm_set1_epi8('=');
+        const __m128i ampersand = _mm_set1_epi8('&');
+        alignas(16) unsigned char plain[32];
+        while (end_ - p >= 18) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i separators =
+                _mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, ampersand));
+            if (_mm_movemask_epi8(separators)) {
+                // A separator: this stretch goes a character at a time.
+                const unsigned char *const stretchEnd = p + 16;
+                p_ = p;
+                out_ = out;
+                count_ = count;
+                while (p_ < stretchEnd && status == DecodeStatus::Ok)
+                    status = step();
+                p = p_;
+                out = out_;
+                count = count_;
+                if (status != DecodeStatus::Ok)
+                    break;
+                continue;
+            }
+            const __m128i isPlus = _mm_cmpeq_epi8(v, plus);
+            _mm_store_si128(reinterpret_cast<__m128i *>(plain),
+                            _mm_or_si128(_mm_and_si128(isPlus, space), _mm_andnot_si128(isPlus, v)));
+            unsigned escapes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, percent)));
+            unsigned pos = 0;
+            bool rare = false;
+            while (escapes) {
+                const unsigned at = unsigned(ctz(escapes));
+                escapes &= escapes - 1;
+                if (at < pos)
+                    continue; // a `%` among an escape's digits, which the digit test rejects
+                const unsigned hi = kHex[p[at + 1]];
+                const unsigned lo = kHex[p[at + 2]];
+                const unsigned hex = (hi << 4) | lo;
+                if ((hi | lo) > 0xF || hex == '\r') {
+                    // Leave this escape and what follows to step().
+                    std::memcpy(out, plain + pos, 16);
+                    out += at - pos;
+                    count += at - pos;
+                    pos = at;
+                    rare = true;
+                    break;
+                }
+                std::memcpy(out, plain + pos, 16);
+                out += at - pos;
+                *out++ = char(hex);
+                count += at - pos + 1;
+                pos = at + 3;
+            }
+            if (!rare && pos < 16) {
+                std::memcpy(out, plain + pos, 16);
+                out += 16 - pos;
+                count += 16 - pos;
+                pos = 16;
+            }
+            p += pos;
+            if (rare) {
+                p_ = p;
+                out_ = out;
+                count_ = count;
+                status = step();
+                p = p_;
+                out = out_;
+                count = count_;
+                if (status != DecodeStatus::Ok)
+                    break;
+            }
+        }
+#endif
+        while (status == DecodeStatus::Ok && end_ - p >= 3) {
+            const unsigned c = p[0];
+            const unsigned isEscape = c == '%';
+            const unsigned hi = kHex[p[1]];
+            const unsigned lo = kHex[p[2]];
+            const unsigned hex = (hi << 4) | lo;
+            // Masks rather than conditionals: whether a character is escaped is as random as
+            // the text, and a mispredicted branch costs more than computing both values.
+            const unsigned mask = 0u - isEscape;
+            const unsigned value = (hex & mask) | (kPlain[c] & ~mask);
+            const unsigned rareEscape = unsigned((hi | lo) > 0xF) | unsigned(hex == '\r');
+            const unsigned rare = (rareEscape & isEscape) | unsigned(kClass[c] >= Equals);
+            if (rare) {
+                p_ = p;
+                out_ = out;
+                count_ = count;
+                status = step();
+                p = p_;
+                out = out_;
+                count = count_;
+                if (status != DecodeStatus::Ok)
+                    break;
+                continue;
+            }
+            ++count;
+            *out++ = char(value);
+            p += 1 + 2 * isEscape;
+        }
+        p_ = p;
+        out_ = out;
+        count_ = count;
+        return status;
+    }
+
+    DecodeStatus step()
+    {
+        ++count_;
+        const unsigned char c = *p_++;
         switch (kClass[c]) {
         case Ordinary:
+        case Plus:
             // A file that has not begun a field by its 30th character is no form result.
-            if (count == 30 && fields == 0) {
-                result.status = DecodeStatus::NoFieldInFirst30;
-                goto done;
-            }
-            *out++ = char(c);
-            break;
+            if (c != '+' && count_ == 30 && fields_ == 0)
+                return DecodeStatus::NoFieldInFirst30;
+            *out_++ = char(kPlain[c]);
+            return DecodeStatus::Ok;
         case Equals:
-            if (inValue) {
-                *out++ = '=';
+            if (inValue_) {
+                *out_++ = '=';
             } else {
-                ++fields;
-                inValue = true;
+                ++fields_;
+                inValue_ = true;
                 separator('=');
             }
-            break;
+            return DecodeStatus::Ok;
         case Ampersand:
-            if (inValue) {
-                inValue = false;
+            if (inValue_) {
+                inValue_ = false;
                 separator('&');
             } else {
-                if (count == 30 && fields == 0) {
-                    result.status = DecodeStatus::NoFieldInFirst30;
-                    goto done;
-                }
-                *out++ = '&';
+                if (count_ == 30 && fields_ == 0)
+                    return DecodeStatus::NoFieldInFirst30;
+                *out_++ = '&';
             }
-            break;
-        case Plus:
-            *out++ = ' ';
-            break;
-        case Percent: {
-            if (end - p < 2) {
-                result.status = DecodeStatus::CutEscape;
-                goto done;
-            }
-            const unsigned hi = kHex[p[0]];
-            const unsigned lo = kHex[p[1]];
-            if ((hi | lo) > 0xF) {
-                result.status = DecodeStatus::BadEscape;
-                goto done;
-            }
-            p += 2;
-            const auto decoded = char((hi << 4) | lo);
-            if (decoded == '\r') {
-                // An escaped CR LF pair is one space; a CR alone is a space too.
-                if (end - p >= 3 && p[0] == '%' && p[1] == '0' && (p[2] == 'A' || p[2] == 'a'))
-                    p += 3;
-                *out++ = ' ';
-            } else {
-                *out++ = decoded;
-            }
+            return DecodeStatus::Ok;
+        default: // Percent
             break;
         }
+        if (end_ - p_ < 2)
+            return DecodeStatus::CutEscape;
+        const unsigned hi = kHex[p_[0]];
+        const unsigned lo = kHex[p_[1]];
+        if ((hi | lo) > 0xF)
+            return DecodeStatus::BadEscape;
+        p_ += 2;
+        const auto decoded = char((hi << 4) | lo);
+        if (decoded == '\r') {
+            // An escaped CR LF pair is one space; a CR alone is a space too.
+            if (end_ - p_ >= 3 && p_[0] == '%' && p_[1] == '0' && (p_[2] == 'A' || p_[2] == 'a'))
+                p_ += 3;
+            *out_++ = ' ';
+        } else {
+            *out_++ = decoded;
         }
+        return DecodeStatus::Ok;
     }
-done:
-    items.bytes.resize(std::size_t(out - outBegin));
-    result.charCount = count;
-    result.fieldCount = fields;
-    return result;
+
+    void separator(char c)
+    {
+        if (items_.separators.size() < kRecordedSeparators)
+            items_.separators.push_back(std::size_t(out_ - outBegin_));
+        *out_++ = c;
+    }
+
+    const unsigned char *p_;
+    const unsigned char *const end_;
+    DecodedItems &items_;
+    char *outBegin_ = nullptr;
+    char *out_ = nullptr;
+    bool inValue_ = false; // a literal `=` has ended this field's name
+    std::int64_t count_ = 0;
+    int fields_ = 0;
+};
+
+} // namespace
+
+DecodeResult decodeForm(const char *data, std::size_t size, DecodedItems &items)
+{
+    return FormDecoder(data, size, items).run();
 }
 
-QByteArray joinLines(const char *data, std::size_t size)
+QByteArray joinLines(const QByteArray &text)
 {
+    const char *const data = text.constData();
+    const std::size_t size = std::size_t(text.size());
+    // Form bodies are mostly one line: then the text is shared, not copied.
+    if (!std::memchr(data, '\n', size) && !std::memchr(data, '\r', size))
+        return text;
     QByteArray out;
     out.reserve(qsizetype(size));
     const char *p = data;

@@ -43,6 +43,6 @@ struct DecodeResult {
 DecodeResult decodeForm(const char *data, std::size_t size, DecodedItems &items);
 
 /// The file's lines joined without their line ends (LF, CR LF or CR).
-QByteArray joinLines(const char *data, std::size_t size);
+QByteArray joinLines(const QByteArray &text);
 
 } // namespace velquor

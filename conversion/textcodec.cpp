@@ -1,6 +1,7 @@
 #include "textcodec.h"
 
 #include <QString>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 
@@ -123,10 +124,20 @@ QByteArray textFromBytes(QByteArray bytes)
 
 int characterCount(const QByteArray &utf8)
 {
-    int count = 0;
-    for (const char c : utf8)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
+    // Every byte but a continuation byte (10xxxxxx) starts a character.
+    const char *data = utf8.constData();
+    const auto size = std::size_t(utf8.size());
+    std::size_t continuations = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        const std::uint64_t continuation = word & ~(word << 1) & 0x8080808080808080ull;
+        continuations += std::bitset<64>(continuation).count();
+    }
+    for (; i < size; ++i)
+        continuations += (static_cast<unsigned char>(data[i]) & 0xC0) == 0x80;
+    return int(size - continuations);
 }
 
 QByteArray upperCase(const QByteArray &utf8)

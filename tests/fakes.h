@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QRegularExpression>
 #include <QStringList>
 #include <deque>
 #include <map>
@@ -49,22 +48,29 @@ struct FakeMeasure : TextMeasure {
     {
         const int width = column == Column::Question ? questionWidth : answerWidth;
         const int perLine = std::max(1, width / charWidth);
-        const QStringList paragraphs =
-            QString::fromUtf8(utf8).split(QRegularExpressionPattern(), Qt::KeepEmptyParts);
+        // Paragraphs end at CR LF, CR or LF; each takes at least one line.
         int lines = 0;
-        for (const QString &p : paragraphs)
-            lines += std::max<int>(1, int((p.size() + perLine - 1) / perLine));
+        int chars = 0;
+        auto endParagraph = [&] {
+            lines += std::max(1, (chars + perLine - 1) / perLine);
+            chars = 0;
+        };
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            const char c = utf8[i];
+            if (c == '\r' || c == '\n') {
+                if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+                    ++i;
+                endParagraph();
+            } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+                ++chars;
+            }
+        }
+        endParagraph();
         return lines;
     }
     int textWidth(const QByteArray &utf8) override
     {
         return int(QString::fromUtf8(utf8).size()) * charWidth;
-    }
-
-private:
-    static QRegularExpression QRegularExpressionPattern()
-    {
-        return QRegularExpression(QStringLiteral("\r\n|\r|\n"));
     }
 };
 
