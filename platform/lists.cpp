@@ -1,0 +1,212 @@
+#include "lists.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStyle>
+#include <algorithm>
+
+namespace velquor {
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+
+QString cleanDirectory(const QString &path)
+{
+    QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (clean.isEmpty())
+        return {};
+    if (QFileInfo(clean).isRoot() && !clean.endsWith(QLatin1Char('/')))
+        clean += QLatin1Char('/');
+    return clean;
+}
+
+} // namespace
+
+// ---- DriveList ----
+
+DriveList::DriveList(VolumeSource &volumes, QWidget *parent) : QComboBox(parent), volumes_(volumes)
+{
+    refreshVolumes();
+    connect(this, &QComboBox::activated, this, [this] { Q_EMIT driveChanged(); });
+}
+
+void DriveList::refreshVolumes()
+{
+    const QString shown = drive();
+    const QSignalBlocker blocker(this);
+    list_ = volumes_.volumes();
+    clear();
+    for (const Volume &v : list_) {
+        const QString native = QDir::toNativeSeparators(v.root);
+        addItem(v.label.isEmpty() ? native : QStringLiteral("%1 [%2]").arg(native, v.label), v.root);
+    }
+    const int at = findData(shown);
+    setCurrentIndex(at >= 0 ? at : 0);
+}
+
+QString DriveList::drive() const
+{
+    return currentData().toString();
+}
+
+void DriveList::setDrive(const QString &path)
+{
+    const QString root = volumeRootOf(list_, path);
+    {
+        const QSignalBlocker blocker(this);
+        setCurrentIndex(std::max(0, findData(root)));
+    }
+    Q_EMIT driveChanged();
+}
+
+// ---- DirectoryList ----
+
+DirectoryList::DirectoryList(QWidget *parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemClicked, this, [this] { Q_EMIT clicked(); });
+    connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryList::open);
+}
+
+bool DirectoryList::setPath(const QString &path)
+{
+    const QString target = cleanDirectory(path);
+    const QDir dir(target);
+    if (target.isEmpty() || !dir.exists() || !dir.isReadable())
+        return false;
+    QStringList subdirectories =
+        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+
+    // The ancestors, from the root down to the path itself.
+    QStringList chain;
+    for (QDir up(target);; ) {
+        chain.prepend(cleanDirectory(up.absolutePath()));
+        if (up.isRoot() || !up.cdUp())
+            break;
+    }
+
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QString step = QStringLiteral("  ");
+    clear();
+    for (int depth = 0; depth < chain.size(); ++depth) {
+        const QString &ancestor = chain[depth];
+        const QString name = depth == 0 ? QDir::toNativeSeparators(ancestor) : QFileInfo(ancestor).fileName();
+        auto *item = new QListWidgetItem(openIcon, step.repeated(depth) + name, this);
+        item->setData(kPathRole, ancestor);
+    }
+    const QString inner = step.repeated(int(chain.size()));
+    for (const QString &sub : subdirectories) {
+        auto *item = new QListWidgetItem(closedIcon, inner + sub, this);
+        item->setData(kPathRole, dir.filePath(sub));
+    }
+    setCurrentRow(int(chain.size()) - 1, QItemSelectionModel::NoUpdate);
+    path_ = target;
+    Q_EMIT pathChanged();
+    return true;
+}
+
+void DirectoryList::open(QListWidgetItem *item)
+{
+    if (item)
+        setPath(item->data(kPathRole).toString());
+}
+
+void DirectoryList::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        open(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void DirectoryList::focusInEvent(QFocusEvent *event)
+{
+    QListWidget::focusInEvent(event);
+    Q_EMIT gotFocus();
+}
+
+// ---- FileList ----
+
+FileList::FileList(QWidget *parent) : QListView(parent)
+{
+    setModel(&model_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true); // lets a list of 100,000 files lay out at once
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected) {
+                if (!selected.isEmpty())
+                    Q_EMIT clicked();
+            });
+}
+
+bool FileList::setPath(const QString &path)
+{
+    const QString target = cleanDirectory(path);
+    const QDir dir(target);
+    if (target.isEmpty() || !dir.exists() || !dir.isReadable())
+        return false;
+    path_ = target;
+    return refresh();
+}
+
+bool FileList::refresh()
+{
+    QDir dir(path_);
+    if (!dir.exists() || !dir.isReadable()) {
+        model_.setStringList({});
+        return false;
+    }
+    QStringList names;
+    QDirIterator it(path_, QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        names.append(it.fileName());
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    model_.setStringList(names);
+    return true;
+}
+
+QString FileList::fileName() const
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? QString() : selected.first().data().toString();
+}
+
+void FileList::selectRow(int row)
+{
+    const QModelIndex index = model_.index(row, 0);
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+void FileList::keyPressEvent(QKeyEvent *event)
+{
+    // With nothing selected, Down selects the first file, as in a classic file list.
+    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) &&
+        !selectionModel()->hasSelection()) {
+        selectRow(0);
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void FileList::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // The view makes the first row current when it gains the focus; nothing is chosen yet.
+    if (!selectionModel()->hasSelection())
+        selectionModel()->clearCurrentIndex();
+}
+
+} // namespace velquor

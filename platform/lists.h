@@ -1,0 +1,91 @@
+#pragma once
+
+#include "volumes.h"
+
+#include <QComboBox>
+#include <QListView>
+#include <QListWidget>
+#include <QStringListModel>
+
+namespace velquor {
+
+// The three browsing lists. Setting a drive or a path raises the list's change signal before
+// the setter returns, also when the value is the one already shown; the window connects
+// them directly, so its handlers run inside the assignment.
+
+/// The drive list: the mounted volumes.
+class DriveList : public QComboBox {
+    Q_OBJECT
+public:
+    DriveList(VolumeSource &volumes, QWidget *parent = nullptr);
+    /// Root of the volume shown.
+    QString drive() const;
+    /// Shows the volume that holds `path`.
+    void setDrive(const QString &path);
+    /// Reads the volumes again, keeping the one shown.
+    void refreshVolumes();
+    VolumeSource &volumeSource() { return volumes_; }
+    const QList<Volume> &volumes() const { return list_; }
+
+Q_SIGNALS:
+    void driveChanged();
+
+private:
+    VolumeSource &volumes_;
+    QList<Volume> list_;
+};
+
+/// The directory list: the path's ancestors from the root down, indented a step each, then
+/// the subdirectories of the path. A click selects an entry; a double click or Enter opens it.
+class DirectoryList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit DirectoryList(QWidget *parent = nullptr);
+    QString path() const { return path_; }
+    /// Shows `path`; false, with nothing changed, when it is no directory that can be listed.
+    bool setPath(const QString &path);
+
+Q_SIGNALS:
+    void pathChanged();
+    void clicked();
+    void gotFocus();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    void open(QListWidgetItem *item);
+    QString path_;
+};
+
+/// The file list: the files of a directory, sorted by name, without hidden files.
+class FileList : public QListView {
+    Q_OBJECT
+public:
+    explicit FileList(QWidget *parent = nullptr);
+    QString path() const { return path_; }
+    /// Lists the files of `path`, with none selected; false when it cannot be listed.
+    bool setPath(const QString &path);
+    /// Reads the directory again.
+    bool refresh();
+    /// The selected file's name, or empty.
+    QString fileName() const;
+    QStringList fileNames() const { return model_.stringList(); }
+    /// Selects the file at `row` as a click would.
+    void selectRow(int row);
+
+Q_SIGNALS:
+    /// The selection moved to a file, by mouse or by the arrow keys.
+    void clicked();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    QString path_;
+    QStringListModel model_;
+};
+
+} // namespace velquor

@@ -1,0 +1,30 @@
+#include "looks.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace velquor {
+
+void installFontSubstitutions()
+{
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+}
+
+QPixmap picture(const QString &name)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return pixmap;
+}
+
+QIcon pictureIcon(const QString &name)
+{
+    return QIcon(picture(name));
+}
+
+} // namespace velquor

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "conversion.h"
+#include "dialogs.h"
+
+#include <QString>
+#include <memory>
+
+class QSettings;
+
+namespace velquor {
+
+/// The six settings that live from one start to the next.
+struct StoredSettings {
+    Flag AnswersOnly = kFalse;
+    Flag UpperCaseOnly = kFalse;
+    Flag LowerCaseOnly = kFalse;
+    ColourValue BackColorSetting = 0;       ///< background of both columns (black)
+    ColourValue ForeColorSetting = 0x00FF00; ///< text of both columns (green)
+    QString DirectoryDefault;               ///< directory of the last decoded file
+};
+
+/// The per-user settings store: the one place that knows the keys and their defaults.
+class SettingsStore {
+public:
+    /// The user's store of the native kind.
+    SettingsStore();
+    /// A store kept in `settings` (tests hand in one in a temporary folder).
+    explicit SettingsStore(std::unique_ptr<QSettings> settings);
+    ~SettingsStore();
+
+    /// The stored settings; a missing, unreadable or damaged value gives its default.
+    StoredSettings read();
+    /// Stores all six settings; false when the store could not be written.
+    bool write(const StoredSettings &settings);
+
+    /// Defaults of a new user: the system volume's root as the directory.
+    static StoredSettings defaults();
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+} // namespace velquor

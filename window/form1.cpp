@@ -1,0 +1,559 @@
+#include "form1.h"
+
+#include "colours.h"
+#include "looks.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextLayout>
+
+namespace velquor {
+namespace {
+
+const QColor kGrey(0xC0, 0xC0, 0xC0);
+const QColor kBlue(0, 0, 0xFF);
+const QColor kRed(0xFF, 0, 0);
+
+QFont sansFont(qreal points, bool bold = false)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QFont serifFont(qreal points)
+{
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPointSizeF(points);
+    return font;
+}
+
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+// A label opaque on the window's grey, as wide as its text.
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect place,
+                  const QFont &font, const QColor &colour)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->setAutoFillBackground(true);
+    setTextColour(label, colour);
+    label->move(place.topLeft());
+    label->resize(label->sizeHint().width(), place.height());
+    return label;
+}
+
+QPlainTextEdit *makeColumn(QWidget *parent, const char *name, QRect place)
+{
+    auto *box = new QPlainTextEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(place);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    return box;
+}
+
+// The red rounded border around the left column.
+class RoundedBorder : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kRed, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+    }
+};
+
+// Paragraphs of a text as a text box lays them out: lines end at CR LF, CR or LF.
+QStringList paragraphsOf(const QString &text)
+{
+    QStringList paragraphs;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            paragraphs.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    paragraphs.append(text.mid(start));
+    return paragraphs;
+}
+
+} // namespace
+
+// The icon buttons of the row above the columns, and the captions under them.
+struct IconSpec {
+    QToolButton *Form1::*member;
+    const char *name;
+    const char *picture;
+    QRect place;
+    const char *caption;
+    bool enabled;
+    bool shown;
+};
+
+struct CaptionSpec {
+    int index;
+    QRect place;
+    const char *text;
+    bool enabled;
+    bool centred;
+};
+
+Form1::Form1(const Form1Services &services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      dialogs_(services.dialogs), settings_(services.settings), clipboard_(services.clipboard),
+      conversion_(*this, *this, *this, services.dialogs)
+{
+    installFontSubstitutions();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Velquor v1.2"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/velquor.svg")));
+    setFont(sansFont(8.25));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kGrey);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    resize(twipsToPixels(9435), twipsToPixels(6765));
+
+    Drive1 = new DriveList(services.volumes, this);
+    createLeftColumn();
+    createIconRow();
+    createColumns();
+    createSettingsPanel();
+    connectHandlers();
+
+    // Window load.
+    centreOnScreen();
+    ReadRegistry();
+    SystemConfig();
+    unsetCursor();
+    Command1->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createLeftColumn()
+{
+    // Drive, directory and file lists with their labels, and the two buttons under them.
+    Shape1 = new RoundedBorder(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(twipRect(60, 120, 2295, 6495));
+    Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    const QFont labelFont = sansFont(9.75);
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Select the drive"), twipRect(165, 240, 1380, 240), labelFont, kBlue);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    Drive1->setGeometry(twipRect(165, 600, 2055, 315));
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Select the directory"), twipRect(165, 1050, 1710, 240), labelFont, kBlue);
+    Dir1 = new DirectoryList(this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    Dir1->setGeometry(twipRect(165, 1440, 2055, 1605));
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Click the file to decode"), twipRect(165, 3120, 2010, 240), labelFont, kBlue);
+    File1 = new FileList(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setGeometry(twipRect(165, 3480, 2055, 1815));
+    for (QWidget *list : {static_cast<QWidget *>(Drive1), static_cast<QWidget *>(Dir1),
+                          static_cast<QWidget *>(File1)}) {
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        list->setPalette(palette);
+    }
+
+    Command2 = new QPushButton(QStringLiteral("&Copy to clipboard"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(twipRect(165, 5520, 2055, 375));
+    Command2->setFont(sansFont(9.75, true));
+    Command2->setEnabled(false);
+    Command1 = new QPushButton(QStringLiteral("&Exit to Windows"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(twipRect(165, 6000, 2055, 375));
+    Command1->setFont(sansFont(9.75, true));
+
+    setTabOrder(Command1, Drive1);
+    setTabOrder(Drive1, Dir1);
+    setTabOrder(Dir1, File1);
+    setTabOrder(File1, Command2);
+}
+
+void Form1::createIconRow()
+{
+    // The frame, the icon buttons drawn on it and the captions under them.
+    Frame2 = new QGroupBox(QStringLiteral("file managing and general settings"), this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(twipRect(2490, 90, 6705, 930));
+    setTextColour(Frame2, kBlue);
+
+    const IconSpec icons[] = {
+        {&Form1::voiroff, "voiroff", "view", twipRect(3045, 300, 480, 480), "View unconverted", false, true},
+        {&Form1::voiron, "voiron", "view-back", twipRect(3045, 300, 480, 480), "View converted", true, false},
+        {&Form1::bruleoff, "bruleoff", "remove", twipRect(4455, 285, 480, 480), "Remove form disk", false, true},
+        {&Form1::Picture4, "Picture4", "save", twipRect(5625, 285, 480, 480), "Save as", false, true},
+        {&Form1::Picture3, "Picture3", "print", twipRect(6345, 270, 480, 480), "Print", false, true},
+        {&Form1::picoff, "picoff", "settings", twipRect(7275, 285, 480, 480), "Show settings", true, true},
+        {&Form1::picon, "picon", "settings-close", twipRect(7275, 285, 480, 480), "Hide settings", true, false},
+        {&Form1::Picture2, "Picture2", "help", twipRect(8355, 270, 480, 480), "Need help ?", true, true},
+    };
+    for (const IconSpec &spec : icons) {
+        auto *button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        button->setAutoRaise(true);
+        button->setIcon(pictureIcon(QString::fromLatin1(spec.picture)));
+        button->setIconSize(QSize(32, 32));
+        button->setGeometry(spec.place);
+        button->setToolTip(QString::fromLatin1(spec.caption));
+        button->setAccessibleName(QString::fromLatin1(spec.caption));
+        button->setEnabled(spec.enabled);
+        button->setVisible(spec.shown);
+        this->*spec.member = button;
+    }
+    bruleon = new QLabel(this);
+    bruleon->setObjectName(QStringLiteral("bruleon"));
+    bruleon->setPixmap(picture(QStringLiteral("removing")));
+    bruleon->setAlignment(Qt::AlignCenter);
+    bruleon->setGeometry(twipRect(4455, 285, 480, 480));
+    bruleon->hide();
+
+    const CaptionSpec captions[] = {
+        {2, twipRect(2625, 765, 1335, 225), "View unconverted", false, false},
+        {0, twipRect(4050, 765, 1335, 225), "Remove form disk", false, false},
+        {1, twipRect(5565, 765, 720, 225), "Save as", false, false},
+        {3, twipRect(6435, 765, 375, 225), "Print", false, false},
+        {4, twipRect(6975, 765, 1125, 225), "Show settings", true, true},
+        {5, twipRect(8130, 765, 975, 225), "Need help ?", true, true},
+    };
+    for (const CaptionSpec &spec : captions) {
+        auto *caption = new QLabel(QString::fromLatin1(spec.text), this);
+        caption->setObjectName(QStringLiteral("text9_%1").arg(spec.index));
+        caption->setGeometry(spec.place);
+        caption->setAlignment(spec.centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+        caption->setEnabled(spec.enabled);
+        text9[std::size_t(spec.index)] = caption;
+    }
+}
+
+void Form1::createColumns()
+{
+    // The two columns with their headings, the unconverted view and the progress bar.
+    const QFont headingFont = serifFont(14.25);
+    Label4 = makeLabel(this, "Label4", QStringLiteral("Questions ?"), twipRect(2490, 1125, 1320, 315), headingFont, kRed);
+    Label5 = makeLabel(this, "Label5", QStringLiteral("Answers...        "), twipRect(4890, 1125, 1335, 315), headingFont, kRed);
+    Question = makeColumn(this, "Question", twipRect(2475, 1575, 2295, 4455));
+    Reponse = makeColumn(this, "Reponse", twipRect(4875, 1575, 4455, 4455));
+
+    lab7 = new QLabel(QStringLiteral("This is the file before it was converted with Velquor !"), this);
+    lab7->setObjectName(QStringLiteral("lab7"));
+    lab7->setGeometry(twipRect(2685, 2445, 6615, 315));
+    lab7->setFont(headingFont);
+    lab7->setAlignment(Qt::AlignCenter);
+    setTextColour(lab7, kRed);
+    lab7->hide();
+
+    display = new QPlainTextEdit(this);
+    display->setObjectName(QStringLiteral("display"));
+    display->setGeometry(twipRect(2730, 3000, 6525, 855));
+    display->setLineWrapMode(QPlainTextEdit::NoWrap);
+    display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    display->setFont(sansFont(9.75));
+    display->hide();
+
+    Label6 = makeLabel(this, "Label6", QStringLiteral("processing file"), twipRect(2520, 6045, 1455, 255), sansFont(9.75), Qt::black);
+    PBar1 = new QProgressBar(this);
+    PBar1->setObjectName(QStringLiteral("PBar1"));
+    PBar1->setGeometry(twipRect(2520, 6360, 6855, 255));
+    PBar1->setRange(0, 100);
+    PBar1->setValue(0);
+    PBar1->setTextVisible(false);
+
+    // Scrolling one column scrolls the other by the same lines, so rows stay level.
+    QScrollBar *q = Question->verticalScrollBar();
+    QScrollBar *r = Reponse->verticalScrollBar();
+    connect(q, &QScrollBar::valueChanged, r, &QScrollBar::setValue);
+    connect(r, &QScrollBar::valueChanged, q, &QScrollBar::setValue);
+
+    // Stacking: the answers over the questions, the icons over their frame.
+    Label5->raise();
+    Reponse->raise();
+    for (QWidget *icon : {static_cast<QWidget *>(voiroff), static_cast<QWidget *>(voiron),
+                          static_cast<QWidget *>(bruleoff), static_cast<QWidget *>(bruleon),
+                          static_cast<QWidget *>(Picture4), static_cast<QWidget *>(Picture3),
+                          static_cast<QWidget *>(picoff), static_cast<QWidget *>(picon),
+                          static_cast<QWidget *>(Picture2)})
+        icon->raise();
+}
+
+void Form1::createSettingsPanel()
+{
+    // The tabbed panel of layout, letter case and colours, hidden until asked for.
+    SSTab1 = new SettingsPanel(this);
+    SSTab1->setGeometry(twipRect(2640, 1680, 6615, 3375));
+    SSTab1->hide();
+}
+
+void Form1::connectHandlers()
+{
+    connect(Drive1, &DriveList::driveChanged, this, &Form1::Drive1_Change, Qt::DirectConnection);
+    connect(Dir1, &DirectoryList::pathChanged, this, &Form1::Dir1_Change, Qt::DirectConnection);
+    connect(Dir1, &DirectoryList::clicked, this, &Form1::Dir1_Click, Qt::DirectConnection);
+    connect(Dir1, &DirectoryList::gotFocus, this, &Form1::Dir1_GotFocus, Qt::DirectConnection);
+    connect(File1, &FileList::clicked, this, &Form1::File1_Click, Qt::DirectConnection);
+
+    const std::pair<QAbstractButton *, void (Form1::*)()> handlers[] = {
+        {Command1, &Form1::Command1_Click},
+        {Command2, &Form1::Command2_Click},
+        {voiroff, &Form1::voiroff_Click},
+        {voiron, &Form1::voiron_Click},
+        {bruleoff, &Form1::bruleoff_Click},
+        {Picture4, &Form1::Picture4_Click},
+        {Picture3, &Form1::Picture3_Click},
+        {Picture2, &Form1::Picture2_Click},
+        {picoff, &Form1::picoff_Click},
+        {picon, &Form1::picon_Click},
+        {SSTab1->display->Command4, &Form1::Command4_Click},
+        {SSTab1->display->Command5, &Form1::Command5_Click},
+        {SSTab1->font->Command6, &Form1::Command6_Click},
+        {SSTab1->font->Command7, &Form1::Command7_Click},
+        {SSTab1->font->Command3, &Form1::Command3_Click},
+        {SSTab1->color->Command8, &Form1::Command8_Click},
+        {SSTab1->color->Command9, &Form1::Command9_Click},
+        {SSTab1->color->Command10, &Form1::Command10_Click},
+    };
+    for (const auto &[button, handler] : handlers)
+        connect(button, &QAbstractButton::clicked, this, handler);
+}
+
+void Form1::centreOnScreen()
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    WriteRegistry();
+    event->accept();
+}
+
+// ---- result commands ----
+
+void Form1::EnableIcon()
+{
+    for (QWidget *w : {static_cast<QWidget *>(Command2), static_cast<QWidget *>(voiroff),
+                       static_cast<QWidget *>(picoff), static_cast<QWidget *>(bruleoff),
+                       static_cast<QWidget *>(Picture3), static_cast<QWidget *>(Picture4)})
+        w->setEnabled(true);
+    for (int i = 0; i <= 4; ++i)
+        text9[std::size_t(i)]->setEnabled(true);
+}
+
+void Form1::DisableIcon()
+{
+    for (QWidget *w : {static_cast<QWidget *>(Command2), static_cast<QWidget *>(voiroff),
+                       static_cast<QWidget *>(picoff), static_cast<QWidget *>(bruleoff),
+                       static_cast<QWidget *>(Picture3), static_cast<QWidget *>(Picture4)})
+        w->setEnabled(false);
+    for (int i = 0; i <= 4; ++i)
+        text9[std::size_t(i)]->setEnabled(false);
+    Question->clear();
+    Reponse->clear();
+}
+
+// ---- settings ----
+
+void Form1::ReadRegistry()
+{
+    const StoredSettings s = settings_.read();
+    conversion_.AnswersOnly = s.AnswersOnly;
+    conversion_.UpperCaseOnly = s.UpperCaseOnly;
+    conversion_.LowerCaseOnly = s.LowerCaseOnly;
+    BackColorSetting = s.BackColorSetting;
+    ForeColorSetting = s.ForeColorSetting;
+    conversion_.DirectoryDefault = s.DirectoryDefault;
+}
+
+void Form1::WriteRegistry()
+{
+    StoredSettings s;
+    s.AnswersOnly = conversion_.AnswersOnly;
+    s.UpperCaseOnly = conversion_.UpperCaseOnly;
+    s.LowerCaseOnly = conversion_.LowerCaseOnly;
+    s.BackColorSetting = BackColorSetting;
+    s.ForeColorSetting = ForeColorSetting;
+    s.DirectoryDefault = conversion_.DirectoryDefault;
+    settings_.write(s);
+}
+
+void Form1::SystemConfig()
+{
+    StoredSettings s;
+    s.AnswersOnly = conversion_.AnswersOnly;
+    s.UpperCaseOnly = conversion_.UpperCaseOnly;
+    s.LowerCaseOnly = conversion_.LowerCaseOnly;
+    s.BackColorSetting = BackColorSetting;
+    s.ForeColorSetting = ForeColorSetting;
+    s.DirectoryDefault = conversion_.DirectoryDefault;
+    applyStartConfiguration(*this, s, systemRootPath());
+    conversion_.DirectoryDefault = s.DirectoryDefault;
+}
+
+void Form1::setDrive(const QString &path)
+{
+    Drive1->setDrive(path);
+}
+
+bool Form1::setDirectory(const QString &path)
+{
+    return Dir1->setPath(path);
+}
+
+void Form1::pressLayout(bool answersOnly)
+{
+    answersOnly ? Command4_Click() : Command5_Click();
+}
+
+void Form1::pressCase(LetterCase letterCase)
+{
+    switch (letterCase) {
+    case LetterCase::Upper:
+        return Command6_Click();
+    case LetterCase::Lower:
+        return Command7_Click();
+    case LetterCase::Mixed:
+        return Command3_Click();
+    }
+}
+
+void Form1::applyColours(ColourValue back, ColourValue fore)
+{
+    setColumnColours(toQColor(back), toQColor(fore));
+}
+
+void Form1::showEmptyRoot(const QString &root)
+{
+    Dir1->clear();
+    File1->setPath(root);
+}
+
+void Form1::setColumnColours(const QColor &back, const QColor &fore)
+{
+    for (QPlainTextEdit *column : {Question, Reponse}) {
+        QPalette palette = column->palette();
+        palette.setColor(QPalette::Base, back);
+        palette.setColor(QPalette::Text, fore);
+        column->setPalette(palette);
+    }
+    setSwatch(SSTab1->color->BackC, back);
+    setSwatch(SSTab1->color->ForeC, fore);
+}
+
+// ---- the cells a decoding run writes ----
+
+void Form1::ReadLines()
+{
+    conversion_.ReadLines();
+}
+
+void Form1::setQuestionText(const QByteArray &utf8)
+{
+    Question->setPlainText(QString::fromUtf8(utf8));
+}
+
+void Form1::setAnswerText(const QByteArray &utf8)
+{
+    Reponse->setPlainText(QString::fromUtf8(utf8));
+}
+
+void Form1::setDisplayText(const QByteArray &utf8)
+{
+    display->setPlainText(QString::fromUtf8(utf8));
+}
+
+void Form1::setProgress(int percent)
+{
+    PBar1->setValue(percent);
+    PBar1->repaint(); // a long run shows its progress without returning to the event loop
+}
+
+int Form1::lineCount(const QByteArray &utf8, Column column)
+{
+    // Lay the text out as the box does: its font, its width less the document's margins.
+    const QPlainTextEdit *box = column == Column::Question ? Question : Reponse;
+    const qreal width = box->contentsRect().width() - 2 * box->document()->documentMargin();
+    QTextOption option = box->document()->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int lines = 0;
+    for (const QString &paragraph : paragraphsOf(QString::fromUtf8(utf8))) {
+        QTextLayout layout(paragraph, box->font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++count;
+        }
+        layout.endLayout();
+        lines += std::max(1, count);
+    }
+    return lines;
+}
+
+int Form1::textWidth(const QByteArray &utf8)
+{
+    return QFontMetrics(Reponse->font()).horizontalAdvance(QString::fromUtf8(utf8));
+}
+
+QString Form1::directoryPath()
+{
+    return Dir1->path();
+}
+
+QString Form1::selectedFileName()
+{
+    return File1->fileName();
+}
+
+ReadStatus Form1::readFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return ReadStatus::CannotOpen;
+    if (info.size() > maxBytes)
+        return ReadStatus::TooLarge;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadStatus::CannotOpen;
+    bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return ReadStatus::CannotOpen;
+    if (bytes.size() > maxBytes)
+        return ReadStatus::TooLarge; // it grew since it was measured
+    return ReadStatus::Ok;
+}
+
+} // namespace velquor

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "clipboard.h"
+#include "conversion.h"
+#include "interfaces.h"
+#include "lists.h"
+#include "settingspanel.h"
+#include "settingsstore.h"
+#include "startconfig.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+#include <array>
+#include <map>
+
+class QGroupBox;
+
+namespace velquor {
+
+/// What the window is built from: its dialogs and the services it talks to.
+struct Form1Services {
+    Dialogs &dialogs;
+    SettingsStore &settings;
+    VolumeSource &volumes;
+    Clipboard &clipboard;
+};
+
+/// Velquor's one window: browsing on the left, the decoded file in two columns on the right.
+class Form1 : public QWidget, private ViewCells, private TextMeasure, private FileSource,
+              private StartTarget {
+    Q_OBJECT
+public:
+    explicit Form1(const Form1Services &services, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    /// The decoding state: pair table, working cells and display settings.
+    Conversion &conversion() { return conversion_; }
+
+    // Left column: browsing.
+    QLabel *Label1;        // "Select the drive"
+    DriveList *Drive1;     // mounted volumes
+    QLabel *Label2;        // "Select the directory"
+    DirectoryList *Dir1;   // ancestors and subdirectories of the current directory
+    QLabel *Label3;        // "Click the file to decode"
+    FileList *File1;       // files of the current directory; a click decodes one
+    QPushButton *Command2; // "&Copy to clipboard"
+    QPushButton *Command1; // "&Exit to Windows"
+    QWidget *Shape1;       // red rounded border around the left column
+
+    // Icon row.
+    QGroupBox *Frame2;     // "file managing and general settings"
+    QToolButton *voiroff;  // show the unconverted text
+    QToolButton *voiron;   // back to the columns
+    QToolButton *bruleoff; // remove the file from the disk
+    QLabel *bruleon;       // shown while the file is being removed
+    QToolButton *Picture4; // save converted under a new name
+    QToolButton *Picture3; // print the report
+    QToolButton *picoff;   // show the settings panel
+    QToolButton *picon;    // hide the settings panel
+    QToolButton *Picture2; // help
+    std::array<QLabel *, 6> text9{}; // captions under the icons, by index
+
+    // The decoded file.
+    QLabel *Label4;          // "Questions ?"
+    QLabel *Label5;          // "Answers...        "
+    QPlainTextEdit *Question; // question column
+    QPlainTextEdit *Reponse;  // answer column
+    QLabel *lab7;            // caption of the unconverted view
+    QPlainTextEdit *display; // the unconverted text
+    SettingsPanel *SSTab1;   // layout, letter case and colours
+    QLabel *Label6;          // "processing file"
+    QProgressBar *PBar1;     // progress of a decoding run
+
+    ColourValue BackColorSetting = 0;        ///< background of both columns
+    ColourValue ForeColorSetting = 0x00FF00; ///< text of both columns
+
+    // Procedures.
+    void ReadLines();
+    void DisRefresh();
+    void ReadRegistry();
+    void WriteRegistry();
+    void SystemConfig();
+    void EnableIcon() override;
+    void DisableIcon() override;
+
+    // Browsing handlers.
+    void Drive1_Change();
+    void Dir1_Change();
+    void Dir1_Click();
+    void Dir1_GotFocus();
+    void File1_Click();
+
+    // File command handlers.
+    void Command1_Click();
+    void Command2_Click();
+    void voiroff_Click();
+    void voiron_Click();
+    void bruleoff_Click();
+    void Picture4_Click();
+    void Picture3_Click();
+    void Picture2_Click();
+
+    // Settings panel handlers.
+    void picoff_Click();
+    void picon_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Command3_Click();
+    void Command8_Click();
+    void Command9_Click();
+    void Command10_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createLeftColumn();
+    void createIconRow();
+    void createColumns();
+    void createSettingsPanel();
+    void connectHandlers();
+    void centreOnScreen();
+    void setColumnColours(const QColor &back, const QColor &fore);
+    void replaceColumnTexts(LetterCase letterCase);
+
+    // ViewCells
+    void setQuestionText(const QByteArray &utf8) override;
+    void setAnswerText(const QByteArray &utf8) override;
+    void setDisplayText(const QByteArray &utf8) override;
+    void setProgress(int percent) override;
+    // TextMeasure
+    int lineCount(const QByteArray &utf8, Column column) override;
+    int textWidth(const QByteArray &utf8) override;
+    // FileSource
+    QString directoryPath() override;
+    QString selectedFileName() override;
+    ReadStatus readFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes) override;
+    // StartTarget
+    void setDrive(const QString &path) override;
+    bool setDirectory(const QString &path) override;
+    void pressLayout(bool answersOnly) override;
+    void pressCase(LetterCase letterCase) override;
+    void applyColours(ColourValue back, ColourValue fore) override;
+    void showEmptyRoot(const QString &root) override;
+
+    Dialogs &dialogs_;
+    SettingsStore &settings_;
+    Clipboard &clipboard_;
+    Conversion conversion_;
+    /// The directory last shown on each volume during this run, by volume root.
+    std::map<QString, QString> currentDirectory_;
+    bool driveFallback_ = false; // the drive handler is returning to the system volume
+};
+
+} // namespace velquor

@@ -1,0 +1,9 @@
+#include "form1.h"
+
+namespace velquor {
+
+void Form1::Picture3_Click()
+{
+}
+
+} // namespace velquor

@@ -1,0 +1,120 @@
+#include "settingspanel.h"
+
+#include "looks.h"
+
+#include <QTabBar>
+
+namespace velquor {
+namespace {
+
+// Places are given from the panel's top-left corner, the row of tabs included; a page
+// starts `top` pixels below it.
+QRect pagePlace(int left, int top, int width, int height, int pageTop)
+{
+    return twipRect(left, top, width, height).translated(0, -pageTop);
+}
+
+QPushButton *optionButton(QWidget *page, const char *name, const QString &caption, QRect place)
+{
+    auto *button = new QPushButton(caption, page);
+    button->setObjectName(QString::fromLatin1(name));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    button->setFont(font);
+    button->setGeometry(place);
+    return button;
+}
+
+QLabel *indicator(QWidget *page, const char *name, QRect place, bool shown)
+{
+    auto *label = new QLabel(page);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setPixmap(picture(QStringLiteral("chosen")));
+    label->setGeometry(place);
+    label->setVisible(shown);
+    return label;
+}
+
+QFrame *swatch(QWidget *page, const char *name, QRect place)
+{
+    auto *frame = new QFrame(page);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setLineWidth(1);
+    frame->setAutoFillBackground(true);
+    frame->setGeometry(place);
+    return frame;
+}
+
+} // namespace
+
+void setSwatch(QFrame *swatch, const QColor &colour)
+{
+    QPalette palette = swatch->palette();
+    palette.setColor(QPalette::Window, colour);
+    swatch->setPalette(palette);
+}
+
+DisplayTab::DisplayTab(QWidget *parent, int top) : QWidget(parent)
+{
+    viewer2 = indicator(this, "viewer2", pagePlace(600, 960, 480, 480, top), false);
+    Command4 = optionButton(this, "Command4", QStringLiteral("View Answers... only"),
+                            pagePlace(1680, 960, 4695, 615, top));
+    viewer1 = indicator(this, "viewer1", pagePlace(600, 2160, 480, 480, top), true);
+    Command5 = optionButton(this, "Command5", QStringLiteral("View both   Questions ?  and  Answers..."),
+                            pagePlace(1680, 2160, 4695, 615, top));
+    Command5->setEnabled(false);
+}
+
+FontTab::FontTab(QWidget *parent, int top) : QWidget(parent)
+{
+    viewer3 = indicator(this, "viewer3", pagePlace(600, 720, 480, 480, top), false);
+    Command6 = optionButton(this, "Command6", QStringLiteral("Upper case only"),
+                            pagePlace(1680, 720, 4695, 495, top));
+    viewer4 = indicator(this, "viewer4", pagePlace(600, 1560, 480, 480, top), false);
+    Command7 = optionButton(this, "Command7", QStringLiteral("Lower case only"),
+                            pagePlace(1680, 1560, 4695, 495, top));
+    viewer5 = indicator(this, "viewer5", pagePlace(600, 2400, 480, 480, top), false);
+    Command3 = optionButton(this, "Command3", QStringLiteral("Mixed (default)"),
+                            pagePlace(1680, 2400, 4695, 495, top));
+    Command3->setEnabled(false);
+}
+
+ColorTab::ColorTab(QWidget *parent, int top) : QWidget(parent)
+{
+    Command8 = optionButton(this, "Command8", QStringLiteral("Change background color"),
+                            pagePlace(960, 720, 4935, 495, top));
+    BackC = swatch(this, "BackC", pagePlace(4920, 800, 735, 350, top));
+    Command9 = optionButton(this, "Command9", QStringLiteral("Change foreground color"),
+                            pagePlace(960, 1560, 4935, 495, top));
+    ForeC = swatch(this, "ForeC", pagePlace(4920, 1630, 735, 350, top));
+    Command10 = optionButton(this, "Command10", QStringLiteral("Default"),
+                             pagePlace(960, 2400, 4935, 495, top));
+    // The swatches sit on their buttons' right ends.
+    BackC->raise();
+    ForeC->raise();
+}
+
+SettingsPanel::SettingsPanel(QWidget *parent) : QTabWidget(parent)
+{
+    setObjectName(QStringLiteral("SSTab1"));
+    const int top = tabBar()->sizeHint().height();
+    display = new DisplayTab(this, top);
+    font = new FontTab(this, top);
+    color = new ColorTab(this, top);
+    addTab(display, QStringLiteral("Display"));
+    addTab(font, QStringLiteral("Font"));
+    addTab(color, QStringLiteral("Color"));
+    setCurrentIndex(0);
+    for (QWidget *page : {static_cast<QWidget *>(display), static_cast<QWidget *>(font),
+                          static_cast<QWidget *>(color)}) {
+        page->setAutoFillBackground(true);
+        QPalette palette = page->palette();
+        palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+        page->setPalette(palette);
+    }
+    viewer = {nullptr, display->viewer1, display->viewer2, font->viewer3, font->viewer4, font->viewer5};
+}
+
+} // namespace velquor
