@@ -11,9 +11,14 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <ostream>
 #include <map>
 #include <optional>
 #include <vector>
+
+// Readable failure messages for Qt's strings.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace velquor::test {
 

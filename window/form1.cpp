@@ -429,7 +429,9 @@ void Form1::setDrive(const QString &path)
 
 bool Form1::setDirectory(const QString &path)
 {
-    return Dir1->setPath(path);
+    // A directory on a volume that is not ready cannot be shown, even when it can be listed.
+    return Drive1->volumeSource().isReadable(volumeRootOf(Drive1->volumes(), path)) &&
+           Dir1->setPath(path);
 }
 
 void Form1::pressLayout(bool answersOnly)

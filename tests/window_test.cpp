@@ -1,0 +1,382 @@
+#include "colours.h"
+#include "windowfixture.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextDocumentLayout>
+#include <QTest>
+#include <QTextBlock>
+
+namespace velquor::test {
+namespace {
+
+QColor baseOf(QWidget *w) { return w->palette().color(QPalette::Base); }
+QColor textOf(QWidget *w) { return w->palette().color(QPalette::Text); }
+QColor swatchOf(QWidget *w) { return w->palette().color(QPalette::Window); }
+
+using StartTest = WindowTest;
+
+TEST_F(StartTest, EmptyStoreOpensAtTheRootInTheDefaultLooks)
+{
+    start();
+    Form1 &w = *window;
+    EXPECT_EQ(w.Dir1->path(), QDir::rootPath());
+    EXPECT_EQ(w.Drive1->drive(), QDir::rootPath());
+    EXPECT_EQ(w.File1->path(), QDir::rootPath());
+    // Both columns, mixed case.
+    EXPECT_EQ(w.Reponse->geometry(), QRect(326, 105, 297, 297));
+    EXPECT_EQ(w.Label5->x(), 326);
+    EXPECT_FALSE(w.SSTab1->display->Command5->isEnabled());
+    EXPECT_TRUE(w.SSTab1->display->Command4->isEnabled());
+    EXPECT_FALSE(w.SSTab1->font->Command3->isEnabled());
+    EXPECT_TRUE(w.SSTab1->viewer[5]->isVisibleTo(w.SSTab1->font));
+    // Black columns with green text.
+    EXPECT_EQ(baseOf(w.Question), QColor(Qt::black));
+    EXPECT_EQ(textOf(w.Reponse), QColor(0, 255, 0));
+    EXPECT_EQ(swatchOf(w.SSTab1->color->ForeC), QColor(0, 255, 0));
+    // Only copy, help, the lists and exit are usable.
+    EXPECT_TRUE(w.Command2->isEnabled());
+    EXPECT_EQ(enabledResultCommands(), 1);
+    EXPECT_TRUE(w.Picture2->isEnabled());
+    EXPECT_TRUE(w.Command1->isEnabled());
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Velquor v1.2"));
+    EXPECT_EQ(w.size(), QSize(629, 451));
+}
+
+TEST_F(StartTest, StoredSettingsAreApplied)
+{
+    storeSetting(QStringLiteral("vq12_display="), -1);
+    storeSetting(QStringLiteral("vq12_ucas="), -1);
+    storeSetting(QStringLiteral("vq12_lcas="), 0);
+    storeSetting(QStringLiteral("vq12_backcolor="), 255);
+    writeForm(QStringLiteral("f.txt"), "Name=ann&City=paris");
+    startInForms();
+    Form1 &w = *window;
+    EXPECT_EQ(w.Dir1->path(), forms());
+    EXPECT_EQ(w.Reponse->geometry(), QRect(166, 105, 454, 297));
+    EXPECT_EQ(w.Label5->x(), 166);
+    EXPECT_FALSE(w.SSTab1->display->Command4->isEnabled());
+    EXPECT_FALSE(w.SSTab1->font->Command6->isEnabled());
+    EXPECT_TRUE(w.SSTab1->viewer[3]->isVisibleTo(w.SSTab1->font));
+    EXPECT_EQ(baseOf(w.Reponse), QColor(255, 0, 0));
+    EXPECT_EQ(swatchOf(w.SSTab1->color->BackC), QColor(255, 0, 0));
+
+    clickFile(QStringLiteral("f.txt"));
+    EXPECT_EQ(w.Question->toPlainText(), QStringLiteral("NAME\nCITY\n"));
+    EXPECT_EQ(w.conversion().Resu, "ann\r\nparis\r\n");
+}
+
+TEST_F(StartTest, BothCaseFlagsPressNoCaseButtonAndShowMixedCase)
+{
+    storeSetting(QStringLiteral("vq12_ucas="), -1);
+    storeSetting(QStringLiteral("vq12_lcas="), -1);
+    writeForm(QStringLiteral("f.txt"), "Name=Ann");
+    startInForms();
+    FontTab *tab = window->SSTab1->font;
+    EXPECT_TRUE(tab->Command6->isEnabled());
+    EXPECT_TRUE(tab->Command7->isEnabled());
+    EXPECT_FALSE(tab->Command3->isEnabled()); // as designed
+    clickFile(QStringLiteral("f.txt"));
+    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("Ann\n"));
+}
+
+TEST_F(StartTest, UnreadableStoredValuesGiveDefaults)
+{
+    storeSetting(QStringLiteral("vq12_display="), QStringLiteral("true"));
+    storeSetting(QStringLiteral("vq12_backcolor="), QStringLiteral("red"));
+    storeSetting(QStringLiteral("vq12_forecolor="), 255);
+    start();
+    EXPECT_EQ(window->conversion().AnswersOnly, kFalse);
+    EXPECT_EQ(window->BackColorSetting, 0u);
+    EXPECT_EQ(window->ForeColorSetting, 255u);
+}
+
+TEST_F(StartTest, DamagedSettingsFileGivesDefaults)
+{
+    QFile f(settingsPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[SystemSettings\n\x01\x02garbage=\"unterminated\n");
+    f.close();
+    start();
+    EXPECT_EQ(window->Dir1->path(), QDir::rootPath());
+    EXPECT_EQ(window->ForeColorSetting, 0x00FF00u);
+}
+
+TEST_F(StartTest, SavedDirectoryThatIsGoneOpensAtTheRoot)
+{
+    storeSetting(QStringLiteral("vq12_directorydefault="), temp.filePath(QStringLiteral("gone")));
+    start();
+    EXPECT_EQ(window->Dir1->path(), QDir::rootPath());
+    EXPECT_EQ(window->conversion().DirectoryDefault, QDir::rootPath());
+    EXPECT_TRUE(messageTexts().isEmpty());
+}
+
+TEST_F(StartTest, UnreadableVolumeReportsAndReturnsToTheSystemVolume)
+{
+    volumes.list.append({temp.path() + QLatin1Char('/'), QStringLiteral("stick")});
+    volumes.unreadable.insert(temp.path() + QLatin1Char('/'));
+    startInForms();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Selected drive is unavailable")});
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Velquor"));
+    EXPECT_EQ(window->Drive1->drive(), QDir::rootPath());
+    EXPECT_EQ(window->Dir1->path(), QDir::rootPath());
+
+    // Choosing it by hand does the same.
+    dialogs.messages.clear();
+    window->Drive1->setCurrentIndex(1);
+    Q_EMIT window->Drive1->activated(1);
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Selected drive is unavailable")});
+    EXPECT_EQ(window->Drive1->drive(), QDir::rootPath());
+}
+
+TEST_F(StartTest, ChangingDriveReturnsToItsLastDirectory)
+{
+    volumes.list.append({temp.path() + QLatin1Char('/'), QStringLiteral("stick")});
+    startInForms();
+    window->Drive1->setDrive(QDir::rootPath());
+    EXPECT_EQ(window->Dir1->path(), QDir::rootPath());
+    window->Drive1->setDrive(temp.path() + QLatin1Char('/'));
+    EXPECT_EQ(window->Dir1->path(), forms());
+}
+
+using BrowsingTest = WindowTest;
+
+TEST_F(BrowsingTest, ClickingAFileDecodesItAndEnablesTheCommands)
+{
+    writeForm(QStringLiteral("a.txt"), "name=Ann&city=Paris");
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    Form1 &w = *window;
+    EXPECT_EQ(w.Question->toPlainText(), QStringLiteral("name\ncity\n"));
+    EXPECT_EQ(w.Reponse->toPlainText(), QStringLiteral("Ann\nParis\n"));
+    EXPECT_EQ(w.display->toPlainText(), QStringLiteral("name=Ann&city=Paris"));
+    EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
+    EXPECT_EQ(w.PBar1->value(), 0);
+    EXPECT_EQ(w.conversion().DirectoryDefault, forms());
+    EXPECT_EQ(w.conversion().FilePath, forms() + QStringLiteral("/a.txt"));
+}
+
+TEST_F(BrowsingTest, InvalidFileIsReportedAndDisablesTheCommands)
+{
+    writeForm(QStringLiteral("a.txt"), "name=Ann");
+    writeForm(QStringLiteral("b.bin"), QByteArray(40, 'x'));
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    clickFile(QStringLiteral("b.bin"));
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("This is not a valid file for conversion !")});
+    EXPECT_EQ(enabledResultCommands(), 0);
+    EXPECT_TRUE(window->Question->toPlainText().isEmpty());
+    EXPECT_TRUE(window->Reponse->toPlainText().isEmpty());
+}
+
+TEST_F(BrowsingTest, ArrowKeysDecodeEachFileSelected)
+{
+    writeForm(QStringLiteral("1.txt"), "q=one");
+    writeForm(QStringLiteral("2.txt"), "q=two");
+    writeForm(QStringLiteral("3.txt"), "q=three");
+    startInForms();
+    QStringList seen;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(window->File1, Qt::Key_Down);
+        seen << window->Reponse->toPlainText();
+    }
+    EXPECT_EQ(seen, (QStringList{"one\n", "two\n", "three\n"}));
+    QTest::keyClick(window->File1, Qt::Key_Up);
+    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("two\n"));
+}
+
+TEST_F(BrowsingTest, DirectoryClickEmptiesTheColumnsAndOpeningRepointsTheFiles)
+{
+    writeForm(QStringLiteral("a.txt"), "name=Ann");
+    QDir(forms()).mkdir(QStringLiteral("Sub"));
+    writeForm(QStringLiteral("inner.txt"), "x=1", forms() + QStringLiteral("/Sub"));
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    DirectoryList *dir = window->Dir1;
+    QListWidgetItem *sub = dir->findItems(QStringLiteral("Sub"), Qt::MatchEndsWith).value(0);
+    ASSERT_NE(sub, nullptr);
+    const QPoint at = dir->visualItemRect(sub).center();
+    QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(window->Question->toPlainText().isEmpty());
+    EXPECT_EQ(enabledResultCommands(), 0);
+    EXPECT_EQ(window->File1->path(), forms()); // a click only selects
+
+    QTest::keyClick(dir, Qt::Key_Return);
+    EXPECT_EQ(dir->path(), forms() + QStringLiteral("/Sub"));
+    EXPECT_EQ(window->File1->fileNames(), QStringList{QStringLiteral("inner.txt")});
+}
+
+TEST_F(BrowsingTest, DirectoryListShowsAncestorsThenSubdirectoriesWithoutRegardToCase)
+{
+    for (const char *name : {"beta", "Alpha", "gamma", ".hidden"})
+        QDir(forms()).mkdir(QString::fromLatin1(name));
+    writeForm(QStringLiteral(".secret"), "a=1");
+    writeForm(QStringLiteral("B.txt"), "a=1");
+    writeForm(QStringLiteral("a.txt"), "a=1");
+    startInForms();
+    QStringList entries;
+    for (int i = 0; i < window->Dir1->count(); ++i)
+        entries << window->Dir1->item(i)->text().trimmed();
+    ASSERT_GE(entries.size(), 4);
+    EXPECT_EQ(entries.first(), QDir::toNativeSeparators(QDir::rootPath()));
+    EXPECT_EQ(entries.mid(entries.size() - 4), (QStringList{"forms", "Alpha", "beta", "gamma"}));
+    EXPECT_EQ(window->File1->fileNames(), (QStringList{"a.txt", "B.txt"}));
+}
+
+TEST_F(BrowsingTest, ColumnsStayLevelAsTheBoxesWrapThem)
+{
+    const QByteArray longAnswer = QByteArray("word+").repeated(60);
+    const QByteArray longQuestion = QByteArray("question+").repeated(6);
+    writeForm(QStringLiteral("a.txt"), "short=" + longAnswer + "&" + longQuestion + "=yes&last=x");
+    startInForms();
+    window->show();
+    for (bool answersOnly : {false, true}) {
+        answersOnly ? window->Command4_Click() : window->Command5_Click();
+        window->File1->setPath(forms());
+        clickFile(QStringLiteral("a.txt"));
+        // The line at which each row starts, as each box lays out its own text.
+        auto rowStarts = [](QPlainTextEdit *box) {
+            auto *layout = qobject_cast<QPlainTextDocumentLayout *>(box->document()->documentLayout());
+            std::vector<int> starts;
+            int line = 0;
+            for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
+                layout->ensureBlockLayout(b);
+                if (!b.text().isEmpty())
+                    starts.push_back(line);
+                line += b.layout()->lineCount();
+            }
+            return starts;
+        };
+        const std::vector<int> questions = rowStarts(window->Question);
+        EXPECT_EQ(questions.size(), 3u);
+        EXPECT_EQ(questions, rowStarts(window->Reponse)) << "answers only: " << answersOnly;
+        EXPECT_GT(questions[1], 2);
+    }
+}
+
+using PanelTest = WindowTest;
+
+TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
+{
+    writeForm(QStringLiteral("a.txt"), "Name=Ann&City=Paris");
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    Form1 &w = *window;
+    w.show();
+    QTest::mouseClick(w.picoff, Qt::LeftButton);
+    EXPECT_TRUE(w.SSTab1->isVisible());
+    EXPECT_FALSE(w.Question->isVisible());
+    EXPECT_FALSE(w.voiroff->isEnabled());
+    EXPECT_EQ(w.text9[4]->text(), QStringLiteral("hide settings"));
+
+    QTest::mouseClick(w.SSTab1->display->Command4, Qt::LeftButton);
+    QTest::mouseClick(w.SSTab1->font->Command6, Qt::LeftButton);
+    QTest::mouseClick(w.picon, Qt::LeftButton);
+    EXPECT_FALSE(w.SSTab1->isVisible());
+    EXPECT_TRUE(w.Reponse->isVisible());
+    EXPECT_EQ(w.text9[4]->text(), QStringLiteral("show settings"));
+    EXPECT_EQ(w.Reponse->geometry(), QRect(166, 105, 454, 297));
+    EXPECT_EQ(w.Reponse->toPlainText(), QStringLiteral("ANN\nPARIS\n"));
+    EXPECT_EQ(w.conversion().Resu, "Ann\r\nParis\r\n");
+    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    EXPECT_EQ(clipboard.text, QStringLiteral("ANN\r\nPARIS\r\n"));
+
+    // Back to both columns in lower case.
+    w.picoff_Click();
+    w.SSTab1->display->Command5->click();
+    w.SSTab1->font->Command7->click();
+    EXPECT_TRUE(w.SSTab1->viewer[4]->isVisibleTo(w.SSTab1->font));
+    EXPECT_FALSE(w.SSTab1->viewer[3]->isVisibleTo(w.SSTab1->font));
+    w.picon_Click();
+    EXPECT_EQ(w.Reponse->geometry(), QRect(326, 105, 297, 297));
+    EXPECT_EQ(w.Question->toPlainText(), QStringLiteral("name\ncity\n"));
+    EXPECT_EQ(w.conversion().Resu, "Name    =    Ann\r\nCity    =    Paris\r\n");
+    EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
+}
+
+TEST_F(PanelTest, CaseButtonsRecaseTheShownColumnsAtOnce)
+{
+    writeForm(QStringLiteral("a.txt"), "Name=Ann");
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    window->picoff_Click();
+    window->Command6_Click();
+    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("ANN\n"));
+    window->Command3_Click(); // mixed leaves the texts as they are
+    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("ANN\n"));
+    window->picon_Click();
+    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("Ann\n"));
+}
+
+TEST_F(PanelTest, FailedRedecodeLeavesTheCommandsDisabled)
+{
+    writeForm(QStringLiteral("a.txt"), "Name=Ann");
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    window->picoff_Click();
+    writeForm(QStringLiteral("a.txt"), QByteArray(40, 'x')); // spoiled while the panel is shown
+    window->picon_Click();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("This is not a valid file for conversion !")});
+    EXPECT_EQ(enabledResultCommands(), 0);
+}
+
+TEST_F(PanelTest, ColoursChosenCancelledAndDefault)
+{
+    startInForms();
+    Form1 &w = *window;
+    dialogs.colours = {ColourValue(0x0000FF), std::nullopt, ColourValue(0xFF0000)};
+    w.Command8_Click(); // red background
+    EXPECT_EQ(baseOf(w.Question), QColor(255, 0, 0));
+    EXPECT_EQ(swatchOf(w.SSTab1->color->BackC), QColor(255, 0, 0));
+    EXPECT_EQ(w.BackColorSetting, 0x0000FFu);
+    w.Command8_Click(); // cancelled
+    EXPECT_EQ(w.BackColorSetting, 0x0000FFu);
+    EXPECT_EQ(baseOf(w.Reponse), QColor(255, 0, 0));
+    w.Command9_Click(); // blue text
+    EXPECT_EQ(textOf(w.Reponse), QColor(0, 0, 255));
+    EXPECT_EQ(w.ForeColorSetting, 0xFF0000u);
+
+    w.Command10_Click();
+    EXPECT_EQ(baseOf(w.Question), QColor(Qt::black));
+    EXPECT_EQ(textOf(w.Question), QColor(0, 255, 0));
+    EXPECT_EQ(swatchOf(w.SSTab1->color->ForeC), QColor(0, 255, 0));
+    EXPECT_EQ(w.BackColorSetting, 0u);
+    EXPECT_EQ(w.ForeColorSetting, 0x00FF00u);
+}
+
+class LeavingTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeavingTest, StoresTheSixSettings)
+{
+    writeForm(QStringLiteral("a.txt"), "Name=Ann");
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    window->Command4_Click();
+    window->Command7_Click();
+    dialogs.colours = {ColourValue(0x0000FF), ColourValue(0x123456)};
+    window->Command8_Click();
+    window->Command9_Click();
+    if (GetParam())
+        window->Command1_Click();
+    else
+        window->close();
+    EXPECT_EQ(storedSetting(QStringLiteral("vq12_display=")), QStringLiteral("-1"));
+    EXPECT_EQ(storedSetting(QStringLiteral("vq12_ucas=")), QStringLiteral("0"));
+    EXPECT_EQ(storedSetting(QStringLiteral("vq12_lcas=")), QStringLiteral("-1"));
+    EXPECT_EQ(storedSetting(QStringLiteral("vq12_backcolor=")), QStringLiteral("255"));
+    EXPECT_EQ(storedSetting(QStringLiteral("vq12_forecolor=")), QString::number(0x123456));
+    EXPECT_EQ(storedSetting(QStringLiteral("vq12_directorydefault=")), forms());
+
+    // And the next start shows them again.
+    window.reset();
+    start();
+    EXPECT_EQ(window->Reponse->geometry(), QRect(166, 105, 454, 297));
+    EXPECT_FALSE(window->SSTab1->font->Command7->isEnabled());
+    EXPECT_EQ(baseOf(window->Question), QColor(255, 0, 0));
+    EXPECT_EQ(window->Dir1->path(), forms());
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitButtonAndCloseBox, LeavingTest, ::testing::Bool());
+
+} // namespace
+} // namespace velquor::test
