@@ -23,7 +23,8 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
 bench: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ./bench/velquor_bench
+	cd $(BUILD) && ./bench/velquor_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ./bench/velquor_window_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 clean:
 	rm -rf $(BUILD)

@@ -149,7 +149,6 @@ TEST_F(BrowsingTest, ClickingAFileDecodesItAndEnablesTheCommands)
     Form1 &w = *window;
     EXPECT_EQ(w.Question->toPlainText(), QStringLiteral("name\ncity\n"));
     EXPECT_EQ(w.Reponse->toPlainText(), QStringLiteral("Ann\nParis\n"));
-    EXPECT_EQ(w.display->toPlainText(), QStringLiteral("name=Ann&city=Paris"));
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
     EXPECT_EQ(w.PBar1->value(), 0);
     EXPECT_EQ(w.conversion().DirectoryDefault, forms());

@@ -51,6 +51,7 @@ void Form1::voiroff_Click()
     for (QWidget *w : {static_cast<QWidget *>(Question), static_cast<QWidget *>(Reponse),
                        static_cast<QWidget *>(Label4), static_cast<QWidget *>(Label5)})
         w->hide();
+    showDisplayText();
     display->show();
     lab7->show();
     File1->setFocus();

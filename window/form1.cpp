@@ -64,6 +64,9 @@ QPlainTextEdit *makeColumn(QWidget *parent, const char *name, QRect place)
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QFont font = box->font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    box->setFont(font);
     return box;
 }
 
@@ -493,19 +496,43 @@ void Form1::setAnswerText(const QByteArray &utf8)
 
 void Form1::setDisplayText(const QByteArray &utf8)
 {
-    display->setPlainText(QString::fromUtf8(utf8));
+    // Laying out a long unconverted text is slow, and it is seldom looked at: it goes into
+    // the box when the box is shown.
+    displayPending_ = utf8;
+    displayStale_ = true;
+    if (display->isVisible())
+        showDisplayText();
+}
+
+void Form1::showDisplayText()
+{
+    if (!displayStale_)
+        return;
+    display->setPlainText(QString::fromUtf8(displayPending_));
+    displayPending_ = QByteArray();
+    displayStale_ = false;
 }
 
 void Form1::setProgress(int percent)
 {
-    PBar1->setValue(percent);
-    PBar1->repaint(); // a long run shows its progress without returning to the event loop
+    // A long run shows its progress without returning to the event loop. A short one is over
+    // before anything could be seen, and the bar repaints the window's pending changes each
+    // time its value moves: so the value is passed on only every few tens of milliseconds.
+    if (percent == 0 || !progressPainted_.isValid()) {
+        progressPainted_.start(); // a run begins
+    } else if (progressPainted_.hasExpired(kProgressRepaintMs)) {
+        PBar1->setValue(percent);
+        PBar1->repaint();
+        progressPainted_.start();
+    }
 }
 
 int Form1::lineCount(const QByteArray &utf8, Column column)
 {
     // Lay the text out as the box does: its font, its width less the document's margins.
     const QPlainTextEdit *box = column == Column::Question ? Question : Reponse;
+    // The boxes' font shapes no text that does not need it, which makes this layout, the
+    // slow part of a run, twice as fast; the boxes lay out with the very same font.
     const qreal width = box->contentsRect().width() - 2 * box->document()->documentMargin();
     QTextOption option = box->document()->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

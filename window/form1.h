@@ -8,6 +8,7 @@
 #include "settingsstore.h"
 #include "startconfig.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -134,6 +135,7 @@ private:
     void setAnswerText(const QByteArray &utf8) override;
     void setDisplayText(const QByteArray &utf8) override;
     void setProgress(int percent) override;
+    void showDisplayText();
     // TextMeasure
     int lineCount(const QByteArray &utf8, Column column) override;
     int textWidth(const QByteArray &utf8) override;
@@ -156,6 +158,10 @@ private:
     /// The directory last shown on each volume during this run, by volume root.
     std::map<QString, QString> currentDirectory_;
     bool driveFallback_ = false; // the drive handler is returning to the system volume
+    QByteArray displayPending_;  // unconverted text not yet put into `display`
+    bool displayStale_ = false;  // `display` waits for displayPending_
+    QElapsedTimer progressPainted_; // since the progress bar was last repainted
+    static constexpr int kProgressRepaintMs = 40;
 };
 
 } // namespace velquor
