@@ -5,12 +5,33 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace velquor {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kDepthRole = Qt::UserRole + 1;
+constexpr int kIndentPixels = 10;
+
+// Indents each entry, picture and name, by its depth below the root.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + kIndentPixels * index.data(kDepthRole).toInt());
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width() + kIndentPixels * index.data(kDepthRole).toInt(), size.height()};
+    }
+};
 
 QString cleanDirectory(const QString &path)
 {
@@ -66,6 +87,7 @@ void DriveList::setDrive(const QString &path)
 DirectoryList::DirectoryList(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new IndentDelegate(this));
     connect(this, &QListWidget::itemClicked, this, [this] { Q_EMIT clicked(); });
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryList::open);
 }
@@ -89,18 +111,18 @@ bool DirectoryList::setPath(const QString &path)
 
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    const QString step = QStringLiteral("  ");
     clear();
     for (int depth = 0; depth < chain.size(); ++depth) {
         const QString &ancestor = chain[depth];
         const QString name = depth == 0 ? QDir::toNativeSeparators(ancestor) : QFileInfo(ancestor).fileName();
-        auto *item = new QListWidgetItem(openIcon, step.repeated(depth) + name, this);
+        auto *item = new QListWidgetItem(openIcon, name, this);
         item->setData(kPathRole, ancestor);
+        item->setData(kDepthRole, depth);
     }
-    const QString inner = step.repeated(int(chain.size()));
     for (const QString &sub : subdirectories) {
-        auto *item = new QListWidgetItem(closedIcon, inner + sub, this);
+        auto *item = new QListWidgetItem(closedIcon, sub, this);
         item->setData(kPathRole, dir.filePath(sub));
+        item->setData(kDepthRole, int(chain.size()));
     }
     setCurrentRow(int(chain.size()) - 1, QItemSelectionModel::NoUpdate);
     path_ = target;
@@ -173,6 +195,12 @@ bool FileList::refresh()
     });
     model_.setStringList(names);
     return true;
+}
+
+void FileList::clearList()
+{
+    path_.clear();
+    model_.setStringList({});
 }
 
 QString FileList::fileName() const

@@ -69,6 +69,8 @@ public:
     bool setPath(const QString &path);
     /// Reads the directory again.
     bool refresh();
+    /// Lists nothing.
+    void clearList();
     /// The selected file's name, or empty.
     QString fileName() const;
     QStringList fileNames() const { return model_.stringList(); }

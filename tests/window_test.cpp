@@ -3,6 +3,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextDocumentLayout>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 
@@ -251,6 +252,21 @@ TEST_F(BrowsingTest, ColumnsStayLevelAsTheBoxesWrapThem)
         EXPECT_EQ(questions, rowStarts(window->Reponse)) << "answers only: " << answersOnly;
         EXPECT_GT(questions[1], 2);
     }
+}
+
+TEST_F(BrowsingTest, ColumnsScrollTogether)
+{
+    QByteArray form;
+    for (int i = 0; i < 60; ++i)
+        form += "q" + QByteArray::number(i) + "=a&";
+    writeForm(QStringLiteral("a.txt"), form);
+    startInForms();
+    window->show();
+    clickFile(QStringLiteral("a.txt"));
+    window->Question->verticalScrollBar()->setValue(20);
+    EXPECT_EQ(window->Reponse->verticalScrollBar()->value(), 20);
+    window->Reponse->verticalScrollBar()->setValue(7);
+    EXPECT_EQ(window->Question->verticalScrollBar()->value(), 7);
 }
 
 using PanelTest = WindowTest;

@@ -461,8 +461,9 @@ void Form1::applyColours(ColourValue back, ColourValue fore)
 
 void Form1::showEmptyRoot(const QString &root)
 {
+    Q_UNUSED(root);
     Dir1->clear();
-    File1->setPath(root);
+    File1->clearList();
 }
 
 void Form1::setColumnColours(const QColor &back, const QColor &fore)
