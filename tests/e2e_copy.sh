@@ -1,0 +1,58 @@
+#!/bin/sh
+# Drives the built program as a user would, in a real X server: opens it on a folder of
+# form-result files, clicks a file, presses "Copy to clipboard" and reads the clipboard.
+set -eu
+velquor=$1
+
+work=$(mktemp -d)
+xvfb=""
+app=""
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+mkdir -p "$work/forms" "$work/config"
+printf 'name=Ann+Smith&city=S%%C3%%A3o+Paulo&note=x%%26y%%3Dz' > "$work/forms/a.txt"
+printf 'q=other' > "$work/forms/b.txt"
+cat > "$work/config/Vqv12_32.conf" <<CONF
+[SystemSettings]
+vq12_directorydefault%3D=$work/forms
+CONF
+
+# A server on a display nobody uses: it writes the number it took.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$velquor" 2>"$work/velquor.log" &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor v1\.2$' | head -n 1) ||
+    fail "the window did not appear"
+sleep 0.3
+
+# Window pixels: the file list's first row, "Copy to clipboard" and "Exit to Windows".
+xdotool mousemove --window "$window" 40 240 click 1
+sleep 0.3
+xdotool mousemove --window "$window" 79 380 click 1
+sleep 0.3
+
+printf 'name    =    Ann Smith\r\ncity    =    S\303\243o Paulo\r\nnote    =    x&y=z\r\n' > "$work/expected"
+timeout 5 xclip -o -selection clipboard > "$work/copied" || fail "nothing on the clipboard"
+if ! cmp -s "$work/expected" "$work/copied"; then
+    echo "expected:"; od -c "$work/expected"
+    echo "copied:"; od -c "$work/copied"
+    fail "the clipboard does not hold the decoded file"
+fi
+
+xdotool mousemove --window "$window" 79 412 click 1
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "Exit to Windows did not end the program"
+app=""
+echo "e2e: copied text matches"

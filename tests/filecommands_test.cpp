@@ -1,0 +1,243 @@
+#include "windowfixture.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace velquor::test {
+namespace {
+
+class FileCommandsTest : public WindowTest {
+protected:
+    QByteArray readForm(const QString &name) const
+    {
+        QFile f(QDir(forms()).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    bool formExists(const QString &name) const { return QFile::exists(QDir(forms()).filePath(name)); }
+    /// Waits for the Down key that the remove command queues for the file list.
+    bool waitForAnswerColumn(const QString &text)
+    {
+        return QTest::qWaitFor([&] { return window->Reponse->toPlainText() == text; }, 2000);
+    }
+    void startWith(const std::vector<std::pair<QString, QByteArray>> &files)
+    {
+        for (const auto &[name, contents] : files)
+            writeForm(name, contents);
+        startInForms();
+    }
+};
+
+TEST_F(FileCommandsTest, UnconvertedViewShowsTheRawTextAndComesBack)
+{
+    startWith({{"a.txt", "name=Ann\r\n&city=Paris"}});
+    clickFile(QStringLiteral("a.txt"));
+    Form1 &w = *window;
+    w.show();
+    QTest::mouseClick(w.voiroff, Qt::LeftButton);
+    EXPECT_TRUE(w.display->isVisible());
+    EXPECT_TRUE(w.lab7->isVisible());
+    EXPECT_EQ(w.display->toPlainText(), QStringLiteral("name=Ann&city=Paris"));
+    EXPECT_FALSE(w.Question->isVisible());
+    EXPECT_FALSE(w.Label5->isVisible());
+    EXPECT_TRUE(w.voiron->isVisible());
+    EXPECT_FALSE(w.voiroff->isVisible());
+    EXPECT_FALSE(w.picoff->isEnabled());
+
+    QTest::mouseClick(w.voiron, Qt::LeftButton);
+    EXPECT_FALSE(w.display->isVisible());
+    EXPECT_TRUE(w.Reponse->isVisible());
+    EXPECT_TRUE(w.voiroff->isVisible());
+    EXPECT_TRUE(w.picoff->isEnabled());
+}
+
+TEST_F(FileCommandsTest, UnconvertedViewFollowsTheNextDecodedFile)
+{
+    startWith({{"a.txt", "a=1"}, {"b.txt", "b=2"}});
+    window->show();
+    clickFile(QStringLiteral("a.txt"));
+    window->voiroff_Click();
+    clickFile(QStringLiteral("b.txt"));
+    EXPECT_EQ(window->display->toPlainText(), QStringLiteral("b=2"));
+}
+
+TEST_F(FileCommandsTest, RemoveWithYesDeletesAndDecodesTheNextFile)
+{
+    startWith({{"a.txt", "q=first"}, {"b.txt", "q=second"}, {"c.txt", "q=third"}});
+    clickFile(QStringLiteral("a.txt"));
+    bool pictureDuringPause = false;
+    QTimer::singleShot(100, window.get(), [&] {
+        pictureDuringPause = window->bruleon->isVisibleTo(window.get()) &&
+                             !window->bruleoff->isVisibleTo(window.get());
+    });
+    window->bruleoff_Click();
+    EXPECT_TRUE(pictureDuringPause);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text,
+              QStringLiteral("Erase... a.txt\n\rfrom..... ") + forms() + QStringLiteral(" ?"));
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Clean-up your drive ?"));
+    EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_FALSE(formExists(QStringLiteral("a.txt")));
+    EXPECT_EQ(window->File1->fileNames(), (QStringList{"b.txt", "c.txt"}));
+    EXPECT_TRUE(window->bruleoff->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->bruleon->isVisibleTo(window.get()));
+    EXPECT_EQ(enabledResultCommands(), 0); // until the queued key decodes the next file
+    EXPECT_TRUE(waitForAnswerColumn(QStringLiteral("second\n")));
+    EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
+}
+
+TEST_F(FileCommandsTest, RemoveWithNoChangesNothing)
+{
+    startWith({{"a.txt", "q=first"}});
+    clickFile(QStringLiteral("a.txt"));
+    dialogs.answers = {MessageResult::No};
+    window->bruleoff_Click();
+    EXPECT_TRUE(formExists(QStringLiteral("a.txt")));
+    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("first\n"));
+    EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
+}
+
+TEST_F(FileCommandsTest, RemovingTheOnlyFileLeavesEverythingEmpty)
+{
+    startWith({{"a.txt", "q=first"}});
+    clickFile(QStringLiteral("a.txt"));
+    window->bruleoff_Click();
+    QTest::qWait(50); // the queued key finds no file to select
+    EXPECT_TRUE(window->File1->fileNames().isEmpty());
+    EXPECT_TRUE(window->Reponse->toPlainText().isEmpty());
+    EXPECT_EQ(enabledResultCommands(), 0);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(FileCommandsTest, FailedRemovalSaysSoAndChangesNothing)
+{
+    startWith({{"a.txt", "q=first"}, {"b.txt", "q=second"}});
+    clickFile(QStringLiteral("a.txt"));
+    QFile::remove(QDir(forms()).filePath(QStringLiteral("a.txt"))); // behind the window's back
+    window->bruleoff_Click();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("The file could not be removed"));
+    EXPECT_EQ(dialogs.messages[1].title, QStringLiteral("Velquor"));
+    QTest::qWait(50);
+    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("first\n"));
+    EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
+}
+
+TEST_F(FileCommandsTest, SaveWritesTheResultAndRemovesTheDecodedFile)
+{
+    startWith({{"a.txt", "name=Ann&city=Paris"}});
+    clickFile(QStringLiteral("a.txt"));
+    dialogs.inputs = {QStringLiteral("out.txt")};
+    window->Picture4_Click();
+    ASSERT_EQ(dialogs.prompts.size(), 1u);
+    EXPECT_EQ(dialogs.prompts[0],
+              QStringLiteral("Enter the new name and its extension\r\rExample...\r\rBefore converted   =   a.txt"
+                             "\rAfter converted      =   MyFile.txt|Save converted file with a new name"));
+    EXPECT_EQ(readForm(QStringLiteral("out.txt")), "name    =    Ann\r\ncity    =    Paris\r\n\r\n");
+    EXPECT_FALSE(formExists(QStringLiteral("a.txt")));
+    EXPECT_EQ(window->File1->fileNames(), QStringList{QStringLiteral("out.txt")});
+    EXPECT_EQ(clipboard.text, QStringLiteral("name    =    Ann\r\ncity    =    Paris\r\n"));
+    EXPECT_FALSE(window->Command2->isEnabled());
+    EXPECT_TRUE(window->Picture4->isEnabled());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(FileCommandsTest, SaveInUpperCaseReplacesAnExistingFile)
+{
+    startWith({{"a.txt", "name=Ann"}, {"old.txt", "previous contents"}});
+    window->Command6_Click();
+    clickFile(QStringLiteral("a.txt"));
+    dialogs.inputs = {QStringLiteral("old.txt")};
+    window->Picture4_Click();
+    EXPECT_EQ(readForm(QStringLiteral("old.txt")), "NAME    =    ANN\r\n\r\n");
+    EXPECT_EQ(clipboard.text, QStringLiteral("NAME    =    ANN\r\n"));
+    EXPECT_FALSE(formExists(QStringLiteral("a.txt")));
+}
+
+TEST_F(FileCommandsTest, CancelledSaveKeepsTheFileButHasCopied)
+{
+    startWith({{"a.txt", "name=Ann"}});
+    clickFile(QStringLiteral("a.txt"));
+    window->Picture4_Click(); // no input: cancelled
+    EXPECT_TRUE(formExists(QStringLiteral("a.txt")));
+    EXPECT_EQ(window->File1->fileNames(), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(clipboard.text, QStringLiteral("name    =    Ann\r\n"));
+}
+
+TEST_F(FileCommandsTest, SecondSaveWithoutDecodingFailsAndWritesNothing)
+{
+    startWith({{"a.txt", "name=Ann"}});
+    clickFile(QStringLiteral("a.txt"));
+    dialogs.inputs = {QStringLiteral("one.txt"), QStringLiteral("two.txt")};
+    window->Picture4_Click();
+    window->Picture4_Click();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("An error occured during renaming")});
+    EXPECT_FALSE(formExists(QStringLiteral("two.txt")));
+    EXPECT_TRUE(formExists(QStringLiteral("one.txt")));
+}
+
+TEST_F(FileCommandsTest, SavingUnderItsOwnNameConvertsTheFileInPlace)
+{
+    startWith({{"a.txt", "name=Ann"}});
+    clickFile(QStringLiteral("a.txt"));
+    dialogs.inputs = {QStringLiteral("a.txt")};
+    window->Picture4_Click();
+    EXPECT_EQ(readForm(QStringLiteral("a.txt")), "name    =    Ann\r\n\r\n");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(FileCommandsTest, FailedWriteKeepsTheDecodedFile)
+{
+    startWith({{"a.txt", "name=Ann"}});
+    clickFile(QStringLiteral("a.txt"));
+    // Not even root may create a file here.
+    ASSERT_TRUE(window->Dir1->setPath(QStringLiteral("/proc/self")));
+    dialogs.inputs = {QStringLiteral("out.txt")};
+    window->Picture4_Click();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("An error occured during renaming")});
+    EXPECT_EQ(readForm(QStringLiteral("a.txt")), "name=Ann");
+}
+
+TEST_F(FileCommandsTest, CopyAppliesTheCaseAndLayout)
+{
+    struct Case {
+        void (Form1::*layout)();
+        void (Form1::*letterCase)();
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {&Form1::Command5_Click, &Form1::Command3_Click, "Name    =    Ann Lee\r\nCity    =    Paris\r\n"},
+        {&Form1::Command5_Click, &Form1::Command6_Click, "NAME    =    ANN LEE\r\nCITY    =    PARIS\r\n"},
+        {&Form1::Command5_Click, &Form1::Command7_Click, "name    =    ann lee\r\ncity    =    paris\r\n"},
+        {&Form1::Command4_Click, &Form1::Command3_Click, "Ann Lee\r\nParis\r\n"},
+        {&Form1::Command4_Click, &Form1::Command6_Click, "ANN LEE\r\nPARIS\r\n"},
+        {&Form1::Command4_Click, &Form1::Command7_Click, "ann lee\r\nparis\r\n"},
+    };
+    startWith({{"a.txt", "Name=Ann+Lee&City=Paris"}});
+    clickFile(QStringLiteral("a.txt"));
+    for (const Case &c : cases) {
+        (window.get()->*c.layout)();
+        (window.get()->*c.letterCase)();
+        window->DisRefresh();
+        QTest::mouseClick(window->Command2, Qt::LeftButton);
+        EXPECT_EQ(clipboard.text, c.expected);
+        EXPECT_FALSE(window->Command2->isEnabled());
+    }
+}
+
+TEST_F(FileCommandsTest, CopyBeforeAnyDecodingCopiesNothing)
+{
+    start();
+    window->Command2_Click();
+    EXPECT_EQ(clipboard.clears, 1);
+    EXPECT_TRUE(clipboard.text.isEmpty());
+}
+
+TEST_F(FileCommandsTest, HelpOpensTheHelpDocument)
+{
+    start();
+    QTest::mouseClick(window->Picture2, Qt::LeftButton);
+    EXPECT_EQ(dialogs.helpShown, std::vector<QString>{QStringLiteral("Vqv12.hlp")});
+}
+
+} // namespace
+} // namespace velquor::test
