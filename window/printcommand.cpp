@@ -1,9 +1,35 @@
+// The print command: the report of the decoded file on a printer the user chooses.
+
 #include "form1.h"
+
+#include "reportprinter.h"
+
+#include <QDir>
+#include <QPrinter>
 
 namespace velquor {
 
 void Form1::Picture3_Click()
 {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!dialogs_.choosePrinter(printer))
+        return; // cancelled: nothing printed, nothing said
+    File1->setFocus();
+
+    const Conversion &c = conversion_;
+    ReportInput input;
+    for (int i = 0; i < c.shownPairs(); ++i) {
+        input.questions << QString::fromUtf8(c.Questions[std::size_t(i)]);
+        input.answers << QString::fromUtf8(c.Answers[std::size_t(i)]);
+    }
+    input.answerColumn = c.printColumn();
+    input.fileName = File1->fileName();
+    input.directory = QDir::toNativeSeparators(Dir1->path());
+    const ReportGrid grid = gridOf(printer);
+    input.printerWidth = grid.printerWidth;
+    input.linesPerPage = grid.linesPerPage;
+    // A printer that fails ends the document and the command without a word.
+    paintReport(printer, layoutReport(input));
 }
 
 } // namespace velquor

@@ -1,0 +1,249 @@
+#include "reportlayout.h"
+#include "windowfixture.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace velquor {
+namespace {
+
+// Positions count from 1, as the report's rules count them.
+QString span(const QString &text, int from, int to) { return text.mid(from - 1, to - from + 1); }
+
+QString withSpacesAt(int length, std::initializer_list<int> spaces)
+{
+    QString text;
+    for (int i = 1; i <= length; ++i)
+        text += QChar(u'a' + (i % 26));
+    for (int s : spaces)
+        text[s - 1] = QLatin1Char(' ');
+    return text;
+}
+
+TEST(AnswerPieces, BreakAtSpacesNearFiftyAndKeepEveryCharacter)
+{
+    const QString short49 = withSpacesAt(49, {10});
+    EXPECT_EQ(answerPieces(short49), QStringList{short49});
+
+    const QString a120 = withSpacesAt(120, {55, 110});
+    EXPECT_EQ(answerPieces(a120),
+              (QStringList{span(a120, 1, 54), span(a120, 55, 109), span(a120, 111, 120)}));
+
+    const QString none200 = withSpacesAt(200, {});
+    EXPECT_EQ(answerPieces(none200),
+              (QStringList{span(none200, 1, 70), span(none200, 71, 140), span(none200, 141, 200)}));
+
+    // A first piece without a space in reach, then one with.
+    const QString mixed = withSpacesAt(160, {130});
+    EXPECT_EQ(answerPieces(mixed),
+              (QStringList{span(mixed, 1, 70), span(mixed, 71, 129), span(mixed, 131, 160)}));
+
+    const QString exactly50 = withSpacesAt(50, {});
+    EXPECT_EQ(answerPieces(exactly50), QStringList{exactly50});
+}
+
+ReportInput inputWith(std::vector<std::pair<QString, QString>> pairs)
+{
+    ReportInput input;
+    int longest = 0;
+    for (const auto &[q, a] : pairs) {
+        input.questions << q;
+        input.answers << a;
+        longest = std::max(longest, int(q.size()));
+    }
+    input.answerColumn = longest + 20;
+    input.fileName = QStringLiteral("form.txt");
+    input.directory = QStringLiteral("/data/forms");
+    input.printerWidth = 95;
+    input.linesPerPage = 60;
+    return input;
+}
+
+// The texts of a page as (line, column, text), in the order they are printed.
+std::vector<std::tuple<int, double, QString>> placed(const ReportPage &page)
+{
+    std::vector<std::tuple<int, double, QString>> out;
+    for (const TextRun &run : page.texts)
+        out.emplace_back(run.line, run.column, run.text);
+    return out;
+}
+
+TEST(ReportLayout, TitleFileAndHeadingThenEachPair)
+{
+    const QString a120 = withSpacesAt(120, {55, 110});
+    const QString a49 = withSpacesAt(49, {});
+    const std::vector<ReportPage> pages = layoutReport(inputWith({{"name", a49}, {"comment", a120}, {"x", ""}}));
+    ASSERT_EQ(pages.size(), 1u);
+    const ReportPage &page = pages[0];
+    using P = std::tuple<int, double, QString>;
+    const std::vector<P> expected = {
+        P{1, 38.0, "Velquor version 1.2"},
+        P{4, 10, "Filename"}, P{4, 30, "form.txt"},
+        P{5, 10, "Directory"}, P{5, 30, "/data/forms"},
+        P{8, 10, "Questions ???"}, P{8, 27, "Answers..."},
+        P{11, 10, "name"}, P{11, 27, a49},
+        P{12, 10, "comment"}, P{12, 27, span(a120, 1, 54)},
+        P{13, 27, span(a120, 55, 109)},
+        P{14, 27, span(a120, 111, 120)},
+        P{15, 10, "x"}, P{15, 27, ""},
+    };
+    EXPECT_EQ(placed(page), expected);
+
+    EXPECT_EQ(page.texts[0].points, 14);
+    EXPECT_TRUE(page.texts[0].bold);
+    EXPECT_EQ(page.texts[1].points, 8);
+    EXPECT_EQ(page.texts[5].colour, ReportColour::DarkBlue);
+    EXPECT_EQ(page.texts[7].colour, ReportColour::Black);
+    ASSERT_EQ(page.rules.size(), 4u);
+    for (const RuleLine &rule : page.rules)
+        EXPECT_EQ(rule.colour, ReportColour::DarkRed);
+    EXPECT_EQ(page.rules[0].column1, 4);
+    EXPECT_EQ(page.rules[2].column1, 95);
+    EXPECT_EQ(page.rules[3].line2, 3);
+}
+
+TEST(ReportLayout, QuestionReachingTheAnswerColumnPutsTheAnswerBelow)
+{
+    ReportInput input = inputWith({{"a rather long question", "yes"}, {"b", "no"}});
+    input.answerColumn = 20;
+    const auto texts = placed(layoutReport(input)[0]);
+    using P = std::tuple<int, double, QString>;
+    EXPECT_EQ(std::vector<P>(texts.end() - 4, texts.end()),
+              (std::vector<P>{{11, 10, "a rather long question"}, {12, 20, "yes"}, {13, 10, "b"}, {13, 20, "no"}}));
+}
+
+TEST(ReportLayout, FullPagesGoOnUnderTheHeadingOfANewPage)
+{
+    std::vector<std::pair<QString, QString>> pairs;
+    for (int i = 0; i < 40; ++i)
+        pairs.emplace_back(QStringLiteral("q%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("a%1").arg(i));
+    ReportInput input = inputWith(pairs);
+    input.linesPerPage = 20;
+    const std::vector<ReportPage> pages = layoutReport(input);
+    ASSERT_EQ(pages.size(), 3u); // 9 pairs on the first page, 17 on the second, 14 on the third
+    int printed = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        for (const TextRun &run : pages[p].texts) {
+            EXPECT_LT(run.line, 20);
+            printed += run.text.startsWith(QLatin1Char('q')) && run.column == 10;
+        }
+        if (p > 0) {
+            using P = std::tuple<int, double, QString>;
+            const auto texts = placed(pages[p]);
+            EXPECT_EQ(texts[0], (P{0, 10, "Questions ???"}));
+            EXPECT_EQ(texts[1], (P{0, 23, "Answers..."}));
+            EXPECT_EQ(std::get<0>(texts[2]), 3);
+            EXPECT_TRUE(pages[p].rules.empty());
+        }
+    }
+    EXPECT_EQ(printed, 40);
+    EXPECT_EQ(std::get<2>(placed(pages[1])[2]), QStringLiteral("q09"));
+}
+
+// ---- printing a decoded file ----
+
+/// Accepts the printer dialog as "Print to File" would, into a PDF without margins.
+struct PdfDialogs : test::FakeDialogs {
+    QString pdf;
+    bool choosePrinter(QPrinter &printer) override
+    {
+        ++printerDialogs;
+        if (!acceptPrinter)
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        return true;
+    }
+};
+
+class PrintTest : public test::WindowTest {
+protected:
+    PdfDialogs pdfDialogs;
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        pdfDialogs.pdf = temp.filePath(QStringLiteral("report.pdf"));
+    }
+    void startPrinting()
+    {
+        store = std::make_unique<SettingsStore>(
+            std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat));
+        storeSetting(QStringLiteral("vq12_directorydefault="), forms());
+        store = std::make_unique<SettingsStore>(
+            std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat));
+        window = std::make_unique<Form1>(Form1Services{pdfDialogs, *store, volumes, clipboard});
+    }
+};
+
+TEST_F(PrintTest, DecodedFilePrintsEveryQuestionAndAnswerAtTheirColumns)
+{
+    QStringList words; // distinct words, so that each piece is found on its own line
+    for (int i = 0; i < 20; ++i)
+        words << QStringLiteral("final%1").arg(i, 2, 10, QLatin1Char('0'));
+    const QString longAnswer = words.join(QLatin1Char(' ')); // 159 characters, "fi" included
+    writeForm(QStringLiteral("form.txt"),
+              "name=Ann+Smith&office=Zurich&comment=" + longAnswer.toUtf8().replace(' ', '+') +
+                  "&Ünïcode=%C3%A9t%C3%A9");
+    startPrinting();
+    clickFile(QStringLiteral("form.txt"));
+    pdfDialogs.acceptPrinter = true;
+    window->Picture3_Click();
+    ASSERT_TRUE(QFile::exists(pdfDialogs.pdf));
+
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-fixed"), QStringLiteral("6"), pdfDialogs.pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const int answerColumn = window->conversion().printColumn();
+    EXPECT_EQ(answerColumn, 27);
+
+    // Each question at column 10 with its answer's first piece at the answer column.
+    auto lineWith = [&](const QString &text) -> QString {
+        for (const QString &line : lines)
+            if (line.contains(text))
+                return line;
+        return {};
+    };
+    const QStringList pieces = answerPieces(longAnswer);
+    ASSERT_EQ(pieces.size(), 3);
+    const std::vector<std::pair<QString, QString>> rows = {
+        {"name", "Ann Smith"}, {"office", "Zurich"}, {"comment", pieces[0]}, {"Ünïcode", "été"}};
+    auto questionLine = [&](const QString &question) -> QString {
+        for (const QString &line : lines)
+            if (line.mid(10).startsWith(question + QLatin1Char(' ')))
+                return line;
+        return {};
+    };
+    for (const auto &[question, answer] : rows) {
+        const QString line = questionLine(question);
+        ASSERT_FALSE(line.isEmpty()) << question.toStdString();
+        EXPECT_EQ(line.indexOf(question), 10) << line.toStdString();
+        EXPECT_EQ(line.indexOf(answer.trimmed()), answerColumn) << line.toStdString();
+    }
+    for (const QString &piece : pieces.mid(1)) {
+        const QString line = lineWith(piece.trimmed());
+        ASSERT_FALSE(line.isEmpty()) << piece.toStdString();
+        EXPECT_EQ(line.indexOf(QRegularExpression(QStringLiteral("\\S"))), answerColumn) << line.toStdString();
+    }
+    EXPECT_FALSE(lineWith(QStringLiteral("Velquor version 1.2")).isEmpty());
+    EXPECT_EQ(lineWith(QStringLiteral("Filename")).indexOf(QStringLiteral("form.txt")), 30);
+    EXPECT_TRUE(pdfDialogs.messages.empty());
+}
+
+TEST_F(PrintTest, CancellingTheDialogPrintsNothing)
+{
+    writeForm(QStringLiteral("form.txt"), "name=Ann");
+    startPrinting();
+    clickFile(QStringLiteral("form.txt"));
+    pdfDialogs.acceptPrinter = false;
+    window->Picture3_Click();
+    EXPECT_EQ(pdfDialogs.printerDialogs, 1);
+    EXPECT_FALSE(QFile::exists(pdfDialogs.pdf));
+    EXPECT_TRUE(pdfDialogs.messages.empty());
+}
+
+} // namespace
+} // namespace velquor
