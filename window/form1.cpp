@@ -133,7 +133,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     installFontSubstitutions();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velquor v1.2"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/velquor.svg")));
+    setWindowIcon(pictureIcon(QStringLiteral("velquor")));
     setFont(sansFont(8.25));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kGrey);
