@@ -53,6 +53,12 @@ DriveList::DriveList(VolumeSource &volumes, QWidget *parent) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, [this] { Q_EMIT driveChanged(); });
 }
 
+void DriveList::showPopup()
+{
+    refreshVolumes(); // volumes come and go while the window is open
+    QComboBox::showPopup();
+}
+
 void DriveList::refreshVolumes()
 {
     const QString shown = drive();
@@ -170,8 +176,10 @@ bool FileList::setPath(const QString &path)
 {
     const QString target = cleanDirectory(path);
     const QDir dir(target);
-    if (target.isEmpty() || !dir.exists() || !dir.isReadable())
+    if (target.isEmpty() || !dir.exists() || !dir.isReadable()) {
+        clearList(); // no stale names of a directory that has gone
         return false;
+    }
     path_ = target;
     return refresh();
 }

@@ -25,6 +25,7 @@ public:
     /// Reads the volumes again, keeping the one shown.
     void refreshVolumes();
     VolumeSource &volumeSource() { return volumes_; }
+    void showPopup() override;
     const QList<Volume> &volumes() const { return list_; }
 
 Q_SIGNALS:

@@ -4,7 +4,12 @@
 
 #include "volumes.h"
 
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 
 namespace velquor {
 namespace {
@@ -54,6 +59,16 @@ void Form1::Dir1_Click()
 
 void Form1::Dir1_GotFocus()
 {
+    // A directory deleted while it was shown gives way to its nearest ancestor still there.
+    if (!QFileInfo(Dir1->path()).isDir()) {
+        QString up = Dir1->path();
+        while (!QFileInfo(up).isDir() && !QDir(up).isRoot())
+            up = QFileInfo(QDir::cleanPath(up)).absolutePath();
+        if (Dir1->setPath(up))
+            return; // its change handler has listed the files
+        File1->clearList();
+        return;
+    }
     // Setting the path lists the directory again, which is the re-read.
     File1->setPath(Dir1->path());
 }
@@ -70,6 +85,46 @@ void Form1::File1_Click()
         ReadLines();
     }
     PBar1->setValue(0);
+}
+
+namespace {
+
+// The one local file a drag carries, or nothing.
+QString droppedFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().first().isLocalFile())
+        return {};
+    const QString path = mime->urls().first().toLocalFile();
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+} // namespace
+
+void Form1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (!path.isEmpty() && openDroppedFile(path))
+        event->acceptProposedAction();
+}
+
+bool Form1::openDroppedFile(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString directory = file.absolutePath();
+    Drive1->setDrive(directory);
+    if (!setDirectory(directory))
+        return false;
+    const int row = int(File1->fileNames().indexOf(file.fileName()));
+    if (row < 0)
+        return false; // a hidden file, which the list does not show
+    File1->selectRow(row); // the click that decodes it
+    return true;
 }
 
 void Form1::DisRefresh()

@@ -64,6 +64,7 @@ QPlainTextEdit *makeColumn(QWidget *parent, const char *name, QRect place)
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setAcceptDrops(false); // files dropped here go to the window
     QFont font = box->font();
     font.setStyleStrategy(QFont::PreferNoShaping);
     box->setFont(font);
@@ -140,6 +141,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     setPalette(palette);
     setAutoFillBackground(true);
     resize(twipsToPixels(9435), twipsToPixels(6765));
+    setAcceptDrops(true); // a file dropped on the window is browsed to and decoded
 
     Drive1 = new DriveList(services.volumes, this);
     createLeftColumn();
@@ -279,6 +281,7 @@ void Form1::createColumns()
     display->setObjectName(QStringLiteral("display"));
     display->setGeometry(twipRect(2730, 3000, 6525, 855));
     display->setLineWrapMode(QPlainTextEdit::NoWrap);
+    display->setAcceptDrops(false);
     display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     display->setFont(sansFont(9.75));
     display->hide();

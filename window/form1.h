@@ -117,8 +117,14 @@ public:
     void Command9_Click();
     void Command10_Click();
 
+    /// Shows and decodes `path` as if the user had browsed to it and clicked it; false when it
+    /// is no file that the lists can show.
+    bool openDroppedFile(const QString &path);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createLeftColumn();
