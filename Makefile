@@ -22,9 +22,12 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
+# Medians of five repetitions, one table; BENCH_FILTER=regex runs some of them.
+BENCH_FILTER ?= .
 bench: build
-	cd $(BUILD) && ./bench/velquor_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ./bench/velquor_window_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	@cd $(BUILD) && ./bench/velquor_bench --benchmark_filter='$(BENCH_FILTER)' \
+	    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null \
+	    | grep -E '^(-|Benchmark|Run on|CPU|Load)|_median'
 
 clean:
 	rm -rf $(BUILD)

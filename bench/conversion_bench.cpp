@@ -5,6 +5,7 @@
 #include "decoder.h"
 #include "fakes.h"
 #include "inputs.h"
+#include "children.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 namespace velquor::bench {
+
+constexpr std::int64_t kTypicalBytes = 1024;
 
 QByteArray inputOfSize(std::int64_t bytes)
 {
@@ -37,6 +40,8 @@ void BM_WholeRun(benchmark::State &state)
         benchmark::DoNotOptimize(conversion.Resu.data());
     }
     state.SetBytesProcessed(state.iterations() * input.size());
+    if (state.range(0) > kTypicalBytes)
+        state.SetLabel("target >= 300 MB/s");
 }
 
 void BM_DecodePass(benchmark::State &state)
@@ -49,6 +54,8 @@ void BM_DecodePass(benchmark::State &state)
         benchmark::DoNotOptimize(items.bytes.data());
     }
     state.SetBytesProcessed(state.iterations() * input.size());
+    if (state.range(0) > kTypicalBytes)
+        state.SetLabel("target >= 500 MB/s");
 }
 
 void BM_Memcpy(benchmark::State &state)
@@ -77,7 +84,6 @@ long statusKiB(const char *field)
 // Peak resident memory of one whole 16 MiB run above the process's baseline. The run is made
 // by a fresh copy of this program, so memory the other benchmarks freed cannot hide it.
 constexpr std::int64_t kPeakRunBytes = 16 * 1024 * 1024;
-constexpr const char *kPeakChildFlag = "--peak-memory-child";
 
 int peakMemoryChild()
 {
@@ -108,24 +114,16 @@ void BM_PeakMemory16MiB(benchmark::State &state)
         state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
         state.counters["peak_per_file_size"] = double(peakKiB) * 1024.0 / double(kPeakRunBytes);
     }
+    state.SetLabel("target < 4 x file size");
 }
 
-constexpr std::int64_t kTypical = 1024;
+constexpr std::int64_t kTypical = kTypicalBytes;
 constexpr std::int64_t kMiB = 1024 * 1024;
 
-BENCHMARK(BM_WholeRun)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecodePass)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
+// Each figure stands beside memcpy of the same input, measured in the same run.
 BENCHMARK(BM_Memcpy)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePass)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeRun)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeakMemory16MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace velquor::bench
-
-int main(int argc, char **argv)
-{
-    if (argc == 2 && std::strcmp(argv[1], velquor::bench::kPeakChildFlag) == 0)
-        return velquor::bench::peakMemoryChild();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,6 +5,7 @@
 #include "fakes.h"
 #include "form1.h"
 #include "inputs.h"
+#include "children.h"
 #include "looks.h"
 #include "settingsstore.h"
 #include "volumes.h"
@@ -24,8 +25,6 @@
 
 namespace velquor::bench {
 namespace {
-
-constexpr const char *kShownChildFlag = "--start-and-quit";
 
 struct NullClipboard : Clipboard {
     void clear() override {}
@@ -58,6 +57,8 @@ struct Bench {
     }
 };
 
+} // namespace
+
 int startAndQuit(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -66,6 +67,8 @@ int startAndQuit(int argc, char **argv)
     bench.window->show();
     return QTest::qWaitForWindowExposed(bench.window.get()) ? 0 : 1;
 }
+
+namespace {
 
 void BM_StartToWindowShown(benchmark::State &state)
 {
@@ -81,13 +84,17 @@ void BM_StartToWindowShown(benchmark::State &state)
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
+    state.SetLabel("target < 150 ms");
 }
 
 void clickToColumns(benchmark::State &state, const QByteArray &form)
 {
     Bench bench(form);
     bench.window->show();
-    QTest::qWaitForWindowExposed(bench.window.get());
+    if (!QTest::qWaitForWindowExposed(bench.window.get())) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
     const int row = int(bench.window->File1->fileNames().indexOf(QStringLiteral("form.txt")));
     for (auto _ : state) {
         state.PauseTiming();
@@ -100,8 +107,16 @@ void clickToColumns(benchmark::State &state, const QByteArray &form)
         state.SkipWithError("the file did not decode");
 }
 
-void BM_ClickToColumns_Typical(benchmark::State &state) { clickToColumns(state, typicalInput()); }
-void BM_ClickToColumns_1MiB(benchmark::State &state) { clickToColumns(state, formInput(1 << 20, 100)); }
+void BM_ClickToColumns_Typical(benchmark::State &state)
+{
+    clickToColumns(state, typicalInput());
+    state.SetLabel("target < 10 ms");
+}
+void BM_ClickToColumns_1MiB(benchmark::State &state)
+{
+    clickToColumns(state, formInput(1 << 20, 100));
+    state.SetLabel("target < 100 ms");
+}
 
 void BM_List100000Files(benchmark::State &state)
 {
@@ -115,6 +130,7 @@ void BM_List100000Files(benchmark::State &state)
         list.setPath(big.path());
         benchmark::DoNotOptimize(list.fileNames().size());
     }
+    state.SetLabel("target < 500 ms");
 }
 
 BENCHMARK(BM_StartToWindowShown)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
@@ -124,17 +140,3 @@ BENCHMARK(BM_List100000Files)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 } // namespace velquor::bench
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 2 && std::strcmp(argv[1], velquor::bench::kShownChildFlag) == 0)
-        return velquor::bench::startAndQuit(argc, argv);
-    QApplication app(argc, argv);
-    velquor::installFontSubstitutions();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
