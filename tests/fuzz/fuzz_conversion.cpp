@@ -36,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     conversion.LowerCaseOnly = settings & 4 ? kTrue : kFalse;
     file.select(QStringLiteral("fuzz.txt"),
                 QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
+    // The fakes record every call; a run of millions must not keep them all.
     dialogs.messages.clear();
+    view.progress.clear();
+    file.reads.clear();
     conversion.clearPairs();
 
     const bool ok = conversion.ReadLines();
