@@ -111,6 +111,17 @@ private:
         char *out = out_;
         std::int64_t count = count_;
         DecodeStatus status = DecodeStatus::Ok;
+        // One character the slow way, through the members.
+        auto stepHere = [&] {
+            p_ = p;
+            out_ = out;
+            count_ = count;
+            const DecodeStatus result = step();
+            p = p_;
+            out = out_;
+            count = count_;
+            return result;
+        };
 #if defined(__SSE2__) || defined(_M_X64)
         // Sixteen characters at a time while they hold no separator: the positions of the
         // escapes come from a bit mask, so no branch depends on each character's kind.
@@ -127,14 +138,8 @@ private:
             if (_mm_movemask_epi8(separators)) {
                 // A separator: this stretch goes a character at a time.
                 const unsigned char *const stretchEnd = p + 16;
-                p_ = p;
-                out_ = out;
-                count_ = count;
-                while (p_ < stretchEnd && status == DecodeStatus::Ok)
-                    status = step();
-                p = p_;
-                out = out_;
-                count = count_;
+                while (p < stretchEnd && status == DecodeStatus::Ok)
+                    status = stepHere();
                 if (status != DecodeStatus::Ok)
                     break;
                 continue;
@@ -175,17 +180,8 @@ private:
                 pos = 16;
             }
             p += pos;
-            if (rare) {
-                p_ = p;
-                out_ = out;
-                count_ = count;
-                status = step();
-                p = p_;
-                out = out_;
-                count = count_;
-                if (status != DecodeStatus::Ok)
-                    break;
-            }
+            if (rare && (status = stepHere()) != DecodeStatus::Ok)
+                break;
         }
 #endif
         while (status == DecodeStatus::Ok && end_ - p >= 3) {
@@ -201,14 +197,7 @@ private:
             const unsigned rareEscape = unsigned((hi | lo) > 0xF) | unsigned(hex == '\r');
             const unsigned rare = (rareEscape & isEscape) | unsigned(kClass[c] >= Equals);
             if (rare) {
-                p_ = p;
-                out_ = out;
-                count_ = count;
-                status = step();
-                p = p_;
-                out = out_;
-                count = count_;
-                if (status != DecodeStatus::Ok)
+                if ((status = stepHere()) != DecodeStatus::Ok)
                     break;
                 continue;
             }

@@ -107,7 +107,7 @@ QStringList paragraphsOf(const QString &text)
 } // namespace
 
 // The icon buttons of the row above the columns, and the captions under them.
-struct IconSpec {
+struct IconEntry {
     QToolButton *Form1::*member;
     const char *name;
     const char *picture;
@@ -117,7 +117,7 @@ struct IconSpec {
     bool shown;
 };
 
-struct CaptionSpec {
+struct CaptionEntry {
     int index;
     QRect place;
     const char *text;
@@ -212,7 +212,7 @@ void Form1::createIconRow()
     Frame2->setGeometry(twipRect(2490, 90, 6705, 930));
     setTextColour(Frame2, kBlue);
 
-    const IconSpec icons[] = {
+    const IconEntry icons[] = {
         {&Form1::voiroff, "voiroff", "view", twipRect(3045, 300, 480, 480), "View unconverted", false, true},
         {&Form1::voiron, "voiron", "view-back", twipRect(3045, 300, 480, 480), "View converted", true, false},
         {&Form1::bruleoff, "bruleoff", "remove", twipRect(4455, 285, 480, 480), "Remove form disk", false, true},
@@ -222,18 +222,18 @@ void Form1::createIconRow()
         {&Form1::picon, "picon", "settings-close", twipRect(7275, 285, 480, 480), "Hide settings", true, false},
         {&Form1::Picture2, "Picture2", "help", twipRect(8355, 270, 480, 480), "Need help ?", true, true},
     };
-    for (const IconSpec &spec : icons) {
+    for (const IconEntry &entry : icons) {
         auto *button = new QToolButton(this);
-        button->setObjectName(QString::fromLatin1(spec.name));
+        button->setObjectName(QString::fromLatin1(entry.name));
         button->setAutoRaise(true);
-        button->setIcon(pictureIcon(QString::fromLatin1(spec.picture)));
+        button->setIcon(pictureIcon(QString::fromLatin1(entry.picture)));
         button->setIconSize(QSize(32, 32));
-        button->setGeometry(spec.place);
-        button->setToolTip(QString::fromLatin1(spec.caption));
-        button->setAccessibleName(QString::fromLatin1(spec.caption));
-        button->setEnabled(spec.enabled);
-        button->setVisible(spec.shown);
-        this->*spec.member = button;
+        button->setGeometry(entry.place);
+        button->setToolTip(QString::fromLatin1(entry.caption));
+        button->setAccessibleName(QString::fromLatin1(entry.caption));
+        button->setEnabled(entry.enabled);
+        button->setVisible(entry.shown);
+        this->*entry.member = button;
     }
     bruleon = new QLabel(this);
     bruleon->setObjectName(QStringLiteral("bruleon"));
@@ -242,7 +242,7 @@ void Form1::createIconRow()
     bruleon->setGeometry(twipRect(4455, 285, 480, 480));
     bruleon->hide();
 
-    const CaptionSpec captions[] = {
+    const CaptionEntry captions[] = {
         {2, twipRect(2625, 765, 1335, 225), "View unconverted", false, false},
         {0, twipRect(4050, 765, 1335, 225), "Remove form disk", false, false},
         {1, twipRect(5565, 765, 720, 225), "Save as", false, false},
@@ -250,13 +250,13 @@ void Form1::createIconRow()
         {4, twipRect(6975, 765, 1125, 225), "Show settings", true, true},
         {5, twipRect(8130, 765, 975, 225), "Need help ?", true, true},
     };
-    for (const CaptionSpec &spec : captions) {
-        auto *caption = new QLabel(QString::fromLatin1(spec.text), this);
-        caption->setObjectName(QStringLiteral("text9_%1").arg(spec.index));
-        caption->setGeometry(spec.place);
-        caption->setAlignment(spec.centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
-        caption->setEnabled(spec.enabled);
-        text9[std::size_t(spec.index)] = caption;
+    for (const CaptionEntry &entry : captions) {
+        auto *caption = new QLabel(QString::fromLatin1(entry.text), this);
+        caption->setObjectName(QStringLiteral("text9_%1").arg(entry.index));
+        caption->setGeometry(entry.place);
+        caption->setAlignment(entry.centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+        caption->setEnabled(entry.enabled);
+        text9[std::size_t(entry.index)] = caption;
     }
 }
 
@@ -368,29 +368,41 @@ void Form1::closeEvent(QCloseEvent *event)
 
 // ---- result commands ----
 
-void Form1::EnableIcon()
+void Form1::setResultCommandsEnabled(bool enabled)
 {
     for (QWidget *w : {static_cast<QWidget *>(Command2), static_cast<QWidget *>(voiroff),
                        static_cast<QWidget *>(picoff), static_cast<QWidget *>(bruleoff),
                        static_cast<QWidget *>(Picture3), static_cast<QWidget *>(Picture4)})
-        w->setEnabled(true);
+        w->setEnabled(enabled);
     for (int i = 0; i <= 4; ++i)
-        text9[std::size_t(i)]->setEnabled(true);
+        text9[std::size_t(i)]->setEnabled(enabled);
+}
+
+void Form1::EnableIcon()
+{
+    setResultCommandsEnabled(true);
 }
 
 void Form1::DisableIcon()
 {
-    for (QWidget *w : {static_cast<QWidget *>(Command2), static_cast<QWidget *>(voiroff),
-                       static_cast<QWidget *>(picoff), static_cast<QWidget *>(bruleoff),
-                       static_cast<QWidget *>(Picture3), static_cast<QWidget *>(Picture4)})
-        w->setEnabled(false);
-    for (int i = 0; i <= 4; ++i)
-        text9[std::size_t(i)]->setEnabled(false);
+    setResultCommandsEnabled(false);
     Question->clear();
     Reponse->clear();
 }
 
 // ---- settings ----
+
+StoredSettings Form1::currentSettings() const
+{
+    StoredSettings s;
+    s.AnswersOnly = conversion_.AnswersOnly;
+    s.UpperCaseOnly = conversion_.UpperCaseOnly;
+    s.LowerCaseOnly = conversion_.LowerCaseOnly;
+    s.BackColorSetting = BackColorSetting;
+    s.ForeColorSetting = ForeColorSetting;
+    s.DirectoryDefault = conversion_.DirectoryDefault;
+    return s;
+}
 
 void Form1::ReadRegistry()
 {
@@ -405,25 +417,12 @@ void Form1::ReadRegistry()
 
 void Form1::WriteRegistry()
 {
-    StoredSettings s;
-    s.AnswersOnly = conversion_.AnswersOnly;
-    s.UpperCaseOnly = conversion_.UpperCaseOnly;
-    s.LowerCaseOnly = conversion_.LowerCaseOnly;
-    s.BackColorSetting = BackColorSetting;
-    s.ForeColorSetting = ForeColorSetting;
-    s.DirectoryDefault = conversion_.DirectoryDefault;
-    settings_.write(s);
+    settings_.write(currentSettings());
 }
 
 void Form1::SystemConfig()
 {
-    StoredSettings s;
-    s.AnswersOnly = conversion_.AnswersOnly;
-    s.UpperCaseOnly = conversion_.UpperCaseOnly;
-    s.LowerCaseOnly = conversion_.LowerCaseOnly;
-    s.BackColorSetting = BackColorSetting;
-    s.ForeColorSetting = ForeColorSetting;
-    s.DirectoryDefault = conversion_.DirectoryDefault;
+    StoredSettings s = currentSettings();
     applyStartConfiguration(*this, s, systemRootPath());
     conversion_.DirectoryDefault = s.DirectoryDefault;
 }

@@ -134,6 +134,10 @@ private:
     void connectHandlers();
     void centreOnScreen();
     void setColumnColours(const QColor &back, const QColor &fore);
+    void setResultCommandsEnabled(bool enabled);
+    StoredSettings currentSettings() const;
+    void showLayout(bool answersOnly);
+    void showLetterCase(LetterCase letterCase);
     void replaceColumnTexts(LetterCase letterCase);
 
     // ViewCells

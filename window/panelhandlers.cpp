@@ -39,13 +39,30 @@ void Form1::picon_Click()
     PBar1->setValue(0);
 }
 
-void Form1::Command4_Click()
+// The option in force has its button disabled and its indicator shown.
+void Form1::showLayout(bool answersOnly)
 {
     Command2->setEnabled(true);
-    SSTab1->display->Command4->setEnabled(false);
-    SSTab1->display->Command5->setEnabled(true);
-    SSTab1->viewer[1]->hide();
-    SSTab1->viewer[2]->show();
+    SSTab1->display->Command4->setEnabled(!answersOnly);
+    SSTab1->display->Command5->setEnabled(answersOnly);
+    SSTab1->viewer[1]->setVisible(!answersOnly);
+    SSTab1->viewer[2]->setVisible(answersOnly);
+}
+
+void Form1::showLetterCase(LetterCase letterCase)
+{
+    FontTab *tab = SSTab1->font;
+    tab->Command6->setEnabled(letterCase != LetterCase::Upper);
+    tab->Command7->setEnabled(letterCase != LetterCase::Lower);
+    tab->Command3->setEnabled(letterCase != LetterCase::Mixed);
+    SSTab1->viewer[3]->setVisible(letterCase == LetterCase::Upper);
+    SSTab1->viewer[4]->setVisible(letterCase == LetterCase::Lower);
+    SSTab1->viewer[5]->setVisible(letterCase == LetterCase::Mixed);
+}
+
+void Form1::Command4_Click()
+{
+    showLayout(true);
     Label5->move(166, Label5->y());
     Reponse->setGeometry(166, Reponse->y(), 454, Reponse->height());
     conversion_.AnswersOnly = kTrue;
@@ -53,11 +70,7 @@ void Form1::Command4_Click()
 
 void Form1::Command5_Click()
 {
-    Command2->setEnabled(true);
-    SSTab1->display->Command4->setEnabled(true);
-    SSTab1->display->Command5->setEnabled(false);
-    SSTab1->viewer[1]->show();
-    SSTab1->viewer[2]->hide();
+    showLayout(false);
     Reponse->setGeometry(326, Reponse->y(), 297, Reponse->height());
     Label5->move(326, Label5->y());
     conversion_.AnswersOnly = kFalse;
@@ -73,13 +86,7 @@ void Form1::replaceColumnTexts(LetterCase letterCase)
 
 void Form1::Command6_Click()
 {
-    FontTab *tab = SSTab1->font;
-    tab->Command3->setEnabled(true);
-    tab->Command7->setEnabled(true);
-    tab->Command6->setEnabled(false);
-    SSTab1->viewer[3]->show();
-    SSTab1->viewer[4]->hide();
-    SSTab1->viewer[5]->hide();
+    showLetterCase(LetterCase::Upper);
     replaceColumnTexts(LetterCase::Upper);
     conversion_.UpperCaseOnly = kTrue;
     conversion_.LowerCaseOnly = kFalse;
@@ -87,13 +94,7 @@ void Form1::Command6_Click()
 
 void Form1::Command7_Click()
 {
-    FontTab *tab = SSTab1->font;
-    tab->Command3->setEnabled(true);
-    tab->Command6->setEnabled(true);
-    tab->Command7->setEnabled(false);
-    SSTab1->viewer[4]->show();
-    SSTab1->viewer[3]->hide();
-    SSTab1->viewer[5]->hide();
+    showLetterCase(LetterCase::Lower);
     replaceColumnTexts(LetterCase::Lower);
     conversion_.UpperCaseOnly = kFalse;
     conversion_.LowerCaseOnly = kTrue;
@@ -101,13 +102,7 @@ void Form1::Command7_Click()
 
 void Form1::Command3_Click()
 {
-    FontTab *tab = SSTab1->font;
-    tab->Command3->setEnabled(false);
-    tab->Command6->setEnabled(true);
-    tab->Command7->setEnabled(true);
-    SSTab1->viewer[5]->show();
-    SSTab1->viewer[3]->hide();
-    SSTab1->viewer[4]->hide();
+    showLetterCase(LetterCase::Mixed); // the texts stay as they are
     conversion_.UpperCaseOnly = kFalse;
     conversion_.LowerCaseOnly = kFalse;
 }
