@@ -1,6 +1,9 @@
 #include "windowfixture.h"
 
+#include "qtdialogs.h"
+
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 namespace velquor::test {
@@ -237,6 +240,20 @@ TEST_F(FileCommandsTest, HelpOpensTheHelpDocument)
     start();
     QTest::mouseClick(window->Picture2, Qt::LeftButton);
     EXPECT_EQ(dialogs.helpShown, std::vector<QString>{QStringLiteral("Vqv12.hlp")});
+}
+
+TEST(HelpWindow, OpensBesideTheWindowAndComesForwardOnASecondClick)
+{
+    QWidget main;
+    QtDialogs dialogs(&main);
+    dialogs.showHelp(QStringLiteral("Vqv12.hlp"));
+    dialogs.showHelp(QStringLiteral("Vqv12.hlp"));
+    const QList<QTextBrowser *> browsers = main.findChildren<QTextBrowser *>();
+    ASSERT_EQ(browsers.size(), 1);
+    EXPECT_TRUE(browsers[0]->isVisible());
+    EXPECT_TRUE(browsers[0]->isWindow());
+    EXPECT_FALSE(browsers[0]->isModal());
+    EXPECT_TRUE(browsers[0]->toPlainText().contains(QStringLiteral("Copy to clipboard")));
 }
 
 } // namespace

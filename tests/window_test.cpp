@@ -130,6 +130,17 @@ TEST_F(StartTest, UnreadableVolumeReportsAndReturnsToTheSystemVolume)
     EXPECT_EQ(window->Drive1->drive(), QDir::rootPath());
 }
 
+TEST_F(StartTest, NothingReadableOpensAtTheRootWithEmptyLists)
+{
+    volumes.unreadable.insert(QDir::rootPath());
+    start();
+    EXPECT_EQ(window->Dir1->count(), 0);
+    EXPECT_TRUE(window->File1->fileNames().isEmpty());
+    EXPECT_EQ(window->conversion().DirectoryDefault, QDir::rootPath());
+    EXPECT_FALSE(window->SSTab1->display->Command5->isEnabled()); // the looks are still applied
+    EXPECT_EQ(baseOf(window->Question), QColor(Qt::black));
+}
+
 TEST_F(StartTest, ChangingDriveReturnsToItsLastDirectory)
 {
     volumes.list.append({temp.path() + QLatin1Char('/'), QStringLiteral("stick")});
