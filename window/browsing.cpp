@@ -78,9 +78,7 @@ void Form1::File1_Click()
     PBar1->setValue(0);
     {
         const BusyPointer busy;
-        conversion_.clearPairs();
-        Question->clear();
-        Reponse->clear();
+        clearDecodedView();
         EnableIcon();
         ReadLines();
     }
@@ -129,12 +127,17 @@ bool Form1::openDroppedFile(const QString &path)
 
 void Form1::DisRefresh()
 {
+    clearDecodedView();
+    // Only a run that succeeds makes the result commands usable.
+    if (ReadLines())
+        EnableIcon();
+}
+
+void Form1::clearDecodedView()
+{
     conversion_.clearPairs();
     Question->clear();
     Reponse->clear();
-    // Only a run that succeeds makes the result commands usable.
-    if (conversion_.ReadLines())
-        EnableIcon();
 }
 
 } // namespace velquor

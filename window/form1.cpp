@@ -482,9 +482,9 @@ void Form1::setColumnColours(const QColor &back, const QColor &fore)
 
 // ---- the cells a decoding run writes ----
 
-void Form1::ReadLines()
+bool Form1::ReadLines()
 {
-    conversion_.ReadLines();
+    return conversion_.ReadLines();
 }
 
 void Form1::setQuestionText(const QByteArray &utf8)

@@ -80,7 +80,8 @@ public:
     ColourValue ForeColorSetting = 0x00FF00; ///< text of both columns
 
     // Procedures.
-    void ReadLines();
+    bool ReadLines(); ///< decodes the selected file; whether it was valid
+    void clearDecodedView(); ///< empties the pair table, the working lists and the columns
     void DisRefresh();
     void ReadRegistry();
     void WriteRegistry();
