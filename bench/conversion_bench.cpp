@@ -13,7 +13,9 @@
 #include <fstream>
 #include <string>
 #include <cstdio>
+#ifdef __linux__
 #include <unistd.h>
+#endif
 
 namespace velquor::bench {
 
@@ -70,6 +72,7 @@ void BM_Memcpy(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * input.size());
 }
 
+#ifdef __linux__ // the peak is read from /proc
 long statusKiB(const char *field)
 {
     std::ifstream status("/proc/self/status");
@@ -117,6 +120,10 @@ void BM_PeakMemory16MiB(benchmark::State &state)
     state.SetLabel("target < 4 x file size");
 }
 
+#else
+int peakMemoryChild() { return 1; }
+#endif
+
 constexpr std::int64_t kTypical = kTypicalBytes;
 constexpr std::int64_t kMiB = 1024 * 1024;
 
@@ -124,6 +131,8 @@ constexpr std::int64_t kMiB = 1024 * 1024;
 BENCHMARK(BM_Memcpy)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodePass)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRun)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
+#ifdef __linux__
 BENCHMARK(BM_PeakMemory16MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace velquor::bench
