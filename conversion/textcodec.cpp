@@ -124,9 +124,12 @@ QByteArray textFromBytes(QByteArray bytes)
 
 int characterCount(const QByteArray &utf8)
 {
+    return characterCount(utf8.constData(), std::size_t(utf8.size()));
+}
+
+int characterCount(const char *data, std::size_t size)
+{
     // Every byte but a continuation byte (10xxxxxx) starts a character.
-    const char *data = utf8.constData();
-    const auto size = std::size_t(utf8.size());
     std::size_t continuations = 0;
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {

@@ -16,6 +16,7 @@ QByteArray textFromBytes(QByteArray bytes);
 
 /// Characters (code points) in a UTF-8 text.
 int characterCount(const QByteArray &utf8);
+int characterCount(const char *utf8, std::size_t size);
 
 /// Letter case of a UTF-8 text, with Unicode rules beyond ASCII.
 QByteArray upperCase(const QByteArray &utf8);

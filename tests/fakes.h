@@ -6,10 +6,12 @@
 #include "conversion.h"
 #include "dialogs.h"
 #include "interfaces.h"
+#include "textcodec.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <deque>
 #include <ostream>
 #include <map>
@@ -55,27 +57,32 @@ struct FakeMeasure : TextMeasure {
         const int perLine = std::max(1, width / charWidth);
         // Paragraphs end at CR LF, CR or LF; each takes at least one line.
         int lines = 0;
-        int chars = 0;
-        auto endParagraph = [&] {
+        const char *p = utf8.constData();
+        const char *const end = p + utf8.size();
+        for (;;) {
+            const char *const q = nextLineEnd(p, end);
+            const int chars = characterCount(p, std::size_t(q - p));
             lines += std::max(1, (chars + perLine - 1) / perLine);
-            chars = 0;
-        };
-        for (qsizetype i = 0; i < utf8.size(); ++i) {
-            const char c = utf8[i];
-            if (c == '\r' || c == '\n') {
-                if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
-                    ++i;
-                endParagraph();
-            } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-                ++chars;
-            }
+            if (q == end)
+                return lines;
+            p = q + ((*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1);
         }
-        endParagraph();
-        return lines;
     }
     int textWidth(const QByteArray &utf8) override
     {
         return int(QString::fromUtf8(utf8).size()) * charWidth;
+    }
+
+private:
+    // The first CR or LF at or after `p`, or `end`.
+    static const char *nextLineEnd(const char *p, const char *end)
+    {
+        const auto n = std::size_t(end - p);
+        const char *cr = static_cast<const char *>(std::memchr(p, '\r', n));
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', n));
+        if (!cr)
+            return lf ? lf : end;
+        return lf && lf < cr ? lf : cr;
     }
 };
 
