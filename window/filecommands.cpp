@@ -48,9 +48,7 @@ void Form1::voiroff_Click()
 {
     voiron->show();
     voiroff->hide();
-    for (QWidget *w : {static_cast<QWidget *>(Question), static_cast<QWidget *>(Reponse),
-                       static_cast<QWidget *>(Label4), static_cast<QWidget *>(Label5)})
-        w->hide();
+    setColumnsVisible(false);
     showDisplayText();
     display->show();
     lab7->show();
@@ -62,9 +60,7 @@ void Form1::voiron_Click()
 {
     voiron->hide();
     voiroff->show();
-    for (QWidget *w : {static_cast<QWidget *>(Question), static_cast<QWidget *>(Reponse),
-                       static_cast<QWidget *>(Label4), static_cast<QWidget *>(Label5)})
-        w->show();
+    setColumnsVisible(true);
     display->hide();
     lab7->hide();
     File1->setFocus();

@@ -468,6 +468,13 @@ void Form1::showEmptyRoot(const QString &root)
     File1->clearList();
 }
 
+void Form1::setColumnsVisible(bool visible)
+{
+    for (QWidget *w : {static_cast<QWidget *>(Label4), static_cast<QWidget *>(Label5),
+                       static_cast<QWidget *>(Question), static_cast<QWidget *>(Reponse)})
+        w->setVisible(visible);
+}
+
 void Form1::setColumnColours(const QColor &back, const QColor &fore)
 {
     for (QPlainTextEdit *column : {Question, Reponse}) {

@@ -136,6 +136,7 @@ private:
     void centreOnScreen();
     void setColumnColours(const QColor &back, const QColor &fore);
     void setResultCommandsEnabled(bool enabled);
+    void setColumnsVisible(bool visible); // the two columns and their headings
     StoredSettings currentSettings() const;
     void showLayout(bool answersOnly);
     void showLetterCase(LetterCase letterCase);

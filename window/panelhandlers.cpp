@@ -15,9 +15,7 @@ void Form1::picoff_Click()
     text9[4]->setText(QStringLiteral("hide settings"));
     SSTab1->show();
     File1->setFocus();
-    for (QWidget *w : {static_cast<QWidget *>(Label4), static_cast<QWidget *>(Label5),
-                       static_cast<QWidget *>(Question), static_cast<QWidget *>(Reponse)})
-        w->hide();
+    setColumnsVisible(false);
     voiroff->setEnabled(false);
     PBar1->setValue(0);
 }
@@ -30,9 +28,7 @@ void Form1::picon_Click()
     text9[4]->setText(QStringLiteral("show settings"));
     SSTab1->hide();
     File1->setFocus();
-    for (QWidget *w : {static_cast<QWidget *>(Label4), static_cast<QWidget *>(Label5),
-                       static_cast<QWidget *>(Question), static_cast<QWidget *>(Reponse)})
-        w->show();
+    setColumnsVisible(true);
     voiroff->setEnabled(true);
     DisRefresh();
     QGuiApplication::restoreOverrideCursor();
