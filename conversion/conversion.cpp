@@ -43,8 +43,13 @@ QByteArray inCase(const QByteArray &text, LetterCase letterCase)
 
 void appendLineBreaks(QByteArray &out, int count)
 {
-    for (int i = 0; i < count; ++i)
-        out += kCrLf;
+    const qsizetype at = out.size();
+    out.resize(at + 2 * qsizetype(count));
+    char *p = out.data() + at;
+    for (int i = 0; i < count; ++i) {
+        *p++ = '\r';
+        *p++ = '\n';
+    }
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "textcodec.h"
 
 #include <QString>
-#include <bitset>
 #include <cstdint>
 #include <cstring>
 
@@ -129,14 +128,21 @@ int characterCount(const QByteArray &utf8)
 
 int characterCount(const char *data, std::size_t size)
 {
-    // Every byte but a continuation byte (10xxxxxx) starts a character.
+    // Every byte but a continuation byte (10xxxxxx) starts a character. The continuation
+    // bytes of eight at a time are summed in the word's own bytes, which hold up to 255 each.
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
     std::size_t continuations = 0;
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        const std::uint64_t continuation = word & ~(word << 1) & 0x8080808080808080ull;
-        continuations += std::bitset<64>(continuation).count();
+    while (i + 8 <= size) {
+        std::uint64_t lanes = 0;
+        for (int n = 0; n < 255 && i + 8 <= size; ++n, i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            lanes += (word & ~(word << 1) & kHigh) >> 7;
+        }
+        const std::uint64_t pairs = (lanes & kEvenBytes) + ((lanes >> 8) & kEvenBytes);
+        continuations += std::size_t((pairs * 0x0001000100010001ull) >> 48);
     }
     for (; i < size; ++i)
         continuations += (static_cast<unsigned char>(data[i]) & 0xC0) == 0x80;

@@ -242,6 +242,18 @@ TEST(Characters, Utf8Validation)
         EXPECT_EQ(isValidUtf8(bytes.constData(), std::size_t(bytes.size())), valid) << bytes.toHex().toStdString();
 }
 
+TEST(Characters, CountsCodePointsNotBytes)
+{
+    // Long enough to pass through the word-at-a-time count more than once.
+    QString text;
+    for (int i = 0; i < 1500; ++i)
+        text += i % 3 == 0 ? QStringLiteral("é") : i % 3 == 1 ? QStringLiteral("a😀") : QStringLiteral("€ ");
+    for (const int length : {0, 1, 7, 8, 9, 2047, 2048, 2049, int(text.size())}) {
+        const QByteArray utf8 = text.left(length).toUtf8();
+        EXPECT_EQ(characterCount(utf8), int(QString::fromUtf8(utf8).toUcs4().size())) << length;
+    }
+}
+
 // ---- composition ----
 
 TEST(Composition, BothColumnsLayoutAlignsTheEqualsSigns)
