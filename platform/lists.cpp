@@ -43,6 +43,14 @@ QString cleanDirectory(const QString &path)
     return clean;
 }
 
+// `path` cleaned, when it is a directory that can be listed; otherwise empty.
+QString listableDirectory(const QString &path)
+{
+    const QString clean = cleanDirectory(path);
+    const QDir dir(clean);
+    return !clean.isEmpty() && dir.exists() && dir.isReadable() ? clean : QString();
+}
+
 } // namespace
 
 // ---- DriveList ----
@@ -100,10 +108,10 @@ DirectoryList::DirectoryList(QWidget *parent) : QListWidget(parent)
 
 bool DirectoryList::setPath(const QString &path)
 {
-    const QString target = cleanDirectory(path);
-    const QDir dir(target);
-    if (target.isEmpty() || !dir.exists() || !dir.isReadable())
+    const QString target = listableDirectory(path);
+    if (target.isEmpty())
         return false;
+    const QDir dir(target);
     QStringList subdirectories =
         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
 
@@ -174,9 +182,8 @@ FileList::FileList(QWidget *parent) : QListView(parent)
 
 bool FileList::setPath(const QString &path)
 {
-    const QString target = cleanDirectory(path);
-    const QDir dir(target);
-    if (target.isEmpty() || !dir.exists() || !dir.isReadable()) {
+    const QString target = listableDirectory(path);
+    if (target.isEmpty()) {
         clearList(); // no stale names of a directory that has gone
         return false;
     }
@@ -186,8 +193,7 @@ bool FileList::setPath(const QString &path)
 
 bool FileList::refresh()
 {
-    QDir dir(path_);
-    if (!dir.exists() || !dir.isReadable()) {
+    if (listableDirectory(path_).isEmpty()) {
         model_.setStringList({});
         return false;
     }

@@ -169,12 +169,8 @@ protected:
     }
     void startPrinting()
     {
-        store = std::make_unique<SettingsStore>(
-            std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat));
         storeSetting(QStringLiteral("vq12_directorydefault="), forms());
-        store = std::make_unique<SettingsStore>(
-            std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat));
-        window = std::make_unique<Form1>(Form1Services{pdfDialogs, *store, volumes, clipboard});
+        start(&pdfDialogs);
     }
 };
 

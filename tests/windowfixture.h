@@ -76,11 +76,13 @@ protected:
         f.write(contents);
     }
 
-    void start()
+    /// Starts the window, with `with` as its dialogs instead of the fixture's own.
+    void start(Dialogs *with = nullptr)
     {
         store = std::make_unique<SettingsStore>(
             std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat));
-        window = std::make_unique<Form1>(Form1Services{dialogs, *store, volumes, clipboard});
+        window = std::make_unique<Form1>(
+            Form1Services{with ? *with : dialogs, *store, volumes, clipboard});
     }
     /// Starts in the forms folder.
     void startInForms()
