@@ -78,21 +78,28 @@ namespace {
 // The decoding loop's state. One iteration reads one character, or one escape.
 class FormDecoder {
 public:
+    // A block store begins at most at the read position within its block (decoding never
+    // lengthens) and blocks start at least 18 bytes before the end: so it ends at most
+    // 16 + 15 - 18 = 13 bytes past the input's size.
+    static constexpr std::size_t kOutputSlack = 16;
+
     FormDecoder(const char *data, std::size_t size, DecodedItems &items)
         : p_(reinterpret_cast<const unsigned char *>(data)), end_(p_ + size), items_(items)
     {
         items.clear();
-        items.bytes.resize(size); // decoding never lengthens the text
+        // Decoding never lengthens the text, but the vectorised loop stores whole blocks: the
+        // slack takes the part of the last block that lies past the decoded end.
+        items.bytes.resize(size + kOutputSlack);
         out_ = outBegin_ = items.bytes.data();
     }
 
-    DecodeResult run()
+    DecodeResult run(DecodePath path)
     {
         DecodeStatus status = DecodeStatus::Ok;
         // The 30th-character test can only fail while no field has begun.
         while (p_ < end_ && status == DecodeStatus::Ok && fields_ == 0 && count_ < 30)
             status = step();
-        if (status == DecodeStatus::Ok)
+        if (status == DecodeStatus::Ok && path == DecodePath::Fast)
             status = bulk();
         while (p_ < end_ && status == DecodeStatus::Ok)
             status = step();
@@ -130,7 +137,7 @@ private:
         const __m128i space = _mm_set1_epi8(' ');
         const __m128i equals = _mm_set1_epi8('=');
         const __m128i ampersand = _mm_set1_epi8('&');
-        alignas(16) unsigned char plain[32];
+        alignas(16) unsigned char plain[32] = {}; // the upper half pads the last copy
         while (end_ - p >= 18) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i separators =
@@ -283,9 +290,9 @@ private:
 
 } // namespace
 
-DecodeResult decodeForm(const char *data, std::size_t size, DecodedItems &items)
+DecodeResult decodeForm(const char *data, std::size_t size, DecodedItems &items, DecodePath path)
 {
-    return FormDecoder(data, size, items).run();
+    return FormDecoder(data, size, items).run(path);
 }
 
 QByteArray joinLines(const QByteArray &text)

@@ -38,9 +38,15 @@ struct DecodeResult {
     int fieldCount = 0;         ///< literal `=` that end a name
 };
 
+/// Which loop decodes: the vectorised one for long stretches of data, or one character at a
+/// time throughout. Both give the same items, counts and status; tests and the fuzzer hold
+/// the first to the second.
+enum class DecodePath { Fast, ByteByByte };
+
 /// Decodes the URL form encoding of `data` into `items` (which it clears first).
 /// `+` becomes a space; `%0D` becomes one space, swallowing an escaped line feed right after it.
-DecodeResult decodeForm(const char *data, std::size_t size, DecodedItems &items);
+DecodeResult decodeForm(const char *data, std::size_t size, DecodedItems &items,
+                        DecodePath path = DecodePath::Fast);
 
 /// The file's lines joined without their line ends (LF, CR LF or CR).
 QByteArray joinLines(const QByteArray &text);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +68,75 @@ TEST_P(DecodesPairs, IntoTheShownPairs)
     EXPECT_TRUE(h.dialogs.messages.empty());
 }
 
+// The vectorised decoding loop takes blocks of 16 bytes that hold no separator and needs 18
+// bytes ahead. `padded` lengthens every name and value but the first name (which is always
+// read a character at a time) by `lead` ordinary characters before and 16 after, so that each
+// escape of a case lies in such a block, at an offset that `lead` moves through the block.
+QByteArray padded(const QByteArray &form, int lead)
+{
+    const QByteArray before(lead, 'w');
+    const QByteArray after(16, 'w');
+    QByteArray out;
+    bool inValue = false;
+    bool firstName = true;
+    for (const char c : form) {
+        const bool separator = inValue ? c == '&' : c == '=';
+        if (separator) {
+            if (!firstName)
+                out += after;
+            out += c;
+            out += before;
+            inValue = !inValue;
+            firstName = false;
+        } else {
+            out += c;
+        }
+    }
+    if (!firstName)
+        out += after;
+    return out;
+}
+
+Pairs padded(const Pairs &pairs, int lead)
+{
+    Pairs out;
+    const std::string before(std::size_t(lead), 'w');
+    const std::string after(16, 'w');
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        out.emplace_back(i == 0 ? pairs[i].first : before + pairs[i].first + after,
+                         before + pairs[i].second + after);
+    return out;
+}
+
+// Both decoding loops on a copy of `form` in a buffer of exactly its size, so that a read past
+// its end is caught under the address sanitizer.
+void expectBothLoopsAgree(const QByteArray &form)
+{
+    const std::unique_ptr<char[]> exact(new char[std::size_t(form.size())]);
+    std::memcpy(exact.get(), form.constData(), std::size_t(form.size()));
+    DecodedItems fast;
+    DecodedItems slow;
+    const DecodeResult a = decodeForm(exact.get(), std::size_t(form.size()), fast, DecodePath::Fast);
+    const DecodeResult b = decodeForm(exact.get(), std::size_t(form.size()), slow, DecodePath::ByteByByte);
+    EXPECT_EQ(a.status, b.status) << form.toStdString();
+    EXPECT_EQ(a.charCount, b.charCount) << form.toStdString();
+    EXPECT_EQ(a.fieldCount, b.fieldCount) << form.toStdString();
+    EXPECT_EQ(fast.bytes, slow.bytes) << form.toStdString();
+    EXPECT_EQ(fast.separators, slow.separators) << form.toStdString();
+}
+
+TEST_P(DecodesPairs, ThroughBothDecodingLoopsWhenPadded)
+{
+    for (int lead = 0; lead < 16; ++lead) {
+        SCOPED_TRACE(lead);
+        const QByteArray form = padded(GetParam().input, lead);
+        Harness h;
+        ASSERT_TRUE(h.run(form)) << form.toStdString();
+        EXPECT_EQ(h.shownPairs(), padded(GetParam().pairs, lead));
+        expectBothLoopsAgree(form);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Decoder, DecodesPairs,
     ::testing::Values(
@@ -73,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EscapedEqualsInValue", "a=1%3D2&b=3", {{"a", "1=2"}, {"b", "3"}}},
         DecodeCase{"EscapedAmpersandInValue", "a=x%26y&b=2", {{"a", "x&y"}, {"b", "2"}}},
         DecodeCase{"EscapedEqualsInName", "a%3Db=1", {{"a=b", "1"}}},
+        DecodeCase{"EscapedEqualsInLaterName", "a=1&b%3Dc=2", {{"a", "1"}, {"b=c", "2"}}},
         DecodeCase{"LiteralEqualsInValue", "a=1=2&b=3", {{"a", "1=2"}, {"b", "3"}}},
         DecodeCase{"LiteralAmpersandInName", "a&b=1", {{"a&b", "1"}}},
         DecodeCase{"EscapedCrLf", "a=x%0D%0Ay", {{"a", "x y"}}},
@@ -174,6 +247,48 @@ TEST_P(RejectsFile, WithTheInvalidFileReport)
     EXPECT_TRUE(h.view.question.isEmpty());
     EXPECT_TRUE(h.conversion.List1.bytes.empty());
     EXPECT_EQ(!h.view.display.isEmpty(), GetParam().displayFilled);
+}
+
+TEST_P(RejectsFile, ThroughBothDecodingLoopsWhenPadded)
+{
+    for (int lead = 0; lead < 16; ++lead) {
+        SCOPED_TRACE(lead);
+        const QByteArray form = padded(GetParam().input, lead);
+        Harness h;
+        EXPECT_FALSE(h.run(form)) << form.toStdString();
+        expectBothLoopsAgree(form);
+    }
+}
+
+TEST(Decoder, EscapesNearTheEndOfAnExactSizedBuffer)
+{
+    // Ordinary files whose last block once stored past the end of the decoded buffer.
+    const std::vector<std::pair<QByteArray, Pairs>> cases = {
+        {"a=" + QByteArray(19, 'w') + "%41" + QByteArray(12, 'w'),
+         {{"a", std::string(19, 'w') + "A" + std::string(12, 'w')}}},
+        {"name=Jos%C3%A9&comment=Tr%C3%A8s+bon+cafxxxxxxxxx%C3%A9",
+         {{"name", "Jos\xC3\xA9"}, {"comment", "Tr\xC3\xA8s bon cafxxxxxxxxx\xC3\xA9"}}},
+    };
+    for (const auto &[form, pairs] : cases) {
+        Harness h;
+        ASSERT_TRUE(h.run(form));
+        EXPECT_EQ(h.shownPairs(), pairs);
+        expectBothLoopsAgree(form);
+    }
+}
+
+TEST(Decoder, BothLoopsAgreeOnRandomForms)
+{
+    // Mostly escapes, hexadecimal digits and separators, at every length up to a few blocks.
+    const char alphabet[] = "%%%%0Aa9Dd+=&&w\r\nGz";
+    std::mt19937 random(20261220);
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray form("q=");
+        const int length = int(random() % 90);
+        for (int j = 0; j < length; ++j)
+            form += alphabet[random() % (sizeof alphabet - 1)];
+        expectBothLoopsAgree(form);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

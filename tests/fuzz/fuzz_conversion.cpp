@@ -1,5 +1,9 @@
-// libFuzzer target: a whole decoding run and the printed report's layout on arbitrary bytes.
+// libFuzzer target: a whole decoding run and the printed report's layout on arbitrary bytes,
+// and the vectorised decoding loop held to the one that reads a character at a time.
 // The first byte picks the layout and letter case, the rest is the file.
+//
+// Every input gets fresh state: a decoder or a fake kept from an earlier, longer input would
+// hand this one buffers with room to spare, which hides writes past their end.
 
 #include "conversion.h"
 #include "fakes.h"
@@ -18,29 +22,39 @@ void check(bool condition)
         std::abort();
 }
 
+// The file's bytes through both decoding loops: the same items, counts and status.
+void checkBothLoopsAgree(const char *data, std::size_t size)
+{
+    DecodedItems fast;
+    DecodedItems slow;
+    const DecodeResult a = decodeForm(data, size, fast, DecodePath::Fast);
+    const DecodeResult b = decodeForm(data, size, slow, DecodePath::ByteByByte);
+    check(a.status == b.status && a.charCount == b.charCount && a.fieldCount == b.fieldCount);
+    check(fast.bytes == slow.bytes && fast.separators == slow.separators);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)
         return 0;
-    static test::FakeView view;
-    static test::FakeMeasure measure;
-    static test::FakeFile file;
-    static test::FakeDialogs dialogs;
-    static Conversion conversion(view, measure, file, dialogs);
+    const char *const file = reinterpret_cast<const char *>(data + 1);
+    const std::size_t fileSize = size - 1;
+    // libFuzzer's buffer is exactly the input's size, so reads past the file's end are caught.
+    checkBothLoopsAgree(file, fileSize);
+
+    test::FakeView view;
+    test::FakeMeasure measure;
+    test::FakeFile source;
+    test::FakeDialogs dialogs;
+    Conversion conversion(view, measure, source, dialogs);
 
     const std::uint8_t settings = data[0];
     conversion.AnswersOnly = settings & 1 ? kTrue : kFalse;
     conversion.UpperCaseOnly = settings & 2 ? kTrue : kFalse;
     conversion.LowerCaseOnly = settings & 4 ? kTrue : kFalse;
-    file.select(QStringLiteral("fuzz.txt"),
-                QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
-    // The fakes record every call; a run of millions must not keep them all.
-    dialogs.messages.clear();
-    view.progress.clear();
-    file.reads.clear();
-    conversion.clearPairs();
+    source.select(QStringLiteral("fuzz.txt"), QByteArray(file, qsizetype(fileSize)));
 
     const bool ok = conversion.ReadLines();
     check(ok == dialogs.messages.empty());
