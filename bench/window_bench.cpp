@@ -52,7 +52,7 @@ struct Bench {
             f.open(QIODevice::WriteOnly);
             f.write(form);
         }
-        store = std::make_unique<SettingsStore>(std::make_unique<QSettings>(ini, QSettings::IniFormat));
+        store = std::make_unique<SettingsStore>(ini);
         window = std::make_unique<Form1>(Form1Services{dialogs, *store, volumes, clipboard});
     }
 };

@@ -96,6 +96,7 @@ bool Conversion::ReadLines()
     RawText.clear();
     const QString directory = file_.directoryPath();
     FilePath = joinPath(directory, file_.selectedFileName());
+    FileStamp = {};
     DirectoryDefault = directory;
     CharCount = 0;
 
@@ -116,7 +117,7 @@ bool Conversion::ReadLines()
 bool Conversion::decodeFile()
 {
     QByteArray bytes;
-    if (file_.readFile(FilePath, kMaxFileBytes, bytes) != ReadStatus::Ok)
+    if (file_.readFile(FilePath, kMaxFileBytes, bytes, FileStamp) != ReadStatus::Ok)
         return false;
     const DecodeResult decoded =
         decodeForm(bytes.constData(), std::size_t(bytes.size()), List1);

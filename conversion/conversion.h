@@ -51,6 +51,7 @@ public:
 
     // Pair table and working cells of the last run.
     QString FilePath;                     ///< full path of the file being decoded
+    FileIdentity FileStamp;               ///< the identity FilePath had when it was read
     std::int64_t CharCount = 0;           ///< characters read by the decoding pass
     int FieldCount = 0;                   ///< fields of the file (name-ending `=`)
     QByteArray RawText;                   ///< the file's lines joined without line ends

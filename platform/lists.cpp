@@ -112,8 +112,12 @@ bool DirectoryList::setPath(const QString &path)
     if (target.isEmpty())
         return false;
     const QDir dir(target);
-    QStringList subdirectories =
-        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    // The filter also lets through links to devices and pipes: only directories are kept.
+    QStringList subdirectories;
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        if (entry.isDir())
+            subdirectories.append(entry.fileName());
 
     // The ancestors, from the root down to the path itself.
     QStringList chain;
@@ -156,7 +160,11 @@ void DirectoryList::keyPressEvent(QKeyEvent *event)
         open(currentItem());
         return;
     }
+    // Moving to another entry with the keys is a click on it, as it is with the mouse.
+    const QListWidgetItem *const before = currentItem();
     QListWidget::keyPressEvent(event);
+    if (currentItem() != before)
+        Q_EMIT clicked();
 }
 
 void DirectoryList::focusInEvent(QFocusEvent *event)

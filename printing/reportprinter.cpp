@@ -1,6 +1,10 @@
 #include "reportprinter.h"
 
+#include "files.h"
+
+#include <QBuffer>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
 namespace velquor {
@@ -39,18 +43,23 @@ ReportGrid gridOf(const QPrinter &printer)
     return {qRound(page.width() * kColumnsPerInch - 1), int(page.height() * kLinesPerInch)};
 }
 
-bool paintReport(QPrinter &printer, const std::vector<ReportPage> &pages)
+namespace {
+
+// Paints the pages on `device`, whose resolution is `dpi`.
+bool paintReport(QPagedPaintDevice &device, int dpi, const std::vector<ReportPage> &pages)
 {
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&device))
         return false;
-    const double column = printer.resolution() / kColumnsPerInch;
-    const double line = printer.resolution() / kLinesPerInch;
+    const double column = dpi / kColumnsPerInch;
+    const double line = dpi / kLinesPerInch;
     for (std::size_t p = 0; p < pages.size(); ++p) {
-        if (p > 0 && !printer.newPage())
-            break; // what was printed goes to the printer
+        if (p > 0 && !device.newPage()) {
+            painter.end();
+            return false;
+        }
         for (const RuleLine &rule : pages[p].rules) {
-            painter.setPen(QPen(colourOf(rule.colour), printer.resolution() / 100.0));
+            painter.setPen(QPen(colourOf(rule.colour), dpi / 100.0));
             painter.drawLine(QPointF(rule.column1 * column, rule.line1 * line),
                              QPointF(rule.column2 * column, rule.line2 * line));
         }
@@ -58,11 +67,39 @@ bool paintReport(QPrinter &printer, const std::vector<ReportPage> &pages)
             const QFont font = reportFont(run.points, run.bold);
             painter.setFont(font);
             painter.setPen(colourOf(run.colour));
-            const double ascent = QFontMetricsF(font, &printer).ascent();
+            const double ascent = QFontMetricsF(font, &device).ascent();
             painter.drawText(QPointF(run.column * column, run.line * line + ascent), run.text);
         }
     }
     return painter.end();
+}
+
+// The PDF that the printer would write, made in memory and then put in place whole by
+// replaceFile: a writer on a file reports no failed or short write, and would leave a cut
+// file on a full disk.
+bool printToPdfFile(const QPrinter &printer, const std::vector<ReportPage> &pages)
+{
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setPageLayout(printer.pageLayout());
+        writer.setResolution(printer.resolution());
+        writer.setTitle(printer.docName());
+        writer.setCreator(printer.creator());
+        if (!paintReport(writer, printer.resolution(), pages))
+            return false;
+    }
+    return replaceFile(printer.outputFileName(), pdf.data());
+}
+
+} // namespace
+
+bool printReport(QPrinter &printer, const std::vector<ReportPage> &pages)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return printToPdfFile(printer, pages);
+    return paintReport(printer, printer.resolution(), pages) && printer.printerState() != QPrinter::Error;
 }
 
 } // namespace velquor

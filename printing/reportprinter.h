@@ -2,6 +2,7 @@
 
 #include "reportlayout.h"
 
+class QPagedPaintDevice;
 class QPrinter;
 
 namespace velquor {
@@ -13,7 +14,9 @@ struct ReportGrid {
 };
 ReportGrid gridOf(const QPrinter &printer);
 
-/// Paints the laid-out pages on `printer`; false when the printer could not be used.
-bool paintReport(QPrinter &printer, const std::vector<ReportPage> &pages);
+/// Prints the laid-out pages on `printer`; false when anything failed. A PDF file is written
+/// through a temporary file that takes its place only once complete, so a failed print
+/// leaves no partial file behind, and a target that is no regular file is refused.
+bool printReport(QPrinter &printer, const std::vector<ReportPage> &pages);
 
 } // namespace velquor

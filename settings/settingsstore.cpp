@@ -1,7 +1,10 @@
 #include "settingsstore.h"
 
+#include "files.h"
+
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace velquor {
 namespace {
@@ -38,11 +41,28 @@ ColourValue readColour(QSettings &s, const QString &key, ColourValue fallback)
 } // namespace
 
 SettingsStore::SettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, kApplication))
 {
+#ifndef Q_OS_WIN
+    // Where the native store of a user keeps it; named here so that it can be checked
+    // before QSettings opens it, which it does as soon as it is made.
+    file_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QLatin1Char('/') + kApplication + QStringLiteral(".conf");
+#endif
 }
 
-SettingsStore::SettingsStore(std::unique_ptr<QSettings> settings) : settings_(std::move(settings)) {}
+SettingsStore::SettingsStore(const QString &iniFile) : file_(iniFile) {}
+
+QSettings *SettingsStore::open()
+{
+    if (!file_.isEmpty() && isSpecialFile(file_))
+        return nullptr;
+    if (!settings_) {
+        settings_ = file_.isEmpty()
+            ? std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, kApplication)
+            : std::make_unique<QSettings>(file_, QSettings::IniFormat);
+    }
+    return settings_.get();
+}
 
 SettingsStore::~SettingsStore() = default;
 
@@ -56,34 +76,41 @@ StoredSettings SettingsStore::defaults()
 StoredSettings SettingsStore::read()
 {
     StoredSettings s = defaults();
-    settings_->sync();
-    if (settings_->status() != QSettings::NoError)
+    QSettings *const store = open();
+    if (!store)
+        return s;
+    store->sync();
+    if (store->status() != QSettings::NoError)
         return s; // a damaged store: start as a new user would
-    settings_->beginGroup(kSection);
-    s.AnswersOnly = readFlag(*settings_, kDisplayKey, s.AnswersOnly);
-    s.UpperCaseOnly = readFlag(*settings_, kUpperKey, s.UpperCaseOnly);
-    s.LowerCaseOnly = readFlag(*settings_, kLowerKey, s.LowerCaseOnly);
-    s.BackColorSetting = readColour(*settings_, kBackColorKey, s.BackColorSetting);
-    s.ForeColorSetting = readColour(*settings_, kForeColorKey, s.ForeColorSetting);
-    const QVariant directory = settings_->value(kDirectoryKey);
+    store->beginGroup(kSection);
+    s.AnswersOnly = readFlag(*store, kDisplayKey, s.AnswersOnly);
+    s.UpperCaseOnly = readFlag(*store, kUpperKey, s.UpperCaseOnly);
+    s.LowerCaseOnly = readFlag(*store, kLowerKey, s.LowerCaseOnly);
+    s.BackColorSetting = readColour(*store, kBackColorKey, s.BackColorSetting);
+    s.ForeColorSetting = readColour(*store, kForeColorKey, s.ForeColorSetting);
+    const QVariant directory = store->value(kDirectoryKey);
     if (directory.canConvert<QString>() && !directory.toString().isEmpty())
         s.DirectoryDefault = directory.toString();
-    settings_->endGroup();
+    store->endGroup();
     return s;
 }
 
 bool SettingsStore::write(const StoredSettings &s)
 {
-    settings_->beginGroup(kSection);
-    settings_->setValue(kDisplayKey, int(s.AnswersOnly));
-    settings_->setValue(kUpperKey, int(s.UpperCaseOnly));
-    settings_->setValue(kLowerKey, int(s.LowerCaseOnly));
-    settings_->setValue(kBackColorKey, qlonglong(s.BackColorSetting));
-    settings_->setValue(kForeColorKey, qlonglong(s.ForeColorSetting));
-    settings_->setValue(kDirectoryKey, s.DirectoryDefault);
-    settings_->endGroup();
-    settings_->sync();
-    return settings_->status() == QSettings::NoError;
+    // Checked again: the file may have been swapped for a device since it was read.
+    QSettings *const store = open();
+    if (!store)
+        return false;
+    store->beginGroup(kSection);
+    store->setValue(kDisplayKey, int(s.AnswersOnly));
+    store->setValue(kUpperKey, int(s.UpperCaseOnly));
+    store->setValue(kLowerKey, int(s.LowerCaseOnly));
+    store->setValue(kBackColorKey, qlonglong(s.BackColorSetting));
+    store->setValue(kForeColorKey, qlonglong(s.ForeColorSetting));
+    store->setValue(kDirectoryKey, s.DirectoryDefault);
+    store->endGroup();
+    store->sync();
+    return store->status() == QSettings::NoError;
 }
 
 } // namespace velquor

@@ -21,12 +21,14 @@ struct StoredSettings {
 };
 
 /// The per-user settings store: the one place that knows the keys and their defaults.
+/// A store whose file is no regular file (a device, a pipe, a directory, or a link to one)
+/// is neither read nor written: reading could wait for ever, writing would replace it.
 class SettingsStore {
 public:
     /// The user's store of the native kind.
     SettingsStore();
-    /// A store kept in `settings` (tests hand in one in a temporary folder).
-    explicit SettingsStore(std::unique_ptr<QSettings> settings);
+    /// A store kept in the INI file `iniFile` (tests use one in a temporary folder).
+    explicit SettingsStore(const QString &iniFile);
     ~SettingsStore();
 
     /// The stored settings; a missing, unreadable or damaged value gives its default.
@@ -38,6 +40,10 @@ public:
     static StoredSettings defaults();
 
 private:
+    /// The store, opened on first use; null while its file is no regular file.
+    QSettings *open();
+
+    QString file_; ///< the INI file, or empty for the system's own store
     std::unique_ptr<QSettings> settings_;
 };
 

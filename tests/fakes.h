@@ -94,7 +94,8 @@ struct FakeFile : FileSource {
 
     QString directoryPath() override { return directory; }
     QString selectedFileName() override { return selected; }
-    ReadStatus readFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes) override
+    ReadStatus readFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
+                        FileIdentity &identity) override
     {
         reads.push_back(path);
         const auto it = files.find(path);
@@ -103,6 +104,7 @@ struct FakeFile : FileSource {
         if (it->second.size() > maxBytes)
             return ReadStatus::TooLarge;
         bytes = it->second;
+        identity.size = it->second.size();
         return ReadStatus::Ok;
     }
     /// Puts `contents` in the directory and selects it.

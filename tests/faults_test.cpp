@@ -9,6 +9,11 @@
 #include <QTest>
 #include <QUrl>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+
 namespace velquor::test {
 namespace {
 
@@ -96,13 +101,13 @@ TEST_F(FaultTest, FileNamesWithSpacesAccentsAndPercentSigns)
     EXPECT_EQ(window->File1->fileNames(), QStringList{QStringLiteral("saved é 50%.txt")});
 }
 
-TEST_F(FaultTest, SettingsThatCannotBeWrittenStillLetTheProgramStartAndExit)
+TEST_F(FaultTest, SettingsThatCannotBeWrittenStillLetTheProgramStartAndExitSayingSo)
 {
-    store = std::make_unique<SettingsStore>(std::make_unique<QSettings>(
-        QStringLiteral("/proc/velquor-cannot-exist/settings.ini"), QSettings::IniFormat));
+    store = std::make_unique<SettingsStore>(QStringLiteral("/proc/velquor-cannot-exist/settings.ini"));
     window = std::make_unique<Form1>(Form1Services{dialogs, *store, volumes, clipboard});
     EXPECT_EQ(window->Dir1->path(), QDir::rootPath());
     EXPECT_TRUE(window->close());
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("The settings could not be stored")});
     EXPECT_FALSE(store->write(SettingsStore::defaults()));
 }
 
@@ -123,6 +128,209 @@ TEST_F(FaultTest, VolumeThatDisappears)
     window->Drive1->refreshVolumes();
     EXPECT_EQ(window->Drive1->count(), 1);
     EXPECT_EQ(window->Drive1->drive(), QDir::rootPath());
+}
+
+// ---- the file the columns show, and things that are not regular files ----
+
+class HostileTest : public WindowTest {
+protected:
+    QString inForms(const QString &name) const { return QDir(forms()).filePath(name); }
+    QByteArray contents(const QString &path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    static bool isFifo(const QString &path)
+    {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    }
+    void makeFifo(const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }
+};
+
+TEST_F(HostileTest, KeyboardMoveInTheDirectoryListIsAClick)
+{
+    writeForm(QStringLiteral("a.txt"), "q=first");
+    QDir(forms()).mkdir(QStringLiteral("other"));
+    writeForm(QStringLiteral("b.txt"), "q=second", inForms(QStringLiteral("other")));
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    ASSERT_EQ(enabledResultCommands(), int(resultCommands().size()));
+
+    window->show();
+    window->Dir1->setFocus();
+    QTest::keyClick(window->Dir1, Qt::Key_Down); // from the shown directory to "other"
+    EXPECT_EQ(enabledResultCommands(), 0);
+    EXPECT_TRUE(window->Reponse->toPlainText().isEmpty());
+    QTest::keyClick(window->Dir1, Qt::Key_Return);
+    EXPECT_EQ(window->Dir1->path(), inForms(QStringLiteral("other")));
+    EXPECT_EQ(enabledResultCommands(), 0);
+}
+
+TEST_F(HostileTest, RemoveAndSaveActOnTheFileTheColumnsShow)
+{
+    writeForm(QStringLiteral("a.txt"), "q=first");
+    QDir(forms()).mkdir(QStringLiteral("other"));
+    const QString other = inForms(QStringLiteral("other"));
+    writeForm(QStringLiteral("a.txt"), "q=other", other);
+    // The lists move to another directory while the columns still show forms/a.txt.
+    auto decodeThenMoveAway = [&] {
+        start();
+        ASSERT_TRUE(window->Dir1->setPath(forms()));
+        clickFile(QStringLiteral("a.txt"));
+        ASSERT_TRUE(window->Dir1->setPath(other));
+        ASSERT_EQ(enabledResultCommands(), int(resultCommands().size()));
+    };
+
+    decodeThenMoveAway();
+    dialogs.inputs = {QStringLiteral("out.txt")};
+    window->Picture4_Click();
+    EXPECT_TRUE(dialogs.prompts.back().contains(QStringLiteral("Before converted   =   a.txt\r")));
+    EXPECT_EQ(contents(inForms(QStringLiteral("out.txt"))), "q    =    first\r\n\r\n");
+    EXPECT_FALSE(QFile::exists(other + QStringLiteral("/out.txt")));
+    EXPECT_TRUE(messageTexts().isEmpty());
+
+    writeForm(QStringLiteral("a.txt"), "q=first");
+    decodeThenMoveAway();
+    window->bruleoff_Click();
+    EXPECT_EQ(messageTexts().back(),
+              QStringLiteral("Erase... a.txt\n\rfrom..... ") + forms() + QStringLiteral(" ?"));
+    EXPECT_FALSE(QFile::exists(inForms(QStringLiteral("a.txt"))));
+    EXPECT_EQ(contents(other + QStringLiteral("/a.txt")), "q=other");
+}
+
+TEST_F(HostileTest, SaveKeepsAFileThatChangedSinceItWasDecoded)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> change;
+    };
+    const std::vector<Case> cases = {
+        {"rewritten", [](const QString &path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+             f.write("&new=unseen");
+         }},
+        {"replaced", [this](const QString &path) {
+             writeForm(QStringLiteral("swap.tmp"), "q=unseen"); // the same size
+             ASSERT_TRUE(::rename(QFile::encodeName(inForms(QStringLiteral("swap.tmp"))).constData(),
+                                  QFile::encodeName(path).constData()) == 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        writeForm(QStringLiteral("a.txt"), "q=first");
+        QFile::remove(inForms(QStringLiteral("out.txt")));
+        startInForms();
+        clickFile(QStringLiteral("a.txt"));
+        const QByteArray decoded = contents(inForms(QStringLiteral("a.txt")));
+        c.change(inForms(QStringLiteral("a.txt")));
+        const QByteArray changed = contents(inForms(QStringLiteral("a.txt")));
+        ASSERT_NE(changed, decoded);
+        dialogs.inputs = {QStringLiteral("out.txt")};
+        window->Picture4_Click();
+        EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("An error occured during renaming")});
+        EXPECT_EQ(contents(inForms(QStringLiteral("a.txt"))), changed);
+    }
+}
+
+TEST_F(HostileTest, SaveRefusesTargetsThatAreNoRegularFilesAndFollowsLinksToFiles)
+{
+    makeFifo(inForms(QStringLiteral("pipe")));
+    ASSERT_TRUE(QFile::link(inForms(QStringLiteral("pipe")), inForms(QStringLiteral("link-to-pipe"))));
+    QDir(forms()).mkdir(QStringLiteral("folder"));
+    for (const char *target : {"pipe", "link-to-pipe", "folder"}) {
+        SCOPED_TRACE(target);
+        dialogs.messages.clear();
+        writeForm(QStringLiteral("a.txt"), "q=first");
+        startInForms();
+        clickFile(QStringLiteral("a.txt"));
+        dialogs.inputs = {QString::fromLatin1(target)};
+        window->Picture4_Click();
+        EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("An error occured during renaming")});
+        EXPECT_EQ(contents(inForms(QStringLiteral("a.txt"))), "q=first");
+    }
+    EXPECT_TRUE(isFifo(inForms(QStringLiteral("pipe"))));
+    EXPECT_TRUE(QFileInfo(inForms(QStringLiteral("folder"))).isDir());
+
+    writeForm(QStringLiteral("kept.txt"), "old");
+    ASSERT_TRUE(QFile::link(inForms(QStringLiteral("kept.txt")), inForms(QStringLiteral("link.txt"))));
+    dialogs.messages.clear();
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    dialogs.inputs = {QStringLiteral("link.txt")};
+    window->Picture4_Click();
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_TRUE(QFileInfo(inForms(QStringLiteral("link.txt"))).isSymLink());
+    EXPECT_EQ(contents(inForms(QStringLiteral("kept.txt"))), "q    =    first\r\n\r\n");
+    EXPECT_FALSE(QFile::exists(inForms(QStringLiteral("a.txt"))));
+}
+
+TEST_F(HostileTest, ReadsThatWouldWaitAreInvalidFiles)
+{
+    makeFifo(temp.filePath(QStringLiteral("pipe")));
+    ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("pipe")), inForms(QStringLiteral("pipe.txt"))));
+    QStringList clicked{QStringLiteral("pipe.txt")};
+    // The kernel's log is a regular file whose read waits for the next message.
+    if (::access("/proc/kmsg", R_OK) == 0) {
+        ASSERT_TRUE(QFile::link(QStringLiteral("/proc/kmsg"), inForms(QStringLiteral("kmsg.txt"))));
+        clicked << QStringLiteral("kmsg.txt");
+    }
+    startInForms();
+    for (const QString &name : clicked)
+        clickFile(name);
+    EXPECT_EQ(messageTexts(), QStringList(clicked.size(), kInvalid));
+    if (clicked.size() == 1)
+        GTEST_SKIP() << "/proc/kmsg cannot be read here; the pipe was tried alone";
+}
+
+TEST_F(HostileTest, DirectoryListHoldsDirectoriesOnly)
+{
+    makeFifo(temp.filePath(QStringLiteral("pipe")));
+    ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("pipe")), inForms(QStringLiteral("link-to-pipe"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), inForms(QStringLiteral("link-to-device"))));
+    QDir(forms()).mkdir(QStringLiteral("folder"));
+    ASSERT_TRUE(QFile::link(inForms(QStringLiteral("folder")), inForms(QStringLiteral("link-to-folder"))));
+    startInForms();
+    QStringList entries;
+    for (int i = 0; i < window->Dir1->count(); ++i)
+        entries << window->Dir1->item(i)->text();
+    EXPECT_TRUE(entries.contains(QStringLiteral("folder")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("link-to-folder")));
+    EXPECT_FALSE(entries.contains(QStringLiteral("link-to-pipe")));
+    EXPECT_FALSE(entries.contains(QStringLiteral("link-to-device")));
+}
+
+TEST_F(HostileTest, SettingsFileThatIsNoRegularFileIsNeitherReadNorReplaced)
+{
+    // A pipe would make reading wait for a writer; writing would put a file in its place.
+    makeFifo(temp.filePath(QStringLiteral("pipe")));
+    ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("pipe")), settingsPath()));
+    start();
+    EXPECT_EQ(window->Dir1->path(), QDir::rootPath()); // the defaults
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("The settings could not be stored")});
+    EXPECT_TRUE(isFifo(temp.filePath(QStringLiteral("pipe"))));
+    EXPECT_TRUE(QFileInfo(settingsPath()).isSymLink());
+}
+
+TEST_F(HostileTest, SettingsFileLinkedToARegularFileIsReadAndWrittenThroughTheLink)
+{
+    const QString real = temp.filePath(QStringLiteral("real.ini"));
+    {
+        QSettings s(real, QSettings::IniFormat);
+        s.setValue(QStringLiteral("SystemSettings/vq12_directorydefault="), forms());
+    }
+    ASSERT_TRUE(QFile::link(real, settingsPath()));
+    start();
+    EXPECT_EQ(window->Dir1->path(), forms());
+    window->Command4_Click(); // answers only
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_TRUE(QFileInfo(settingsPath()).isSymLink());
+    EXPECT_EQ(QSettings(real, QSettings::IniFormat).value(QStringLiteral("SystemSettings/vq12_display=")).toString(),
+              QStringLiteral("-1"));
 }
 
 // ---- drag and drop ----

@@ -192,9 +192,7 @@ TEST_F(FileCommandsTest, FailedWriteKeepsTheDecodedFile)
 {
     startWith({{"a.txt", "name=Ann"}});
     clickFile(QStringLiteral("a.txt"));
-    // Not even root may create a file here.
-    ASSERT_TRUE(window->Dir1->setPath(QStringLiteral("/proc/self")));
-    dialogs.inputs = {QStringLiteral("out.txt")};
+    dialogs.inputs = {QStringLiteral("no-such-folder/out.txt")};
     window->Picture4_Click();
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("An error occured during renaming")});
     EXPECT_EQ(readForm(QStringLiteral("a.txt")), "name=Ann");

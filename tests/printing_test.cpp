@@ -5,6 +5,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace velquor {
 namespace {
 
@@ -239,6 +243,35 @@ TEST_F(PrintTest, CancellingTheDialogPrintsNothing)
     EXPECT_EQ(pdfDialogs.printerDialogs, 1);
     EXPECT_FALSE(QFile::exists(pdfDialogs.pdf));
     EXPECT_TRUE(pdfDialogs.messages.empty());
+}
+
+TEST_F(PrintTest, AReportThatCannotBeWrittenSaysSoAndLeavesNoFileBehind)
+{
+    writeForm(QStringLiteral("form.txt"), "name=Ann");
+    startPrinting();
+    clickFile(QStringLiteral("form.txt"));
+    pdfDialogs.acceptPrinter = true;
+
+    // A limit on the size of written files fails every write past it, as a full disk does.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    window->Picture3_Click();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(pdfDialogs.messages.size(), 1u);
+    EXPECT_EQ(pdfDialogs.messages.empty() ? QString() : pdfDialogs.messages[0].text,
+              QStringLiteral("The report could not be printed"));
+    EXPECT_TRUE(QDir(temp.path()).entryList({QStringLiteral("report.pdf*")}, QDir::Files).isEmpty());
+
+    // A pipe in the file's place is refused, not waited on nor replaced.
+    ASSERT_EQ(mkfifo(QFile::encodeName(pdfDialogs.pdf).constData(), 0600), 0);
+    window->Picture3_Click();
+    EXPECT_EQ(pdfDialogs.messages.size(), 2u);
+    EXPECT_FALSE(QFileInfo(pdfDialogs.pdf).isFile());
 }
 
 } // namespace

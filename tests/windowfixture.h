@@ -79,8 +79,7 @@ protected:
     /// Starts the window, with `with` as its dialogs instead of the fixture's own.
     void start(Dialogs *with = nullptr)
     {
-        store = std::make_unique<SettingsStore>(
-            std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat));
+        store = std::make_unique<SettingsStore>(settingsPath());
         window = std::make_unique<Form1>(
             Form1Services{with ? *with : dialogs, *store, volumes, clipboard});
     }

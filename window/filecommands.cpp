@@ -2,12 +2,13 @@
 
 #include "form1.h"
 
+#include "files.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace velquor {
@@ -24,15 +25,6 @@ void pauseRepainting(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-// Writes `text` to `path` in full, or leaves whatever stood there untouched.
-bool writeWhole(const QString &path, const QByteArray &text)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.write(text) == text.size() && file.commit();
 }
 
 bool sameFile(const QString &a, const QString &b)
@@ -69,8 +61,10 @@ void Form1::voiron_Click()
 
 void Form1::bruleoff_Click()
 {
-    const QString question = QStringLiteral("Erase... ") + File1->fileName() + QStringLiteral("\n\r") +
-                             QStringLiteral("from..... ") + Dir1->path() + QStringLiteral(" ?");
+    // The prompt names the file that the columns show, which is the one deleted.
+    const QFileInfo decoded(conversion_.FilePath);
+    const QString question = QStringLiteral("Erase... ") + decoded.fileName() + QStringLiteral("\n\r") +
+                             QStringLiteral("from..... ") + decoded.absolutePath() + QStringLiteral(" ?");
     if (dialogs_.messageBox(question, MessageButtons::YesNo, QStringLiteral("Clean-up your drive ?")) !=
         MessageResult::Yes)
         return;
@@ -99,19 +93,25 @@ void Form1::Picture4_Click()
 {
     Command2_Click(); // the case in force reaches the result text and the clipboard
     Command2->setEnabled(false);
+    // The result is that of the file the columns show: it is saved beside that file.
+    const QFileInfo decoded(conversion_.FilePath);
     const QString prompt = QStringLiteral("Enter the new name and its extension\r\rExample...\r\r"
                                           "Before converted   =   ") +
-                           File1->fileName() + QStringLiteral("\rAfter converted      =   MyFile.txt");
+                           decoded.fileName() + QStringLiteral("\rAfter converted      =   MyFile.txt");
     const QString answer = dialogs_.inputBox(prompt, QStringLiteral("Save converted file with a new name"));
     if (answer.isEmpty())
         return;
-    const QString target = joinPath(Dir1->path(), answer);
+    const QString target = joinPath(decoded.absolutePath(), answer);
     const QString source = conversion_.FilePath;
 
-    // The decoded file goes only once its converted text stands complete in the target.
-    const bool ok = QFileInfo(source).isFile() &&
-                    writeWhole(target, conversion_.Resu + QByteArrayLiteral("\r\n")) &&
-                    (sameFile(source, target) || QFile::remove(source));
+    // The decoded file goes only once its converted text stands complete in the target, and
+    // only while it is still the file that was decoded: one rewritten or replaced since holds
+    // contents that nobody has seen. Both files are kept on every failure.
+    auto unchanged = [&] { return identityOf(source) == conversion_.FileStamp; };
+    const bool inPlace = sameFile(source, target);
+    const bool ok = conversion_.FileStamp.isValid() && unchanged() &&
+                    replaceFile(target, conversion_.Resu + QByteArrayLiteral("\r\n")) &&
+                    (inPlace || (unchanged() && QFile::remove(source)));
     if (!ok)
         dialogs_.messageBox(kRenameFailed, MessageButtons::Ok, kAppTitle);
     File1->setPath(Dir1->path());

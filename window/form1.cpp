@@ -1,11 +1,10 @@
 #include "form1.h"
 
 #include "colours.h"
+#include "files.h"
 #include "looks.h"
 
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QPainter>
 #include <QScreen>
@@ -18,6 +17,7 @@ namespace {
 const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlue(0, 0, 0xFF);
 const QColor kRed(0xFF, 0, 0);
+const QString kSettingsNotStored = QStringLiteral("The settings could not be stored");
 
 QFont sansFont(qreal points, bool bold = false)
 {
@@ -417,7 +417,9 @@ void Form1::ReadRegistry()
 
 void Form1::WriteRegistry()
 {
-    settings_.write(currentSettings());
+    // The program still ends; the user learns that the next start will not remember.
+    if (!settings_.write(currentSettings()))
+        dialogs_.messageBox(kSettingsNotStored, MessageButtons::Ok, kAppTitle);
 }
 
 void Form1::SystemConfig()
@@ -577,22 +579,10 @@ QString Form1::selectedFileName()
     return File1->fileName();
 }
 
-ReadStatus Form1::readFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes)
+ReadStatus Form1::readFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
+                           FileIdentity &identity)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return ReadStatus::CannotOpen;
-    if (info.size() > maxBytes)
-        return ReadStatus::TooLarge;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ReadStatus::CannotOpen;
-    bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return ReadStatus::CannotOpen;
-    if (bytes.size() > maxBytes)
-        return ReadStatus::TooLarge; // it grew since it was measured
-    return ReadStatus::Ok;
+    return readRegularFile(path, maxBytes, bytes, identity);
 }
 
 } // namespace velquor

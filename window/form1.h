@@ -154,7 +154,8 @@ private:
     // FileSource
     QString directoryPath() override;
     QString selectedFileName() override;
-    ReadStatus readFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes) override;
+    ReadStatus readFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
+                        FileIdentity &identity) override;
     // StartTarget
     void setDrive(const QString &path) override;
     bool setDirectory(const QString &path) override;

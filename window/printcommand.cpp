@@ -28,8 +28,8 @@ void Form1::Picture3_Click()
     const ReportGrid grid = gridOf(printer);
     input.printerWidth = grid.printerWidth;
     input.linesPerPage = grid.linesPerPage;
-    // A printer that fails ends the document and the command without a word.
-    paintReport(printer, layoutReport(input));
+    if (!printReport(printer, layoutReport(input)))
+        dialogs_.messageBox(QStringLiteral("The report could not be printed"), MessageButtons::Ok, kAppTitle);
 }
 
 } // namespace velquor
