@@ -29,10 +29,9 @@ QByteArray inputOfSize(std::int64_t bytes)
 void BM_WholeRun(benchmark::State &state)
 {
     test::FakeView view;
-    test::FakeMeasure measure;
     test::FakeFile file;
     test::FakeDialogs dialogs;
-    Conversion conversion(view, measure, file, dialogs);
+    Conversion conversion(view, file, dialogs);
     const QByteArray input = inputOfSize(state.range(0));
     file.select(QStringLiteral("form.txt"), input);
     for (auto _ : state) {
@@ -91,10 +90,9 @@ constexpr std::int64_t kPeakRunBytes = 16 * 1024 * 1024;
 int peakMemoryChild()
 {
     test::FakeView view;
-    test::FakeMeasure measure;
     test::FakeFile file;
     test::FakeDialogs dialogs;
-    Conversion conversion(view, measure, file, dialogs);
+    Conversion conversion(view, file, dialogs);
     file.select(QStringLiteral("form.txt"), formInput(kPeakRunBytes, 100));
     const long baseline = statusKiB("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5"; // reset the peak to the current size

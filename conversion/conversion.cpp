@@ -41,17 +41,6 @@ QByteArray inCase(const QByteArray &text, LetterCase letterCase)
     return text;
 }
 
-void appendLineBreaks(QByteArray &out, int count)
-{
-    const qsizetype at = out.size();
-    out.resize(at + 2 * qsizetype(count));
-    char *p = out.data() + at;
-    for (int i = 0; i < count; ++i) {
-        *p++ = '\r';
-        *p++ = '\n';
-    }
-}
-
 } // namespace
 
 LetterCase letterCaseOf(Flag upperCaseOnly, Flag lowerCaseOnly)
@@ -73,8 +62,8 @@ QString joinPath(const QString &directory, const QString &name)
     return isRootPath(directory) ? directory + name : directory + QLatin1Char('/') + name;
 }
 
-Conversion::Conversion(ViewCells &view, TextMeasure &measure, FileSource &file, Dialogs &dialogs)
-    : view_(view), measure_(measure), file_(file), dialogs_(dialogs)
+Conversion::Conversion(ViewCells &view, FileSource &file, Dialogs &dialogs)
+    : view_(view), file_(file), dialogs_(dialogs)
 {
 }
 
@@ -109,6 +98,8 @@ bool Conversion::ReadLines()
         invalidFile();
         return false;
     }
+    // Nothing reads the items after pairing, and they are as large as the file.
+    List1 = DecodedItems();
     DisplayText();
     Espace = QByteArray::number(List2.back().toInt() + 20);
     return true;
@@ -134,7 +125,8 @@ bool Conversion::decodeFile()
 
 bool Conversion::pairItems()
 {
-    const std::string &items = List1.bytes;
+    const char *const items = List1.bytes.constData();
+    const auto itemCount = std::size_t(List1.bytes.size());
     const std::vector<std::size_t> &cuts = List1.separators;
     std::size_t cursor = 0;
 
@@ -143,13 +135,12 @@ bool Conversion::pairItems()
         if (pair > kMaxFields)
             return false;
         const auto index = std::size_t(pair);
-        const std::size_t questionEnd = 2 * index < cuts.size() ? cuts[2 * index] : items.size();
-        Questions[index] = textFromBytes(items.data() + cursor, questionEnd - cursor);
-        cursor = std::min(questionEnd + 1, items.size());
-        const std::size_t answerEnd =
-            2 * index + 1 < cuts.size() ? cuts[2 * index + 1] : items.size();
-        Answers[index] = textFromBytes(items.data() + cursor, answerEnd - cursor);
-        cursor = std::min(answerEnd + 1, items.size());
+        const std::size_t questionEnd = 2 * index < cuts.size() ? cuts[2 * index] : itemCount;
+        Questions[index] = textFromBytes(items + cursor, questionEnd - cursor);
+        cursor = std::min(questionEnd + 1, itemCount);
+        const std::size_t answerEnd = 2 * index + 1 < cuts.size() ? cuts[2 * index + 1] : itemCount;
+        Answers[index] = textFromBytes(items + cursor, answerEnd - cursor);
+        cursor = std::min(answerEnd + 1, itemCount);
 
         Espace = paddedLength(characterCount(Questions[index]), 2);
         Espace1 = paddedLength(characterCount(Answers[index]), 3);
@@ -170,51 +161,49 @@ void Conversion::invalidFile()
     List1.clear();
 }
 
+// One line of the result text in the layout in force, in the pair's decoded case.
+void Conversion::appendResultLine(QByteArray &out, int pair) const
+{
+    const QByteArray &question = Questions[std::size_t(pair)];
+    if (AnswersOnly == kFalse) {
+        out += question;
+        out += QByteArray(std::max(0, Anal.toInt() - characterCount(question)), ' ');
+        out += kEqualsColumn;
+    }
+    out += Answers[std::size_t(pair)];
+    out += kCrLf;
+}
+
 void Conversion::DisplayText()
 {
     Anal = List2.empty() ? QByteArray() : List2.back();
     const int questionWidth = Anal.toInt();
     const LetterCase letterCase = letterCaseOf(UpperCaseOnly, LowerCaseOnly);
-    const bool answersOnly = AnswersOnly != kFalse;
 
-    qsizetype questionBytes = 0;
     qsizetype answerBytes = 0;
-    for (int i = 0; i < FieldCount; ++i) {
-        questionBytes += Questions[std::size_t(i)].size();
+    for (int i = 0; i < FieldCount; ++i)
         answerBytes += Answers[std::size_t(i)].size();
-    }
-    QByteArray questionColumn;
-    QByteArray answerColumn;
-    questionColumn.reserve(questionBytes + 8 * FieldCount);
-    answerColumn.reserve(answerBytes + 8 * FieldCount);
     Resu.reserve(Resu.size() + answerBytes + 2 * FieldCount +
-                 (answersOnly ? 0 : FieldCount * (questionWidth + 9 + 2)));
+                 (AnswersOnly != kFalse ? 0 : FieldCount * (questionWidth + 9 + 2)));
 
+    // In mixed case the rows share the pair table's texts: nothing is copied.
+    std::vector<ShownPair> rows;
+    rows.reserve(std::size_t(FieldCount));
     for (int i = 0; i < FieldCount; ++i) {
-        const QByteArray &question = Questions[std::size_t(i)];
-        const QByteArray &answer = Answers[std::size_t(i)];
-
-        // Each row is as tall as the taller of its two sides, so the columns stay level.
-        const QByteArray shownQuestion = inCase(question, letterCase);
-        const QByteArray shownAnswer = inCase(answer, letterCase);
-        const int questionLines = measure_.lineCount(shownQuestion, Column::Question);
-        const int answerLines = measure_.lineCount(shownAnswer, Column::Answer);
-        const int rowLines = std::max(questionLines, answerLines);
-        questionColumn += shownQuestion;
-        appendLineBreaks(questionColumn, rowLines - questionLines + 1);
-        answerColumn += shownAnswer;
-        appendLineBreaks(answerColumn, rowLines - answerLines + 1);
-
-        if (!answersOnly) {
-            Resu += question;
-            Resu += QByteArray(std::max(0, questionWidth - characterCount(question)), ' ');
-            Resu += kEqualsColumn;
-        }
-        Resu += answer;
-        Resu += kCrLf;
+        rows.push_back({inCase(Questions[std::size_t(i)], letterCase),
+                        inCase(Answers[std::size_t(i)], letterCase)});
+        appendResultLine(Resu, i);
     }
-    view_.setQuestionText(questionColumn);
-    view_.setAnswerText(answerColumn);
+    view_.setPairs(std::move(rows));
+}
+
+QByteArray Conversion::resultLines(const std::vector<int> &pairs) const
+{
+    QByteArray lines;
+    for (const int pair : pairs)
+        if (pair >= 0 && pair < FieldCount)
+            appendResultLine(lines, pair);
+    return inCase(lines, letterCaseOf(UpperCaseOnly, LowerCaseOnly));
 }
 
 void Conversion::applyCaseToResult()

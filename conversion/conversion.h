@@ -36,7 +36,7 @@ QString joinPath(const QString &directory, const QString &name);
 /// pair table and composes the two columns and the result text. All texts are UTF-8.
 class Conversion {
 public:
-    Conversion(ViewCells &view, TextMeasure &measure, FileSource &file, Dialogs &dialogs);
+    Conversion(ViewCells &view, FileSource &file, Dialogs &dialogs);
 
     /// Decodes the selected file and composes the views; reports an invalid file.
     /// Returns whether the run succeeded.
@@ -48,6 +48,9 @@ public:
 
     /// Puts the letter case in force on the result text, as copying and saving do.
     void applyCaseToResult();
+    /// The result text's line of each shown pair in `pairs`, in the layout and letter case in
+    /// force: what copying those rows of the view gives.
+    QByteArray resultLines(const std::vector<int> &pairs) const;
 
     // Pair table and working cells of the last run.
     QString FilePath;                     ///< full path of the file being decoded
@@ -57,7 +60,7 @@ public:
     QByteArray RawText;                   ///< the file's lines joined without line ends
     std::array<QByteArray, kMaxFields + 1> Questions; ///< field names, in file order
     std::array<QByteArray, kMaxFields + 1> Answers;   ///< field values, in file order
-    DecodedItems List1;                   ///< the decoded item sequence
+    DecodedItems List1;                   ///< the decoded item sequence, freed once paired
     std::vector<QByteArray> List2;        ///< padded question lengths, ascending by value
     std::vector<QByteArray> List3;        ///< padded answer lengths, ascending by value
     QByteArray Espace;  ///< padded length of the current question; after a run, the print column
@@ -77,12 +80,12 @@ public:
     int printColumn() const { return Espace.toInt(); }
 
 private:
+    void appendResultLine(QByteArray &out, int pair) const;
     bool decodeFile();
     bool pairItems();
     void invalidFile();
 
     ViewCells &view_;
-    TextMeasure &measure_;
     FileSource &file_;
     Dialogs &dialogs_;
 };

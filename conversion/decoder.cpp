@@ -89,7 +89,8 @@ public:
         items.clear();
         // Decoding never lengthens the text, but the vectorised loop stores whole blocks: the
         // slack takes the part of the last block that lies past the decoded end.
-        items.bytes.resize(size + kOutputSlack);
+        // Not zero-filled: every byte that stays is written first.
+        items.bytes = QByteArray(qsizetype(size + kOutputSlack), Qt::Uninitialized);
         out_ = outBegin_ = items.bytes.data();
     }
 
@@ -103,7 +104,7 @@ public:
             status = bulk();
         while (p_ < end_ && status == DecodeStatus::Ok)
             status = step();
-        items_.bytes.resize(std::size_t(out_ - outBegin_));
+        items_.bytes.resize(qsizetype(out_ - outBegin_));
         return {status, count_, fields_};
     }
 

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <QByteArray>
-#include <string>
 #include <vector>
 
 namespace velquor {
@@ -12,7 +11,7 @@ namespace velquor {
 /// where the literal separators stand. An escaped `=` or `&` is data and never a separator.
 struct DecodedItems {
     /// Decoded bytes, the literal separators included.
-    std::string bytes;
+    QByteArray bytes;
     /// Offsets in `bytes` of the separators, alternating: the `=` that ends a name, then the
     /// `&` that ends its value. Only the first `kRecordedSeparators` are kept.
     std::vector<std::size_t> separators;

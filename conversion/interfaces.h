@@ -3,33 +3,26 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace velquor {
+
+/// One row of the decoded view: a question and its answer, UTF-8, in the letter case in force.
+struct ShownPair {
+    QByteArray question;
+    QByteArray answer;
+};
 
 /// The window's cells that a decoding run writes. Texts are UTF-8.
 class ViewCells {
 public:
     virtual ~ViewCells() = default;
-    virtual void setQuestionText(const QByteArray &utf8) = 0; ///< the question column
-    virtual void setAnswerText(const QByteArray &utf8) = 0;   ///< the answer column
+    /// The rows of the two columns, in file order; the view keeps each row level itself.
+    virtual void setPairs(std::vector<ShownPair> pairs) = 0;
     virtual void setDisplayText(const QByteArray &utf8) = 0;  ///< the unconverted view
     virtual void setProgress(int percent) = 0;                ///< 0 to 100
     virtual void EnableIcon() = 0;                            ///< result commands on
     virtual void DisableIcon() = 0; ///< result commands off, both columns emptied
-};
-
-/// The two columns the composition levels against each other.
-enum class Column { Question, Answer };
-
-/// How the window's text boxes lay out text.
-class TextMeasure {
-public:
-    virtual ~TextMeasure() = default;
-    /// Visual lines `utf8` takes when wrapped in `column` at its current font and width
-    /// (at least 1, also for the empty text).
-    virtual int lineCount(const QByteArray &utf8, Column column) = 0;
-    /// Width in pixels of `utf8` drawn on one line in the window's font.
-    virtual int textWidth(const QByteArray &utf8) = 0;
 };
 
 /// Why a file could not be read.

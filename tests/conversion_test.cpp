@@ -16,17 +16,15 @@ namespace {
 
 using test::FakeDialogs;
 using test::FakeFile;
-using test::FakeMeasure;
 using test::FakeView;
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 struct Harness {
     FakeView view;
-    FakeMeasure measure;
     FakeFile file;
     FakeDialogs dialogs;
-    Conversion conversion{view, measure, file, dialogs};
+    Conversion conversion{view, file, dialogs};
 
     bool run(const QByteArray &contents, const QString &name = QStringLiteral("form.txt"))
     {
@@ -239,13 +237,13 @@ class RejectsFile : public ::testing::TestWithParam<InvalidCase> {};
 TEST_P(RejectsFile, WithTheInvalidFileReport)
 {
     Harness h;
-    h.view.question = "stale";
+    h.view.pairs = {{"stale", "stale"}};
     EXPECT_FALSE(h.run(GetParam().input));
     EXPECT_TRUE(h.reportedInvalid());
     EXPECT_FALSE(h.view.iconsEnabled);
     EXPECT_EQ(h.view.disableCalls, 1);
-    EXPECT_TRUE(h.view.question.isEmpty());
-    EXPECT_TRUE(h.conversion.List1.bytes.empty());
+    EXPECT_TRUE(h.view.pairs.empty());
+    EXPECT_TRUE(h.conversion.List1.bytes.isEmpty());
     EXPECT_EQ(!h.view.display.isEmpty(), GetParam().displayFilled);
 }
 
@@ -377,8 +375,8 @@ TEST(Composition, BothColumnsLayoutAlignsTheEqualsSigns)
     ASSERT_TRUE(h.run("name=Ann&e-mail=ann%40example.org"));
     EXPECT_EQ(h.conversion.Resu, "name      =    Ann\r\n"
                                  "e-mail    =    ann@example.org\r\n");
-    EXPECT_EQ(h.view.question, "name\r\ne-mail\r\n");
-    EXPECT_EQ(h.view.answer, "Ann\r\nann@example.org\r\n");
+    EXPECT_EQ(h.view.column(&ShownPair::question), "name\ne-mail\n");
+    EXPECT_EQ(h.view.column(&ShownPair::answer), "Ann\nann@example.org\n");
 }
 
 TEST(Composition, AnswersOnlyLayoutKeepsBothColumns)
@@ -387,7 +385,7 @@ TEST(Composition, AnswersOnlyLayoutKeepsBothColumns)
     h.conversion.AnswersOnly = kTrue;
     ASSERT_TRUE(h.run("a=x&bb=yy"));
     EXPECT_EQ(h.conversion.Resu, "x\r\nyy\r\n");
-    EXPECT_EQ(h.view.question, "a\r\nbb\r\n");
+    EXPECT_EQ(h.view.column(&ShownPair::question), "a\nbb\n");
 }
 
 TEST(Composition, LetterCaseAppliesToColumnsAndReachesResultOnCopy)
@@ -397,56 +395,42 @@ TEST(Composition, LetterCaseAppliesToColumnsAndReachesResultOnCopy)
         QByteArray question, resultAfterCopy;
     };
     const std::vector<Case> cases = {
-        {kFalse, kFalse, "Élan\r\n", "Élan    =    Mixed\r\n"},
-        {kTrue, kFalse, "ÉLAN\r\n", "ÉLAN    =    MIXED\r\n"},
-        {kFalse, kTrue, "élan\r\n", "élan    =    mixed\r\n"},
-        {kTrue, kTrue, "Élan\r\n", "Élan    =    Mixed\r\n"}, // both set: mixed
+        {kFalse, kFalse, "Élan\n", "Élan    =    Mixed\r\n"},
+        {kTrue, kFalse, "ÉLAN\n", "ÉLAN    =    MIXED\r\n"},
+        {kFalse, kTrue, "élan\n", "élan    =    mixed\r\n"},
+        {kTrue, kTrue, "Élan\n", "Élan    =    Mixed\r\n"}, // both set: mixed
     };
     for (const Case &c : cases) {
         Harness h;
         h.conversion.UpperCaseOnly = c.upper;
         h.conversion.LowerCaseOnly = c.lower;
         ASSERT_TRUE(h.run("%C3%89lan=Mixed"));
-        EXPECT_EQ(h.view.question, c.question);
+        EXPECT_EQ(h.view.column(&ShownPair::question), c.question);
         EXPECT_EQ(h.conversion.Resu, "Élan    =    Mixed\r\n"); // decoded case until copied
+        EXPECT_EQ(h.conversion.resultLines({0}), c.resultAfterCopy);
         h.conversion.applyCaseToResult();
         EXPECT_EQ(h.conversion.Resu, c.resultAfterCopy);
     }
 }
 
-TEST(Composition, RowsStayLevelWithTheTallerSide)
+TEST(Composition, ResultLinesOfChosenRowsFollowTheLayout)
 {
-    // 15 characters fit a question line and 30 an answer line.
     Harness h;
-    const QByteArray tallAnswer(65, 'a');   // 3 lines
-    const QByteArray tallQuestion(40, 'q'); // 3 lines
-    ASSERT_TRUE(h.run("x=" + tallAnswer + "&" + tallQuestion + "=y&z=w"));
-    EXPECT_EQ(h.view.question, "x\r\n\r\n\r\n" + tallQuestion + "\r\nz\r\n");
-    EXPECT_EQ(h.view.answer, tallAnswer + "\r\ny\r\n\r\n\r\nw\r\n");
+    ASSERT_TRUE(h.run("name=Ann&e-mail=ann%40example.org&city=Paris"));
+    EXPECT_EQ(h.conversion.resultLines({0, 2}), "name      =    Ann\r\ncity      =    Paris\r\n");
+    h.conversion.AnswersOnly = kTrue;
+    EXPECT_EQ(h.conversion.resultLines({2, 1}), "Paris\r\nann@example.org\r\n");
+    EXPECT_EQ(h.conversion.resultLines({3, -1}), ""); // no such rows
 }
 
-TEST(Composition, RowsFollowTheAnswerColumnWidth)
+TEST(Composition, MixedCaseRowsShareThePairTable)
 {
+    // Rows of a large file cost no copy of its text.
     Harness h;
-    h.measure.answerWidth = 600; // the wide answers-only column: 60 characters a line
-    ASSERT_TRUE(h.run("x=" + QByteArray(65, 'a')));
-    EXPECT_EQ(h.view.question, "x\r\n\r\n");
-}
-
-TEST(Composition, AnyHeightOfAnswerIsValid)
-{
-    Harness h;
-    ASSERT_TRUE(h.run("x=" + QByteArray(30 * 500, 'a')));
-    EXPECT_EQ(h.view.question.count("\r\n"), 500);
-    EXPECT_TRUE(h.dialogs.messages.empty());
-}
-
-TEST(Composition, EmbeddedLineEndsCountAsLines)
-{
-    Harness h;
-    ASSERT_TRUE(h.run("a=1\r\n2\r\n&b=2"));
-    EXPECT_EQ(h.view.question, "a\r\n\r\n\r\nb\r\n");
-    EXPECT_EQ(h.view.answer, "1\r\n2\r\n\r\n2\r\n");
+    ASSERT_TRUE(h.run("x=" + QByteArray(100000, 'a')));
+    ASSERT_EQ(h.view.pairs.size(), 1u);
+    EXPECT_TRUE(h.view.pairs[0].answer.isSharedWith(h.conversion.Answers[0]));
+    EXPECT_TRUE(h.conversion.List1.bytes.isEmpty()); // the working items are freed
 }
 
 } // namespace

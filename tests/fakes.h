@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <cstring>
 #include <deque>
 #include <ostream>
 #include <map>
@@ -25,14 +24,14 @@ inline void PrintTo(const QByteArray &s, std::ostream *os) { *os << '"' << s.toS
 namespace velquor::test {
 
 struct FakeView : ViewCells {
-    QByteArray question, answer, display;
+    std::vector<ShownPair> pairs;
+    QByteArray display;
     std::vector<int> progress;
     int displaySets = 0;
     bool iconsEnabled = false;
     int disableCalls = 0;
 
-    void setQuestionText(const QByteArray &t) override { question = t; }
-    void setAnswerText(const QByteArray &t) override { answer = t; }
+    void setPairs(std::vector<ShownPair> p) override { pairs = std::move(p); }
     void setDisplayText(const QByteArray &t) override { display = t; ++displaySets; }
     void setProgress(int p) override { progress.push_back(p); }
     void EnableIcon() override { iconsEnabled = true; }
@@ -40,49 +39,15 @@ struct FakeView : ViewCells {
     {
         iconsEnabled = false;
         ++disableCalls;
-        question.clear();
-        answer.clear();
+        pairs.clear();
     }
-};
-
-/// Every character is `charWidth` pixels wide; a line wraps at the column's width.
-struct FakeMeasure : TextMeasure {
-    int charWidth = 10;
-    int questionWidth = 150;
-    int answerWidth = 300;
-
-    int lineCount(const QByteArray &utf8, Column column) override
+    /// The questions (or the answers) of the rows, each ended by a line break.
+    QByteArray column(QByteArray ShownPair::*side) const
     {
-        const int width = column == Column::Question ? questionWidth : answerWidth;
-        const int perLine = std::max(1, width / charWidth);
-        // Paragraphs end at CR LF, CR or LF; each takes at least one line.
-        int lines = 0;
-        const char *p = utf8.constData();
-        const char *const end = p + utf8.size();
-        for (;;) {
-            const char *const q = nextLineEnd(p, end);
-            const int chars = characterCount(p, std::size_t(q - p));
-            lines += std::max(1, (chars + perLine - 1) / perLine);
-            if (q == end)
-                return lines;
-            p = q + ((*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1);
-        }
-    }
-    int textWidth(const QByteArray &utf8) override
-    {
-        return int(QString::fromUtf8(utf8).size()) * charWidth;
-    }
-
-private:
-    // The first CR or LF at or after `p`, or `end`.
-    static const char *nextLineEnd(const char *p, const char *end)
-    {
-        const auto n = std::size_t(end - p);
-        const char *cr = static_cast<const char *>(std::memchr(p, '\r', n));
-        const char *lf = static_cast<const char *>(std::memchr(p, '\n', n));
-        if (!cr)
-            return lf ? lf : end;
-        return lf && lf < cr ? lf : cr;
+        QByteArray text;
+        for (const ShownPair &pair : pairs)
+            text += pair.*side + '\n';
+        return text;
     }
 };
 

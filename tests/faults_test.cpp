@@ -85,7 +85,7 @@ TEST_F(FaultTest, BinaryAndOversizedFilesAreInvalidAndNulBytesAreData)
     EXPECT_EQ(messageTexts().size(), 2);
     EXPECT_EQ(window->conversion().Answers[0], QByteArray("a\0b", 3));
     EXPECT_EQ(window->conversion().Answers[1], QByteArray("\0", 1));
-    EXPECT_EQ(window->Question->toPlainText(), QStringLiteral("q\nr\n"));
+    EXPECT_EQ(questionColumn(), QStringLiteral("q\nr\n"));
 }
 
 TEST_F(FaultTest, FileNamesWithSpacesAccentsAndPercentSigns)
@@ -95,7 +95,7 @@ TEST_F(FaultTest, FileNamesWithSpacesAccentsAndPercentSigns)
     startInForms();
     clickFile(name);
     EXPECT_TRUE(messageTexts().isEmpty());
-    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("yes\n"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("yes\n"));
     dialogs.inputs = {QStringLiteral("saved é 50%.txt")};
     window->Picture4_Click();
     EXPECT_EQ(window->File1->fileNames(), QStringList{QStringLiteral("saved é 50%.txt")});
@@ -161,7 +161,7 @@ TEST_F(HostileTest, KeyboardMoveInTheDirectoryListIsAClick)
     window->Dir1->setFocus();
     QTest::keyClick(window->Dir1, Qt::Key_Down); // from the shown directory to "other"
     EXPECT_EQ(enabledResultCommands(), 0);
-    EXPECT_TRUE(window->Reponse->toPlainText().isEmpty());
+    EXPECT_TRUE(answerColumn().isEmpty());
     QTest::keyClick(window->Dir1, Qt::Key_Return);
     EXPECT_EQ(window->Dir1->path(), inForms(QStringLiteral("other")));
     EXPECT_EQ(enabledResultCommands(), 0);
@@ -372,7 +372,7 @@ TEST_F(DropTest, DroppedFileIsBrowsedToAndDecoded)
     ASSERT_TRUE(drop(files({other + QStringLiteral("/b.txt")})));
     EXPECT_EQ(window->Dir1->path(), other);
     EXPECT_EQ(window->File1->fileName(), QStringLiteral("b.txt"));
-    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("Paris\n"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("Paris\n"));
     EXPECT_EQ(window->conversion().DirectoryDefault, other);
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
@@ -390,7 +390,7 @@ TEST_F(DropTest, AnythingElseDoesNothing)
     EXPECT_FALSE(drop(files({forms() + "/a.txt", forms() + "/b.txt"})));      // two files
     EXPECT_FALSE(drop(files({forms() + "/missing.txt"})));
     EXPECT_EQ(window->Dir1->path(), QDir::rootPath());
-    EXPECT_TRUE(window->Reponse->toPlainText().isEmpty());
+    EXPECT_TRUE(answerColumn().isEmpty());
     EXPECT_TRUE(messageTexts().isEmpty());
 }
 

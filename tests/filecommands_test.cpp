@@ -20,7 +20,7 @@ protected:
     /// Waits for the Down key that the remove command queues for the file list.
     bool waitForAnswerColumn(const QString &text)
     {
-        return QTest::qWaitFor([&] { return window->Reponse->toPlainText() == text; }, 2000);
+        return QTest::qWaitFor([&] { return answerColumn() == text; }, 2000);
     }
     void startWith(const std::vector<std::pair<QString, QByteArray>> &files)
     {
@@ -95,7 +95,7 @@ TEST_F(FileCommandsTest, RemoveWithNoChangesNothing)
     dialogs.answers = {MessageResult::No};
     window->bruleoff_Click();
     EXPECT_TRUE(formExists(QStringLiteral("a.txt")));
-    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("first\n"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("first\n"));
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
 
@@ -106,7 +106,7 @@ TEST_F(FileCommandsTest, RemovingTheOnlyFileLeavesEverythingEmpty)
     window->bruleoff_Click();
     QTest::qWait(50); // the queued key finds no file to select
     EXPECT_TRUE(window->File1->fileNames().isEmpty());
-    EXPECT_TRUE(window->Reponse->toPlainText().isEmpty());
+    EXPECT_TRUE(answerColumn().isEmpty());
     EXPECT_EQ(enabledResultCommands(), 0);
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
@@ -121,7 +121,7 @@ TEST_F(FileCommandsTest, FailedRemovalSaysSoAndChangesNothing)
     EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("The file could not be removed"));
     EXPECT_EQ(dialogs.messages[1].title, QStringLiteral("Velquor"));
     QTest::qWait(50);
-    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("first\n"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("first\n"));
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
 

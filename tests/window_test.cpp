@@ -1,11 +1,7 @@
 #include "colours.h"
 #include "windowfixture.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QPlainTextDocumentLayout>
-#include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 
 namespace velquor::test {
 namespace {
@@ -31,8 +27,8 @@ TEST_F(StartTest, EmptyStoreOpensAtTheRootInTheDefaultLooks)
     EXPECT_FALSE(w.SSTab1->font->Command3->isEnabled());
     EXPECT_TRUE(w.SSTab1->viewer[5]->isVisibleTo(w.SSTab1->font));
     // Black columns with green text.
-    EXPECT_EQ(baseOf(w.Question), QColor(Qt::black));
-    EXPECT_EQ(textOf(w.Reponse), QColor(0, 255, 0));
+    EXPECT_EQ(baseOf(w.Columns), QColor(Qt::black));
+    EXPECT_EQ(textOf(w.Columns), QColor(0, 255, 0));
     EXPECT_EQ(swatchOf(w.SSTab1->color->ForeC), QColor(0, 255, 0));
     // Only copy, help, the lists and exit are usable.
     EXPECT_TRUE(w.Command2->isEnabled());
@@ -59,11 +55,11 @@ TEST_F(StartTest, StoredSettingsAreApplied)
     EXPECT_FALSE(w.SSTab1->display->Command4->isEnabled());
     EXPECT_FALSE(w.SSTab1->font->Command6->isEnabled());
     EXPECT_TRUE(w.SSTab1->viewer[3]->isVisibleTo(w.SSTab1->font));
-    EXPECT_EQ(baseOf(w.Reponse), QColor(255, 0, 0));
+    EXPECT_EQ(baseOf(w.Columns), QColor(255, 0, 0));
     EXPECT_EQ(swatchOf(w.SSTab1->color->BackC), QColor(255, 0, 0));
 
     clickFile(QStringLiteral("f.txt"));
-    EXPECT_EQ(w.Question->toPlainText(), QStringLiteral("NAME\nCITY\n"));
+    EXPECT_EQ(questionColumn(), QStringLiteral("NAME\nCITY\n"));
     EXPECT_EQ(w.conversion().Resu, "ann\r\nparis\r\n");
 }
 
@@ -78,7 +74,7 @@ TEST_F(StartTest, BothCaseFlagsPressNoCaseButtonAndShowMixedCase)
     EXPECT_TRUE(tab->Command7->isEnabled());
     EXPECT_FALSE(tab->Command3->isEnabled()); // as designed
     clickFile(QStringLiteral("f.txt"));
-    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("Ann\n"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("Ann\n"));
 }
 
 TEST_F(StartTest, UnreadableStoredValuesGiveDefaults)
@@ -138,7 +134,7 @@ TEST_F(StartTest, NothingReadableOpensAtTheRootWithEmptyLists)
     EXPECT_TRUE(window->File1->fileNames().isEmpty());
     EXPECT_EQ(window->conversion().DirectoryDefault, QDir::rootPath());
     EXPECT_FALSE(window->SSTab1->display->Command5->isEnabled()); // the looks are still applied
-    EXPECT_EQ(baseOf(window->Question), QColor(Qt::black));
+    EXPECT_EQ(baseOf(window->Columns), QColor(Qt::black));
 }
 
 TEST_F(StartTest, ChangingDriveReturnsToItsLastDirectory)
@@ -159,8 +155,8 @@ TEST_F(BrowsingTest, ClickingAFileDecodesItAndEnablesTheCommands)
     startInForms();
     clickFile(QStringLiteral("a.txt"));
     Form1 &w = *window;
-    EXPECT_EQ(w.Question->toPlainText(), QStringLiteral("name\ncity\n"));
-    EXPECT_EQ(w.Reponse->toPlainText(), QStringLiteral("Ann\nParis\n"));
+    EXPECT_EQ(questionColumn(), QStringLiteral("name\ncity\n"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("Ann\nParis\n"));
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
     EXPECT_EQ(w.PBar1->value(), 0);
     EXPECT_EQ(w.conversion().DirectoryDefault, forms());
@@ -176,8 +172,8 @@ TEST_F(BrowsingTest, InvalidFileIsReportedAndDisablesTheCommands)
     clickFile(QStringLiteral("b.bin"));
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("This is not a valid file for conversion !")});
     EXPECT_EQ(enabledResultCommands(), 0);
-    EXPECT_TRUE(window->Question->toPlainText().isEmpty());
-    EXPECT_TRUE(window->Reponse->toPlainText().isEmpty());
+    EXPECT_TRUE(questionColumn().isEmpty());
+    EXPECT_TRUE(answerColumn().isEmpty());
 }
 
 TEST_F(BrowsingTest, ArrowKeysDecodeEachFileSelected)
@@ -189,11 +185,11 @@ TEST_F(BrowsingTest, ArrowKeysDecodeEachFileSelected)
     QStringList seen;
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(window->File1, Qt::Key_Down);
-        seen << window->Reponse->toPlainText();
+        seen << answerColumn();
     }
     EXPECT_EQ(seen, (QStringList{"one\n", "two\n", "three\n"}));
     QTest::keyClick(window->File1, Qt::Key_Up);
-    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("two\n"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("two\n"));
 }
 
 TEST_F(BrowsingTest, DirectoryClickEmptiesTheColumnsAndOpeningRepointsTheFiles)
@@ -208,7 +204,7 @@ TEST_F(BrowsingTest, DirectoryClickEmptiesTheColumnsAndOpeningRepointsTheFiles)
     ASSERT_NE(sub, nullptr);
     const QPoint at = dir->visualItemRect(sub).center();
     QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_TRUE(window->Question->toPlainText().isEmpty());
+    EXPECT_TRUE(questionColumn().isEmpty());
     EXPECT_EQ(enabledResultCommands(), 0);
     EXPECT_EQ(window->File1->path(), forms()); // a click only selects
 
@@ -234,52 +230,6 @@ TEST_F(BrowsingTest, DirectoryListShowsAncestorsThenSubdirectoriesWithoutRegardT
     EXPECT_EQ(window->File1->fileNames(), (QStringList{"a.txt", "B.txt"}));
 }
 
-TEST_F(BrowsingTest, ColumnsStayLevelAsTheBoxesWrapThem)
-{
-    const QByteArray longAnswer = QByteArray("word+").repeated(60);
-    const QByteArray longQuestion = QByteArray("question+").repeated(6);
-    writeForm(QStringLiteral("a.txt"), "short=" + longAnswer + "&" + longQuestion + "=yes&last=x");
-    startInForms();
-    window->show();
-    for (bool answersOnly : {false, true}) {
-        answersOnly ? window->Command4_Click() : window->Command5_Click();
-        window->File1->setPath(forms());
-        clickFile(QStringLiteral("a.txt"));
-        // The line at which each row starts, as each box lays out its own text.
-        auto rowStarts = [](QPlainTextEdit *box) {
-            auto *layout = qobject_cast<QPlainTextDocumentLayout *>(box->document()->documentLayout());
-            std::vector<int> starts;
-            int line = 0;
-            for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
-                layout->ensureBlockLayout(b);
-                if (!b.text().isEmpty())
-                    starts.push_back(line);
-                line += b.layout()->lineCount();
-            }
-            return starts;
-        };
-        const std::vector<int> questions = rowStarts(window->Question);
-        EXPECT_EQ(questions.size(), 3u);
-        EXPECT_EQ(questions, rowStarts(window->Reponse)) << "answers only: " << answersOnly;
-        EXPECT_GT(questions[1], 2);
-    }
-}
-
-TEST_F(BrowsingTest, ColumnsScrollTogether)
-{
-    QByteArray form;
-    for (int i = 0; i < 60; ++i)
-        form += "q" + QByteArray::number(i) + "=a&";
-    writeForm(QStringLiteral("a.txt"), form);
-    startInForms();
-    window->show();
-    clickFile(QStringLiteral("a.txt"));
-    window->Question->verticalScrollBar()->setValue(20);
-    EXPECT_EQ(window->Reponse->verticalScrollBar()->value(), 20);
-    window->Reponse->verticalScrollBar()->setValue(7);
-    EXPECT_EQ(window->Question->verticalScrollBar()->value(), 7);
-}
-
 using PanelTest = WindowTest;
 
 TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
@@ -302,7 +252,7 @@ TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
     EXPECT_TRUE(w.Reponse->isVisible());
     EXPECT_EQ(w.text9[4]->text(), QStringLiteral("show settings"));
     EXPECT_EQ(w.Reponse->geometry(), QRect(166, 105, 454, 297));
-    EXPECT_EQ(w.Reponse->toPlainText(), QStringLiteral("ANN\nPARIS\n"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("ANN\nPARIS\n"));
     EXPECT_EQ(w.conversion().Resu, "Ann\r\nParis\r\n");
     QTest::mouseClick(w.Command2, Qt::LeftButton);
     EXPECT_EQ(clipboard.text, QStringLiteral("ANN\r\nPARIS\r\n"));
@@ -315,7 +265,7 @@ TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
     EXPECT_FALSE(w.SSTab1->viewer[3]->isVisibleTo(w.SSTab1->font));
     w.picon_Click();
     EXPECT_EQ(w.Reponse->geometry(), QRect(326, 105, 297, 297));
-    EXPECT_EQ(w.Question->toPlainText(), QStringLiteral("name\ncity\n"));
+    EXPECT_EQ(questionColumn(), QStringLiteral("name\ncity\n"));
     EXPECT_EQ(w.conversion().Resu, "Name    =    Ann\r\nCity    =    Paris\r\n");
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
@@ -327,11 +277,11 @@ TEST_F(PanelTest, CaseButtonsRecaseTheShownColumnsAtOnce)
     clickFile(QStringLiteral("a.txt"));
     window->picoff_Click();
     window->Command6_Click();
-    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("ANN\n"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("ANN\n"));
     window->Command3_Click(); // mixed leaves the texts as they are
-    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("ANN\n"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("ANN\n"));
     window->picon_Click();
-    EXPECT_EQ(window->Reponse->toPlainText(), QStringLiteral("Ann\n"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("Ann\n"));
 }
 
 TEST_F(PanelTest, FailedRedecodeLeavesTheCommandsDisabled)
@@ -352,19 +302,19 @@ TEST_F(PanelTest, ColoursChosenCancelledAndDefault)
     Form1 &w = *window;
     dialogs.colours = {ColourValue(0x0000FF), std::nullopt, ColourValue(0xFF0000)};
     w.Command8_Click(); // red background
-    EXPECT_EQ(baseOf(w.Question), QColor(255, 0, 0));
+    EXPECT_EQ(baseOf(w.Columns), QColor(255, 0, 0));
     EXPECT_EQ(swatchOf(w.SSTab1->color->BackC), QColor(255, 0, 0));
     EXPECT_EQ(w.BackColorSetting, 0x0000FFu);
     w.Command8_Click(); // cancelled
     EXPECT_EQ(w.BackColorSetting, 0x0000FFu);
-    EXPECT_EQ(baseOf(w.Reponse), QColor(255, 0, 0));
+    EXPECT_EQ(baseOf(w.Columns), QColor(255, 0, 0));
     w.Command9_Click(); // blue text
-    EXPECT_EQ(textOf(w.Reponse), QColor(0, 0, 255));
+    EXPECT_EQ(textOf(w.Columns), QColor(0, 0, 255));
     EXPECT_EQ(w.ForeColorSetting, 0xFF0000u);
 
     w.Command10_Click();
-    EXPECT_EQ(baseOf(w.Question), QColor(Qt::black));
-    EXPECT_EQ(textOf(w.Question), QColor(0, 255, 0));
+    EXPECT_EQ(baseOf(w.Columns), QColor(Qt::black));
+    EXPECT_EQ(textOf(w.Columns), QColor(0, 255, 0));
     EXPECT_EQ(swatchOf(w.SSTab1->color->ForeC), QColor(0, 255, 0));
     EXPECT_EQ(w.BackColorSetting, 0u);
     EXPECT_EQ(w.ForeColorSetting, 0x00FF00u);
@@ -398,7 +348,7 @@ TEST_P(LeavingTest, StoresTheSixSettings)
     start();
     EXPECT_EQ(window->Reponse->geometry(), QRect(166, 105, 454, 297));
     EXPECT_FALSE(window->SSTab1->font->Command7->isEnabled());
-    EXPECT_EQ(baseOf(window->Question), QColor(255, 0, 0));
+    EXPECT_EQ(baseOf(window->Columns), QColor(255, 0, 0));
     EXPECT_EQ(window->Dir1->path(), forms());
 }
 

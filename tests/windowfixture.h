@@ -98,6 +98,10 @@ protected:
         window->File1->selectRow(row);
     }
 
+    /// The questions (or answers) the rows show, each followed by a line break.
+    QString questionColumn() const { return window->Columns->pairs().columnText(PairModel::QuestionSide); }
+    QString answerColumn() const { return window->Columns->pairs().columnText(PairModel::AnswerSide); }
+
     QStringList messageTexts() const
     {
         QStringList texts;

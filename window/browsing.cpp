@@ -136,8 +136,7 @@ void Form1::DisRefresh()
 void Form1::clearDecodedView()
 {
     conversion_.clearPairs();
-    Question->clear();
-    Reponse->clear();
+    Columns->clearPairs();
 }
 
 } // namespace velquor

@@ -8,8 +8,6 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollBar>
-#include <QTextLayout>
 
 namespace velquor {
 namespace {
@@ -18,6 +16,7 @@ const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlue(0, 0, 0xFF);
 const QColor kRed(0xFF, 0, 0);
 const QString kSettingsNotStored = QStringLiteral("The settings could not be stored");
+constexpr int kTextMargin = 4; // between a box's frame and its text
 
 QFont sansFont(qreal points, bool bold = false)
 {
@@ -56,18 +55,14 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect 
     return label;
 }
 
-QPlainTextEdit *makeColumn(QWidget *parent, const char *name, QRect place)
+// The frame of a column box, drawn over the view of the rows; clicks go through it.
+QFrame *makeBox(QWidget *parent, const char *name, QRect place)
 {
-    auto *box = new QPlainTextEdit(parent);
+    auto *box = new QFrame(parent);
     box->setObjectName(QString::fromLatin1(name));
+    box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
     box->setGeometry(place);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    box->setAcceptDrops(false); // files dropped here go to the window
-    QFont font = box->font();
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    box->setFont(font);
     return box;
 }
 
@@ -85,24 +80,6 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
     }
 };
-
-// Paragraphs of a text as a text box lays them out: lines end at CR LF, CR or LF.
-QStringList paragraphsOf(const QString &text)
-{
-    QStringList paragraphs;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            paragraphs.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    paragraphs.append(text.mid(start));
-    return paragraphs;
-}
 
 } // namespace
 
@@ -129,7 +106,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       dialogs_(services.dialogs), settings_(services.settings), clipboard_(services.clipboard),
-      conversion_(*this, *this, *this, services.dialogs)
+      conversion_(*this, *this, services.dialogs)
 {
     installFontSubstitutions();
     setObjectName(QStringLiteral("Form1"));
@@ -264,10 +241,23 @@ void Form1::createColumns()
 {
     // The two columns with their headings, the unconverted view and the progress bar.
     const QFont headingFont = serifFont(14.25);
-    Label4 = makeLabel(this, "Label4", QStringLiteral("Questions ?"), twipRect(2490, 1125, 1320, 315), headingFont, kRed);
-    Label5 = makeLabel(this, "Label5", QStringLiteral("Answers...        "), twipRect(4890, 1125, 1335, 315), headingFont, kRed);
-    Question = makeColumn(this, "Question", twipRect(2475, 1575, 2295, 4455));
-    Reponse = makeColumn(this, "Reponse", twipRect(4875, 1575, 4455, 4455));
+    Label4 = makeLabel(this, "Label4", kQuestionsHeading, twipRect(2490, 1125, 1320, 315), headingFont, kRed);
+    Label5 = makeLabel(this, "Label5", kAnswersHeading, twipRect(4890, 1125, 1335, 315), headingFont, kRed);
+    Columns = new PairView(this);
+    Columns->setObjectName(QStringLiteral("Columns"));
+    Columns->setAccessibleName(QStringLiteral("Questions and answers"));
+    QFont font = Columns->font();
+    font.setStyleStrategy(QFont::PreferNoShaping); // ligatures would not make the text clearer
+    Columns->setFont(font);
+    Question = makeBox(this, "Question", twipRect(2475, 1575, 2295, 4455));
+    Reponse = makeBox(this, "Reponse", twipRect(4875, 1575, 4455, 4455));
+    ColumnGap = new QWidget(this);
+    ColumnGap->setObjectName(QStringLiteral("ColumnGap"));
+    ColumnGap->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ColumnGap->setAutoFillBackground(true);
+    connect(Columns, &PairView::copyRows, this, [this](const std::vector<int> &rows) {
+        clipboard_.setText(QString::fromUtf8(conversion_.resultLines(rows)));
+    });
 
     lab7 = new QLabel(QStringLiteral("This is the file before it was converted with Velquor !"), this);
     lab7->setObjectName(QStringLiteral("lab7"));
@@ -294,13 +284,10 @@ void Form1::createColumns()
     PBar1->setValue(0);
     PBar1->setTextVisible(false);
 
-    // Scrolling one column scrolls the other by the same lines, so rows stay level.
-    QScrollBar *q = Question->verticalScrollBar();
-    QScrollBar *r = Reponse->verticalScrollBar();
-    connect(q, &QScrollBar::valueChanged, r, &QScrollBar::setValue);
-    connect(r, &QScrollBar::valueChanged, q, &QScrollBar::setValue);
+    placeColumns();
 
-    // Stacking: the answers over the questions, the icons over their frame.
+    // Stacking: the answers' heading over the questions', the boxes' frames over the rows,
+    // the icons over their frame.
     Label5->raise();
     Reponse->raise();
     for (QWidget *icon : {static_cast<QWidget *>(voiroff), static_cast<QWidget *>(voiron),
@@ -386,8 +373,7 @@ void Form1::EnableIcon()
 void Form1::DisableIcon()
 {
     setResultCommandsEnabled(false);
-    Question->clear();
-    Reponse->clear();
+    Columns->clearPairs();
 }
 
 // ---- settings ----
@@ -472,19 +458,41 @@ void Form1::showEmptyRoot(const QString &root)
 
 void Form1::setColumnsVisible(bool visible)
 {
-    for (QWidget *w : {static_cast<QWidget *>(Label4), static_cast<QWidget *>(Label5),
-                       static_cast<QWidget *>(Question), static_cast<QWidget *>(Reponse)})
-        w->setVisible(visible);
+    columnsShown_ = visible;
+    Label4->setVisible(visible);
+    Label5->setVisible(visible);
+    placeColumns();
+}
+
+void Form1::placeColumns()
+{
+    // The answer box alone covers the question box in the answers-only layout; otherwise the
+    // view spans both boxes and the window's grey shows between them.
+    const bool both = conversion_.AnswersOnly == kFalse;
+    const QRect question = Question->geometry();
+    const QRect answer = Reponse->geometry();
+    const int inset = Reponse->frameWidth() + kTextMargin;
+    if (both) {
+        Columns->setGeometry(question.left(), answer.top(), answer.right() + 1 - question.left(), answer.height());
+        Columns->setBoxes(question.width(), answer.left() - question.left(), inset);
+    } else {
+        Columns->setGeometry(answer);
+        Columns->setBoxes(0, 0, inset);
+    }
+    ColumnGap->setGeometry(question.right() + 1, answer.top(), answer.left() - question.right() - 1, answer.height());
+    Columns->setVisible(columnsShown_);
+    Reponse->setVisible(columnsShown_);
+    Question->setVisible(columnsShown_ && both);
+    ColumnGap->setVisible(columnsShown_ && both);
 }
 
 void Form1::setColumnColours(const QColor &back, const QColor &fore)
 {
-    for (QPlainTextEdit *column : {Question, Reponse}) {
-        QPalette palette = column->palette();
-        palette.setColor(QPalette::Base, back);
-        palette.setColor(QPalette::Text, fore);
-        column->setPalette(palette);
-    }
+    QPalette palette = Columns->palette();
+    palette.setColor(QPalette::Base, back);
+    palette.setColor(QPalette::Window, back); // the margins around the rows
+    palette.setColor(QPalette::Text, fore);
+    Columns->setPalette(palette);
     setSwatch(SSTab1->color->BackC, back);
     setSwatch(SSTab1->color->ForeC, fore);
 }
@@ -496,14 +504,9 @@ bool Form1::ReadLines()
     return conversion_.ReadLines();
 }
 
-void Form1::setQuestionText(const QByteArray &utf8)
+void Form1::setPairs(std::vector<ShownPair> pairs)
 {
-    Question->setPlainText(QString::fromUtf8(utf8));
-}
-
-void Form1::setAnswerText(const QByteArray &utf8)
-{
-    Reponse->setPlainText(QString::fromUtf8(utf8));
+    Columns->setPairs(std::move(pairs));
 }
 
 void Form1::setDisplayText(const QByteArray &utf8)
@@ -537,36 +540,6 @@ void Form1::setProgress(int percent)
         PBar1->repaint();
         progressPainted_.start();
     }
-}
-
-int Form1::lineCount(const QByteArray &utf8, Column column)
-{
-    // Lay the text out as the box does: its font, its width less the document's margins.
-    const QPlainTextEdit *box = column == Column::Question ? Question : Reponse;
-    // The boxes' font shapes no text that does not need it, which makes this layout, the
-    // slow part of a run, twice as fast; the boxes lay out with the very same font.
-    const qreal width = box->contentsRect().width() - 2 * box->document()->documentMargin();
-    QTextOption option = box->document()->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    int lines = 0;
-    for (const QString &paragraph : paragraphsOf(QString::fromUtf8(utf8))) {
-        QTextLayout layout(paragraph, box->font());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int count = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            ++count;
-        }
-        layout.endLayout();
-        lines += std::max(1, count);
-    }
-    return lines;
-}
-
-int Form1::textWidth(const QByteArray &utf8)
-{
-    return QFontMetrics(Reponse->font()).horizontalAdvance(QString::fromUtf8(utf8));
 }
 
 QString Form1::directoryPath()

@@ -4,6 +4,7 @@
 #include "conversion.h"
 #include "interfaces.h"
 #include "lists.h"
+#include "pairview.h"
 #include "settingspanel.h"
 #include "settingsstore.h"
 #include "startconfig.h"
@@ -31,8 +32,7 @@ struct Form1Services {
 };
 
 /// Velquor's one window: browsing on the left, the decoded file in two columns on the right.
-class Form1 : public QWidget, private ViewCells, private TextMeasure, private FileSource,
-              private StartTarget {
+class Form1 : public QWidget, private ViewCells, private FileSource, private StartTarget {
     Q_OBJECT
 public:
     explicit Form1(const Form1Services &services, QWidget *parent = nullptr);
@@ -68,8 +68,10 @@ public:
     // The decoded file.
     QLabel *Label4;          // "Questions ?"
     QLabel *Label5;          // "Answers...        "
-    QPlainTextEdit *Question; // question column
-    QPlainTextEdit *Reponse;  // answer column
+    PairView *Columns;       // the questions and answers, a row each, under both boxes
+    QFrame *Question;        // frame of the question box, over the left of Columns
+    QFrame *Reponse;         // frame of the answer box, over the right of Columns
+    QWidget *ColumnGap;      // the window's grey between the two boxes
     QLabel *lab7;            // caption of the unconverted view
     QPlainTextEdit *display; // the unconverted text
     SettingsPanel *SSTab1;   // layout, letter case and colours
@@ -137,20 +139,17 @@ private:
     void setColumnColours(const QColor &back, const QColor &fore);
     void setResultCommandsEnabled(bool enabled);
     void setColumnsVisible(bool visible); // the two columns and their headings
+    void placeColumns(); // the view under the boxes of the layout in force
     StoredSettings currentSettings() const;
     void showLayout(bool answersOnly);
     void showLetterCase(LetterCase letterCase);
     void replaceColumnTexts(LetterCase letterCase);
 
     // ViewCells
-    void setQuestionText(const QByteArray &utf8) override;
-    void setAnswerText(const QByteArray &utf8) override;
+    void setPairs(std::vector<ShownPair> pairs) override;
     void setDisplayText(const QByteArray &utf8) override;
     void setProgress(int percent) override;
     void showDisplayText();
-    // TextMeasure
-    int lineCount(const QByteArray &utf8, Column column) override;
-    int textWidth(const QByteArray &utf8) override;
     // FileSource
     QString directoryPath() override;
     QString selectedFileName() override;
@@ -173,6 +172,7 @@ private:
     bool driveFallback_ = false; // the drive handler is returning to the system volume
     QByteArray displayPending_;  // unconverted text not yet put into `display`
     bool displayStale_ = false;  // `display` waits for displayPending_
+    bool columnsShown_ = true;   // neither the panel nor the unconverted view hides them
     QElapsedTimer progressPainted_; // since the progress bar was last repainted
     static constexpr int kProgressRepaintMs = 40;
 };

@@ -62,6 +62,7 @@ void Form1::Command4_Click()
     Label5->move(166, Label5->y());
     Reponse->setGeometry(166, Reponse->y(), 454, Reponse->height());
     conversion_.AnswersOnly = kTrue;
+    placeColumns();
 }
 
 void Form1::Command5_Click()
@@ -70,14 +71,12 @@ void Form1::Command5_Click()
     Reponse->setGeometry(326, Reponse->y(), 297, Reponse->height());
     Label5->move(326, Label5->y());
     conversion_.AnswersOnly = kFalse;
+    placeColumns();
 }
 
 void Form1::replaceColumnTexts(LetterCase letterCase)
 {
-    for (QPlainTextEdit *column : {Question, Reponse}) {
-        const QString text = column->toPlainText();
-        column->setPlainText(letterCase == LetterCase::Upper ? text.toUpper() : text.toLower());
-    }
+    Columns->pairs().applyCase(letterCase);
 }
 
 void Form1::Command6_Click()
@@ -108,8 +107,8 @@ void Form1::Command8_Click()
     const std::optional<ColourValue> chosen = dialogs_.chooseColour(BackColorSetting);
     if (!chosen)
         return;
-    setColumnColours(toQColor(*chosen), Reponse->palette().color(QPalette::Text));
-    BackColorSetting = toColourValue(Reponse->palette().color(QPalette::Base));
+    setColumnColours(toQColor(*chosen), Columns->palette().color(QPalette::Text));
+    BackColorSetting = toColourValue(Columns->palette().color(QPalette::Base));
 }
 
 void Form1::Command9_Click()
@@ -117,15 +116,15 @@ void Form1::Command9_Click()
     const std::optional<ColourValue> chosen = dialogs_.chooseColour(ForeColorSetting);
     if (!chosen)
         return;
-    setColumnColours(Reponse->palette().color(QPalette::Base), toQColor(*chosen));
-    ForeColorSetting = toColourValue(Reponse->palette().color(QPalette::Text));
+    setColumnColours(Columns->palette().color(QPalette::Base), toQColor(*chosen));
+    ForeColorSetting = toColourValue(Columns->palette().color(QPalette::Text));
 }
 
 void Form1::Command10_Click()
 {
     setColumnColours(toQColor(0), toQColor(0x00FF00));
-    ForeColorSetting = toColourValue(Question->palette().color(QPalette::Text));
-    BackColorSetting = toColourValue(Question->palette().color(QPalette::Base));
+    ForeColorSetting = toColourValue(Columns->palette().color(QPalette::Text));
+    BackColorSetting = toColourValue(Columns->palette().color(QPalette::Base));
 }
 
 } // namespace velquor

@@ -45,10 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkBothLoopsAgree(file, fileSize);
 
     test::FakeView view;
-    test::FakeMeasure measure;
     test::FakeFile source;
     test::FakeDialogs dialogs;
-    Conversion conversion(view, measure, source, dialogs);
+    Conversion conversion(view, source, dialogs);
 
     const std::uint8_t settings = data[0];
     conversion.AnswersOnly = settings & 1 ? kTrue : kFalse;
