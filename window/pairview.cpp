@@ -146,6 +146,7 @@ public:
     {
         auto *editor = new QPlainTextEdit(parent);
         editor->setFont(view_->font());
+        editor->setTabChangesFocus(true); // Tab leaves the cell, keeping what was typed
         return editor;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
