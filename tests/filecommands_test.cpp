@@ -2,7 +2,10 @@
 
 #include "qtdialogs.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -61,6 +64,28 @@ TEST_F(FileCommandsTest, UnconvertedViewFollowsTheNextDecodedFile)
     window->voiroff_Click();
     clickFile(QStringLiteral("b.txt"));
     EXPECT_EQ(window->display->toPlainText(), QStringLiteral("b=2"));
+}
+
+TEST_F(FileCommandsTest, UnconvertedViewOfA16MiBFileHoldsTheJoinedTextExactly)
+{
+    // Lines of accented text, the largest file that is read, joined in display lines.
+    QByteArray form = "first=" + QByteArray("d%C3%A9j%C3%A0+vu+").repeated(10);
+    const QByteArray line = "&more=" + QByteArray("caf\xC3\xA9+cr\xC3\xA8me+").repeated(200) + "\r\n";
+    while (form.size() + line.size() + 4 <= kMaxFileBytes)
+        form += line;
+    form += "&end=\xE2\x82\xAC";
+    startWith({{"big.txt", form}});
+    clickFile(QStringLiteral("big.txt"));
+    window->show();
+    window->voiroff_Click();
+    const QString joined = QString::fromUtf8(QByteArray(form).replace("\r\n", ""));
+    UnconvertedView &view = *window->display;
+    EXPECT_TRUE(joined.startsWith(view.document()->firstBlock().text()));
+    EXPECT_TRUE(joined.endsWith(view.document()->lastBlock().text()));
+    EXPECT_GT(view.document()->blockCount(), 1000); // display lines, not one of 16 MiB
+    view.selectAll();
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), joined);
 }
 
 TEST_F(FileCommandsTest, RemoveWithYesDeletesAndDecodesTheNextFile)

@@ -267,11 +267,9 @@ void Form1::createColumns()
     setTextColour(lab7, kRed);
     lab7->hide();
 
-    display = new QPlainTextEdit(this);
+    display = new UnconvertedView(this);
     display->setObjectName(QStringLiteral("display"));
     display->setGeometry(twipRect(2730, 3000, 6525, 855));
-    display->setLineWrapMode(QPlainTextEdit::NoWrap);
-    display->setAcceptDrops(false);
     display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     display->setFont(sansFont(9.75));
     display->hide();
@@ -523,7 +521,7 @@ void Form1::showDisplayText()
 {
     if (!displayStale_)
         return;
-    display->setPlainText(QString::fromUtf8(displayPending_));
+    display->setJoinedText(QString::fromUtf8(displayPending_));
     displayPending_ = QByteArray();
     displayStale_ = false;
 }

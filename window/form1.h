@@ -8,6 +8,7 @@
 #include "settingspanel.h"
 #include "settingsstore.h"
 #include "startconfig.h"
+#include "unconvertedview.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -73,7 +74,7 @@ public:
     QFrame *Reponse;         // frame of the answer box, over the right of Columns
     QWidget *ColumnGap;      // the window's grey between the two boxes
     QLabel *lab7;            // caption of the unconverted view
-    QPlainTextEdit *display; // the unconverted text
+    UnconvertedView *display; // the unconverted text
     SettingsPanel *SSTab1;   // layout, letter case and colours
     QLabel *Label6;          // "processing file"
     QProgressBar *PBar1;     // progress of a decoding run
