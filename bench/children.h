@@ -6,10 +6,22 @@ namespace velquor::bench {
 
 inline constexpr const char *kPeakChildFlag = "--peak-memory-child";
 inline constexpr const char *kShownChildFlag = "--start-and-quit";
+inline constexpr const char *kBareShownChildFlag = "--bare-window-start-and-quit";
+inline constexpr const char *kWindowPeakChildFlag = "--window-peak-memory-child";
 
 /// One 16 MiB run of the core; prints its peak memory above the baseline in KiB.
 int peakMemoryChild();
 /// Starts the window, waits until it is shown, and ends.
 int startAndQuit(int argc, char **argv);
+/// The same for a bare window of as many plain widgets as Velquor's: the start reference.
+int bareStartAndQuit(int argc, char **argv);
+/// Shows the window, clicks a 16 MiB file; prints the peak memory above the size before the
+/// click, in KiB.
+int windowPeakMemoryChild(int argc, char **argv);
+
+#ifdef __linux__
+/// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
+long statusKiB(const char *field);
+#endif
 
 } // namespace velquor::bench

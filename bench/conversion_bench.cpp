@@ -45,6 +45,26 @@ void BM_WholeRun(benchmark::State &state)
         state.SetLabel("target >= 300 MB/s");
 }
 
+// The same on accented and other non-ASCII text.
+void BM_WholeRunAccented(benchmark::State &state)
+{
+    test::FakeView view;
+    test::FakeFile file;
+    test::FakeDialogs dialogs;
+    Conversion conversion(view, file, dialogs);
+    const QByteArray input = state.range(0) <= kTypicalBytes ? typicalAccentedInput() : accentedFormInput(state.range(0), 100);
+    file.select(QStringLiteral("form.txt"), input);
+    for (auto _ : state) {
+        conversion.clearPairs();
+        if (!conversion.ReadLines())
+            state.SkipWithError("run failed");
+        benchmark::DoNotOptimize(conversion.Resu.data());
+    }
+    state.SetBytesProcessed(state.iterations() * input.size());
+    if (state.range(0) > kTypicalBytes)
+        state.SetLabel("target >= 300 MB/s");
+}
+
 void BM_DecodePass(benchmark::State &state)
 {
     const QByteArray input = inputOfSize(state.range(0));
@@ -129,6 +149,7 @@ constexpr std::int64_t kMiB = 1024 * 1024;
 BENCHMARK(BM_Memcpy)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodePass)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRun)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeRunAccented)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB - 64)->Unit(benchmark::kMicrosecond);
 #ifdef __linux__
 BENCHMARK(BM_PeakMemory16MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif

@@ -42,7 +42,39 @@ inline QByteArray formInput(std::int64_t bytes, int fields)
     return out;
 }
 
+/// The same shape of file with accented and other non-ASCII text: about a third of the
+/// characters are escaped UTF-8 sequences of two or three bytes (é, è, ü, €, 中).
+inline QByteArray accentedFormInput(std::int64_t bytes, int fields)
+{
+    static const char *const letters[] = {"%C3%A9", "%C3%A8", "%C3%BC", "%E2%82%AC", "%E4%B8%AD"};
+    std::uint32_t seed = 54321;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    QByteArray out;
+    out.reserve(qsizetype(bytes + 64));
+    const std::int64_t perField = bytes / fields;
+    for (int f = 0; f < fields; ++f) {
+        if (f)
+            out += '&';
+        out += "champ_%C3%A9_" + QByteArray::number(f) + "=";
+        const std::int64_t end = out.size() + perField - 24;
+        while (out.size() < end) {
+            const unsigned r = next() % 100;
+            if (r < 12)
+                out += letters[next() % 5];
+            else if (r < 28)
+                out += '+';
+            else
+                out += char('a' + next() % 26);
+        }
+    }
+    return out;
+}
+
 /// A typical submission: about 1 KB in 15 fields.
 inline QByteArray typicalInput() { return formInput(1024, 15); }
+inline QByteArray typicalAccentedInput() { return accentedFormInput(1024, 15); }
 
 } // namespace velquor::bench

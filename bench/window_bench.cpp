@@ -11,6 +11,10 @@
 #include "volumes.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,8 +24,18 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
+#ifdef __linux__
+#include <dirent.h>
+#include <strings.h>
+#include <unistd.h>
+#endif
 
 namespace velquor::bench {
 namespace {
@@ -68,75 +82,308 @@ int startAndQuit(int argc, char **argv)
     return QTest::qWaitForWindowExposed(bench.window.get()) ? 0 : 1;
 }
 
+int bareStartAndQuit(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(629, 451);
+    // As many plain widgets as the window holds, in rows.
+    for (int i = 0; i < 88; ++i) {
+        QWidget *child = i % 2 ? static_cast<QWidget *>(new QPushButton(QStringLiteral("button"), &window))
+                               : static_cast<QWidget *>(new QLabel(QStringLiteral("label"), &window));
+        child->setGeometry(10 + (i % 8) * 75, 10 + (i / 8) * 38, 70, 30);
+    }
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) ? 0 : 1;
+}
+
+#ifdef __linux__
+int windowPeakMemoryChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    Bench bench(accentedFormInput(kMaxFileBytes - 64, 100));
+    bench.window->show();
+    if (!QTest::qWaitForWindowExposed(bench.window.get()))
+        return 1;
+    bench.window->repaint();
+    const long baseline = statusKiB("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+    bench.window->File1->selectRow(int(bench.window->File1->fileNames().indexOf(QStringLiteral("form.txt"))));
+    bench.window->repaint();
+    if (!bench.dialogs.messages.empty())
+        return 1;
+    std::printf("%ld\n", statusKiB("VmHWM:") - baseline);
+    return 0;
+}
+#else
+int windowPeakMemoryChild(int, char **) { return 1; }
+#endif
+
 namespace {
+
+// One start of `flag`'s program to its window shown, in seconds; negative on failure.
+double startOnce(const char *flag)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(flag)});
+    if (!child.waitForFinished(10000) || child.exitCode() != 0)
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
 
 void BM_StartToWindowShown(benchmark::State &state)
 {
-    const QString self = QCoreApplication::applicationFilePath();
+    double ours = 0;
+    double bare = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        QProcess child;
-        child.start(self, {QString::fromLatin1(kShownChildFlag)});
-        if (!child.waitForFinished(10000) || child.exitCode() != 0) {
+        const double seconds = startOnce(kShownChildFlag);
+        const double reference = startOnce(kBareShownChildFlag);
+        if (seconds < 0 || reference < 0) {
             state.SkipWithError("the started program failed");
             return;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        bare += reference;
     }
-    state.SetLabel("target < 150 ms");
+    state.counters["bare_window_ms"] = 1e3 * bare / double(state.iterations());
+    state.counters["x_bare_window"] = ours / bare;
+    state.SetLabel("target <= bare window of 88 widgets");
 }
 
+// The names of a directory's files as readdir gives them, sorted case-insensitively.
+std::vector<std::string> readdirAndSort(const QString &path)
+{
+    std::vector<std::string> names;
+#ifdef __linux__
+    if (DIR *dir = opendir(QFile::encodeName(path).constData())) {
+        while (const dirent *entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
+#endif
+    return names;
+}
+
+// A bare table of the same pairs, a line each with its text cut off: what a click costs when
+// nothing is wrapped. The reference of the click benchmarks, measured beside them.
+class BareTableModel : public QAbstractTableModel {
+public:
+    void setPairs(std::vector<ShownPair> pairs)
+    {
+        beginResetModel();
+        pairs_ = std::move(pairs);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex & = {}) const override { return int(pairs_.size()); }
+    int columnCount(const QModelIndex & = {}) const override { return 2; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const ShownPair &pair = pairs_[std::size_t(index.row())];
+        return QString::fromUtf8(index.column() == 0 ? pair.question : pair.answer);
+    }
+
+private:
+    std::vector<ShownPair> pairs_;
+};
+
+struct PairsOnly : test::FakeView {
+    BareTableModel *model = nullptr;
+    void setPairs(std::vector<ShownPair> p) override { model->setPairs(std::move(p)); }
+};
+
+struct BareTable {
+    PairsOnly view;
+    test::FakeFile file;
+    test::FakeDialogs dialogs;
+    Conversion conversion{view, file, dialogs};
+    BareTableModel model;
+    QTableView table;
+
+    explicit BareTable(const QByteArray &form)
+    {
+        view.model = &model;
+        file.select(QStringLiteral("form.txt"), form);
+        table.setModel(&model);
+        table.setWordWrap(false);
+        table.resize(457, 297);
+        table.show();
+    }
+    void click()
+    {
+        conversion.clearPairs();
+        conversion.ReadLines();
+        table.repaint();
+    }
+};
+
+// From the click in the file list to both columns painted, beside the bare table.
 void clickToColumns(benchmark::State &state, const QByteArray &form)
 {
     Bench bench(form);
+    BareTable reference(form);
     bench.window->show();
-    if (!QTest::qWaitForWindowExposed(bench.window.get())) {
+    if (!QTest::qWaitForWindowExposed(bench.window.get()) || !QTest::qWaitForWindowExposed(&reference.table)) {
         state.SkipWithError("the window was not shown");
         return;
     }
     const int row = int(bench.window->File1->fileNames().indexOf(QStringLiteral("form.txt")));
+    double ours = 0;
+    double bare = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         bench.window->File1->selectionModel()->clear();
-        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         bench.window->File1->selectRow(row);
         bench.window->repaint(); // both columns painted
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        timer.restart();
+        reference.click();
+        bare += double(timer.nsecsElapsed()) / 1e9;
     }
     if (!bench.dialogs.messages.empty())
         state.SkipWithError("the file did not decode");
+    state.counters["bare_table_ms"] = 1e3 * bare / double(state.iterations());
+    state.counters["x_bare_table"] = ours / bare;
 }
 
-void BM_ClickToColumns_Typical(benchmark::State &state)
+void BM_ClickToColumns_1KB(benchmark::State &state)
 {
-    clickToColumns(state, typicalInput());
-    state.SetLabel("target < 10 ms");
+    clickToColumns(state, typicalAccentedInput());
+    state.SetLabel("target < 5 ms");
 }
 void BM_ClickToColumns_1MiB(benchmark::State &state)
 {
-    clickToColumns(state, formInput(1 << 20, 100));
-    state.SetLabel("target < 100 ms");
+    clickToColumns(state, accentedFormInput(1 << 20, 100));
+    state.SetLabel("target < 25 ms, <= 2 x bare table");
+}
+void BM_ClickToColumns_16MiB_100Fields(benchmark::State &state)
+{
+    clickToColumns(state, accentedFormInput(kMaxFileBytes - 64, 100));
+    state.SetLabel("target < 250 ms");
+}
+void BM_ClickToColumns_16MiB_1Field(benchmark::State &state)
+{
+    clickToColumns(state, accentedFormInput(kMaxFileBytes - 64, 1));
+    state.SetLabel("target < 250 ms");
 }
 
+// "View unconverted" of a 16 MiB file to painted, then a scroll step of it to painted.
+void BM_UnconvertedView_16MiB(benchmark::State &state)
+{
+    Bench bench(accentedFormInput(kMaxFileBytes - 64, 100));
+    Form1 &w = *bench.window;
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
+    const int row = int(w.File1->fileNames().indexOf(QStringLiteral("form.txt")));
+    for (auto _ : state) {
+        w.File1->selectionModel()->clear();
+        w.File1->selectRow(row); // a fresh unconverted text
+        QElapsedTimer timer;
+        timer.start();
+        w.voiroff_Click();
+        w.repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        w.voiron_Click();
+    }
+    state.SetLabel("target < 250 ms");
+}
+
+void BM_UnconvertedScrollStep_16MiB(benchmark::State &state)
+{
+    Bench bench(accentedFormInput(kMaxFileBytes - 64, 100));
+    Form1 &w = *bench.window;
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
+    w.File1->selectRow(int(w.File1->fileNames().indexOf(QStringLiteral("form.txt"))));
+    w.voiroff_Click();
+    w.repaint();
+    QScrollBar *bar = w.display->verticalScrollBar();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep());
+        w.display->repaint();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.SetLabel("target < 16 ms a step");
+}
+
+// Listing a directory of 100,000 files, beside readdir and a sort of the same names.
 void BM_List100000Files(benchmark::State &state)
 {
     QTemporaryDir big;
     for (int i = 0; i < 100000; ++i) {
-        QFile f(big.filePath(QStringLiteral("form%1.txt").arg(i, 6, 10, QLatin1Char('0'))));
+        QFile f(big.filePath(QStringLiteral("Form%1.txt").arg((i * 7919) % 100000, 6, 10, QLatin1Char('0'))));
         f.open(QIODevice::WriteOnly);
     }
     FileList list;
+    double ours = 0;
+    double bare = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         list.setPath(big.path());
         benchmark::DoNotOptimize(list.fileNames().size());
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        timer.restart();
+        benchmark::DoNotOptimize(readdirAndSort(big.path()).size());
+        bare += double(timer.nsecsElapsed()) / 1e9;
     }
-    state.SetLabel("target < 500 ms");
+    state.counters["readdir_sort_ms"] = 1e3 * bare / double(state.iterations());
+    state.counters["x_readdir_sort"] = ours / bare;
+    state.SetLabel("target <= 2 x readdir + sort");
 }
 
+#ifdef __linux__
+// Peak memory of the window over its size before a 16 MiB click, in a fresh process.
+void BM_WindowPeakMemory_16MiB(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + kWindowPeakChildFlag;
+        FILE *child = popen(command.c_str(), "r");
+        long peakKiB = -1;
+        if (!child || std::fscanf(child, "%ld", &peakKiB) != 1 || pclose(child) != 0) {
+            state.SkipWithError("the measuring run failed");
+            return;
+        }
+        state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
+        state.counters["peak_per_file_size"] = double(peakKiB) * 1024.0 / double(kMaxFileBytes - 64);
+    }
+    state.SetLabel("target <= 4 x file size");
+}
+#endif
+
 BENCHMARK(BM_StartToWindowShown)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClickToColumns_Typical)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClickToColumns_1MiB)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_List100000Files)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ClickToColumns_1KB)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickToColumns_1MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_ClickToColumns_16MiB_100Fields)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClickToColumns_16MiB_1Field)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UnconvertedView_16MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnconvertedScrollStep_16MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_List100000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+#ifdef __linux__
+BENCHMARK(BM_WindowPeakMemory_16MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
 } // namespace velquor::bench

@@ -167,7 +167,7 @@ void Conversion::appendResultLine(QByteArray &out, int pair) const
     const QByteArray &question = Questions[std::size_t(pair)];
     if (AnswersOnly == kFalse) {
         out += question;
-        out += QByteArray(std::max(0, Anal.toInt() - characterCount(question)), ' ');
+        out.append(std::max(0, Anal.toInt() - characterCount(question)), ' ');
         out += kEqualsColumn;
     }
     out += Answers[std::size_t(pair)];

@@ -1,6 +1,7 @@
 #include "textcodec.h"
 
 #include <QString>
+#include <QUtf8StringView>
 #include <cstdint>
 #include <cstring>
 
@@ -54,48 +55,9 @@ bool hasNonAscii(const QByteArray &utf8)
 
 bool isValidUtf8(const char *data, std::size_t size)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
-    const auto *end = p + size;
-    while (p < end) {
-        // Skip ASCII a word at a time: most form text is ASCII.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            p += 8;
-        }
-        if (p == end)
-            break;
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra;
-        char32_t min;
-        char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1; min = 0x80; cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2; min = 0x800; cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3; min = 0x10000; cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= extra)
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += extra + 1;
-    }
-    return true;
+    // Qt's check skips ASCII in vector-wide steps and measures faster than a loop of our own
+    // on accented text; it refuses overlong forms, surrogates and code points past U+10FFFF.
+    return QUtf8StringView(data, qsizetype(size)).isValidUtf8();
 }
 
 QByteArray textFromBytes(const char *data, std::size_t size)

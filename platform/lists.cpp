@@ -205,16 +205,19 @@ bool FileList::refresh()
         model_.setStringList({});
         return false;
     }
-    QStringList names;
+    // Each name is folded to one case once; the sort then compares plain strings.
+    std::vector<std::pair<QString, QString>> sorted; // folded name, name
     QDirIterator it(path_, QDir::Files | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
-        names.append(it.fileName());
+        const QString name = it.fileName();
+        sorted.emplace_back(name.toCaseFolded(), name);
     }
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    std::sort(sorted.begin(), sorted.end());
+    QStringList names;
+    names.reserve(qsizetype(sorted.size()));
+    for (auto &entry : sorted)
+        names.append(std::move(entry.second));
     model_.setStringList(names);
     return true;
 }
