@@ -176,6 +176,7 @@ std::vector<std::string> readdirAndSort(const QString &path)
 // nothing is wrapped. The reference of the click benchmarks, measured beside them.
 class BareTableModel : public QAbstractTableModel {
 public:
+    static constexpr qsizetype kShownBytes = 1024;
     void setPairs(std::vector<ShownPair> pairs)
     {
         beginResetModel();
@@ -188,8 +189,9 @@ public:
     {
         if (role != Qt::DisplayRole)
             return {};
+        // A cell one line high shows a few hundred characters at most: the rest is cut off.
         const ShownPair &pair = pairs_[std::size_t(index.row())];
-        return QString::fromUtf8(index.column() == 0 ? pair.question : pair.answer);
+        return QString::fromUtf8((index.column() == 0 ? pair.question : pair.answer).left(kShownBytes));
     }
 
 private:

@@ -67,7 +67,7 @@ TEST_F(PairViewTest, RowsAreAsTallAsTheirTallerSideInBothLayouts)
         for (int row = 0; row < int(rows.size()); ++row) {
             const int answer = laidOutHeight(rows[std::size_t(row)].second, answerWidth);
             const int question = laidOutHeight(rows[std::size_t(row)].first, questionWidth);
-            EXPECT_EQ(view().rowHeightOf(row), answersOnly ? answer : std::max(question, answer)) << row;
+            EXPECT_EQ(view().rowHeight(row), answersOnly ? answer : std::max(question, answer)) << row;
         }
     }
 }

@@ -330,11 +330,6 @@ void PairView::refreshRowHeight(int row)
         setRowHeight(row, height);
 }
 
-int PairView::rowHeightOf(int row) const
-{
-    return rowHeight(row);
-}
-
 QTextLayout *PairView::layoutOf(int row, int side, int block)
 {
     for (auto it = shown_.begin(); it != shown_.end(); ++it) {
@@ -463,15 +458,9 @@ void PairView::paintEvent(QPaintEvent *event)
     QTableView::paintEvent(event);
 }
 
-void PairView::resizeEvent(QResizeEvent *event)
-{
-    QTableView::resizeEvent(event);
-    viewport()->update();
-}
-
 bool PairView::viewportEvent(QEvent *event)
 {
-    // A change of the scroll bar's presence changes the answers' width.
+    // A new size, or the scroll bar coming or going, changes the answers' width.
     if (event->type() == QEvent::Resize)
         viewport()->update();
     return QTableView::viewportEvent(event);

@@ -63,8 +63,6 @@ public:
     /// keep the text off each box's edges.
     void setBoxes(int questionWidth, int answerLeft, int inset);
 
-    /// Height of `row` as laid out or estimated so far, and whether it is exact.
-    int rowHeightOf(int row) const;
     /// Lays out every block of every row (tests compare it with the rows' real layout).
     void layOutEverything();
 
@@ -75,7 +73,6 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void updateGeometries() override;
-    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
