@@ -26,13 +26,13 @@ QByteArray inputOfSize(std::int64_t bytes)
     return bytes <= 1024 ? typicalInput() : formInput(bytes, 100);
 }
 
-void BM_WholeRun(benchmark::State &state)
+// A whole decoding run of `input`, composition included, again and again.
+void wholeRun(benchmark::State &state, const QByteArray &input)
 {
     test::FakeView view;
     test::FakeFile file;
     test::FakeDialogs dialogs;
     Conversion conversion(view, file, dialogs);
-    const QByteArray input = inputOfSize(state.range(0));
     file.select(QStringLiteral("form.txt"), input);
     for (auto _ : state) {
         conversion.clearPairs();
@@ -45,24 +45,16 @@ void BM_WholeRun(benchmark::State &state)
         state.SetLabel("target >= 300 MB/s");
 }
 
+void BM_WholeRun(benchmark::State &state)
+{
+    wholeRun(state, inputOfSize(state.range(0)));
+}
+
 // The same on accented and other non-ASCII text.
 void BM_WholeRunAccented(benchmark::State &state)
 {
-    test::FakeView view;
-    test::FakeFile file;
-    test::FakeDialogs dialogs;
-    Conversion conversion(view, file, dialogs);
-    const QByteArray input = state.range(0) <= kTypicalBytes ? typicalAccentedInput() : accentedFormInput(state.range(0), 100);
-    file.select(QStringLiteral("form.txt"), input);
-    for (auto _ : state) {
-        conversion.clearPairs();
-        if (!conversion.ReadLines())
-            state.SkipWithError("run failed");
-        benchmark::DoNotOptimize(conversion.Resu.data());
-    }
-    state.SetBytesProcessed(state.iterations() * input.size());
-    if (state.range(0) > kTypicalBytes)
-        state.SetLabel("target >= 300 MB/s");
+    wholeRun(state, state.range(0) <= kTypicalBytes ? typicalAccentedInput()
+                                                    : accentedFormInput(state.range(0), 100));
 }
 
 void BM_DecodePass(benchmark::State &state)

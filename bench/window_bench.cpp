@@ -282,15 +282,24 @@ void BM_ClickToColumns_16MiB_1Field(benchmark::State &state)
 }
 
 // "View unconverted" of a 16 MiB file to painted, then a scroll step of it to painted.
+// A shown window over a 16 MiB file of accented text.
+std::unique_ptr<Bench> shownOn16MiB(benchmark::State &state)
+{
+    auto bench = std::make_unique<Bench>(accentedFormInput(kMaxFileBytes - 64, 100));
+    bench->window->show();
+    if (!QTest::qWaitForWindowExposed(bench->window.get())) {
+        state.SkipWithError("the window was not shown");
+        return nullptr;
+    }
+    return bench;
+}
+
 void BM_UnconvertedView_16MiB(benchmark::State &state)
 {
-    Bench bench(accentedFormInput(kMaxFileBytes - 64, 100));
-    Form1 &w = *bench.window;
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w)) {
-        state.SkipWithError("the window was not shown");
+    const auto bench = shownOn16MiB(state);
+    if (!bench)
         return;
-    }
+    Form1 &w = *bench->window;
     const int row = int(w.File1->fileNames().indexOf(QStringLiteral("form.txt")));
     for (auto _ : state) {
         w.File1->selectionModel()->clear();
@@ -307,13 +316,10 @@ void BM_UnconvertedView_16MiB(benchmark::State &state)
 
 void BM_UnconvertedScrollStep_16MiB(benchmark::State &state)
 {
-    Bench bench(accentedFormInput(kMaxFileBytes - 64, 100));
-    Form1 &w = *bench.window;
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w)) {
-        state.SkipWithError("the window was not shown");
+    const auto bench = shownOn16MiB(state);
+    if (!bench)
         return;
-    }
+    Form1 &w = *bench->window;
     w.File1->selectRow(int(w.File1->fileNames().indexOf(QStringLiteral("form.txt"))));
     w.voiroff_Click();
     w.repaint();
