@@ -2,6 +2,10 @@
 
 // Measurements that need a fresh process: the benchmark starts this program again with a flag.
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
 namespace velquor::bench {
 
 inline constexpr const char *kPeakChildFlag = "--peak-memory-child";
@@ -22,6 +26,8 @@ int windowPeakMemoryChild(int argc, char **argv);
 #ifdef __linux__
 /// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
 long statusKiB(const char *field);
+/// Runs this program again with `flag` and reports the peak it prints beside `fileBytes`.
+void measureChildPeak(benchmark::State &state, const char *flag, std::int64_t fileBytes);
 #endif
 
 } // namespace velquor::bench

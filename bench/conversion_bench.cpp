@@ -114,10 +114,10 @@ int peakMemoryChild()
     return 0;
 }
 
-void BM_PeakMemory16MiB(benchmark::State &state)
+void measureChildPeak(benchmark::State &state, const char *flag, std::int64_t fileBytes)
 {
     for (auto _ : state) {
-        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + kPeakChildFlag;
+        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + flag;
         FILE *child = popen(command.c_str(), "r");
         long peakKiB = -1;
         if (!child || std::fscanf(child, "%ld", &peakKiB) != 1 || pclose(child) != 0) {
@@ -125,9 +125,14 @@ void BM_PeakMemory16MiB(benchmark::State &state)
             return;
         }
         state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
-        state.counters["peak_per_file_size"] = double(peakKiB) * 1024.0 / double(kPeakRunBytes);
+        state.counters["peak_per_file_size"] = double(peakKiB) * 1024.0 / double(fileBytes);
     }
-    state.SetLabel("target < 4 x file size");
+    state.SetLabel("target <= 4 x file size");
+}
+
+void BM_PeakMemory16MiB(benchmark::State &state)
+{
+    measureChildPeak(state, kPeakChildFlag, kPeakRunBytes);
 }
 
 #else

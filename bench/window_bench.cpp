@@ -366,18 +366,7 @@ void BM_List100000Files(benchmark::State &state)
 // Peak memory of the window over its size before a 16 MiB click, in a fresh process.
 void BM_WindowPeakMemory_16MiB(benchmark::State &state)
 {
-    for (auto _ : state) {
-        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + kWindowPeakChildFlag;
-        FILE *child = popen(command.c_str(), "r");
-        long peakKiB = -1;
-        if (!child || std::fscanf(child, "%ld", &peakKiB) != 1 || pclose(child) != 0) {
-            state.SkipWithError("the measuring run failed");
-            return;
-        }
-        state.counters["peak_MiB"] = double(peakKiB) / 1024.0;
-        state.counters["peak_per_file_size"] = double(peakKiB) * 1024.0 / double(kMaxFileBytes - 64);
-    }
-    state.SetLabel("target <= 4 x file size");
+    measureChildPeak(state, kWindowPeakChildFlag, kMaxFileBytes - 64);
 }
 #endif
 
