@@ -302,6 +302,31 @@ TEST_F(HostileTest, DirectoryListHoldsDirectoriesOnly)
     EXPECT_FALSE(entries.contains(QStringLiteral("link-to-device")));
 }
 
+TEST_F(HostileTest, FileListHoldsWhatQtListsAsFilesInCaseBlindOrder)
+{
+    // Every kind of entry, beside the simple listing the file list's own reading replaces.
+    for (const char *name : {"b.txt", "B.txt", "a.TXT", "Zeta", "\xC3\xA9t\xC3\xA9.txt", "\xC3\x89T\xC3\x89.txt", ".hidden"})
+        writeForm(QString::fromUtf8(name), "q=1");
+    QDir(forms()).mkdir(QStringLiteral("folder"));
+    makeFifo(inForms(QStringLiteral("pipe")));
+    for (const auto &[target, link] : std::vector<std::pair<QString, QString>>{
+             {inForms(QStringLiteral("b.txt")), QStringLiteral("link-to-file")},
+             {inForms(QStringLiteral("folder")), QStringLiteral("link-to-folder")},
+             {inForms(QStringLiteral("pipe")), QStringLiteral("link-to-pipe")},
+             {inForms(QStringLiteral("missing")), QStringLiteral("broken-link")}})
+        ASSERT_TRUE(QFile::link(target, inForms(link)));
+    startInForms();
+
+    QStringList expected = QDir(forms()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    EXPECT_EQ(window->File1->fileNames(), expected);
+    EXPECT_TRUE(expected.contains(QStringLiteral("link-to-file")));
+    EXPECT_FALSE(expected.contains(QStringLiteral("folder")));
+}
+
 TEST_F(HostileTest, SettingsFileThatIsNoRegularFileIsNeitherReadNorReplaced)
 {
     // A pipe would make reading wait for a writer; writing would put a file in its place.
