@@ -2,8 +2,13 @@
 
 #include <QString>
 #include <QUtf8StringView>
+#include <array>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace velquor {
 namespace {
@@ -53,10 +58,133 @@ bool hasNonAscii(const QByteArray &utf8)
 
 } // namespace
 
+#if defined(__GNUC__) && defined(__x86_64__)
+namespace {
+
+// UTF-8 checked sixteen bytes at a time. Every error shows in a pair of neighbouring bytes: the
+// high and low half of the first and the high half of the second pick, from three tables, the
+// kinds of error that pair makes; the expected continuations of three- and four-byte
+// sequences are then told from stray ones by the bytes two and three back.
+enum : std::uint8_t {
+    TooShort = 1,          // a lead byte not followed by a continuation
+    TooLong = 2,           // a continuation after an ASCII byte
+    Overlong3 = 4,         // E0 80..9F
+    TooLarge = 8,          // F4 90..BF, F5..FF 90..BF
+    Surrogate = 16,        // ED A0..BF
+    Overlong2 = 32,        // C0 or C1 as a lead
+    TooLargeOrOverlong4 = 64, // F0 80..8F, F5..FF 80..8F
+    TwoContinuations = 128,   // an error unless a three- or four-byte sequence expects it
+};
+
+constexpr std::array<std::uint8_t, 16> byFirstHigh()
+{
+    std::array<std::uint8_t, 16> t{};
+    for (int h = 0; h < 16; ++h)
+        t[std::size_t(h)] = std::uint8_t(h < 8 ? TooLong : h < 0xC ? TwoContinuations
+                                          : h == 0xC ? TooShort | Overlong2
+                                          : h == 0xD ? TooShort
+                                          : h == 0xE ? TooShort | Overlong3 | Surrogate
+                                                     : TooShort | TooLarge | TooLargeOrOverlong4);
+    return t;
+}
+
+constexpr std::array<std::uint8_t, 16> byFirstLow()
+{
+    std::array<std::uint8_t, 16> t{};
+    for (int l = 0; l < 16; ++l)
+        t[std::size_t(l)] = std::uint8_t(TooShort | TooLong | TwoContinuations |
+                                          (l <= 1 ? Overlong2 : 0) | (l == 0 ? Overlong3 : 0) |
+                                          (l == 0xD ? Surrogate : 0) | (l >= 4 ? TooLarge : 0) |
+                                          (l == 0 || l >= 5 ? TooLargeOrOverlong4 : 0));
+    return t;
+}
+
+constexpr std::array<std::uint8_t, 16> bySecondHigh()
+{
+    std::array<std::uint8_t, 16> t{};
+    for (int h = 0; h < 16; ++h) {
+        const bool continuation = h >= 8 && h <= 0xB;
+        t[std::size_t(h)] = std::uint8_t((continuation ? TooLong | TwoContinuations | Overlong2 : TooShort) |
+                                          (h == 8 || h == 9 ? Overlong3 : 0) |
+                                          (h == 0xA || h == 0xB ? Surrogate : 0) |
+                                          (h >= 9 && h <= 0xB ? TooLarge : 0) |
+                                          (h == 8 ? TooLargeOrOverlong4 : 0));
+    }
+    return t;
+}
+
+constexpr auto kFirstHigh = byFirstHigh();
+constexpr auto kFirstLow = byFirstLow();
+constexpr auto kSecondHigh = bySecondHigh();
+
+// The error bits of the sixteen bytes `current`, which follow `previous`.
+__attribute__((target("ssse3"))) inline __m128i blockErrors(__m128i current, __m128i previous)
+{
+    const __m128i firstHigh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFirstHigh.data()));
+    const __m128i firstLow = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFirstLow.data()));
+    const __m128i secondHigh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kSecondHigh.data()));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i prev1 = _mm_alignr_epi8(current, previous, 15);
+    const __m128i prev2 = _mm_alignr_epi8(current, previous, 14);
+    const __m128i prev3 = _mm_alignr_epi8(current, previous, 13);
+    const __m128i kinds = _mm_and_si128(
+        _mm_and_si128(_mm_shuffle_epi8(firstHigh, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
+                      _mm_shuffle_epi8(firstLow, _mm_and_si128(prev1, nibble))),
+        _mm_shuffle_epi8(secondHigh, _mm_and_si128(_mm_srli_epi16(current, 4), nibble)));
+    // 0x80 where the byte two back is at least E0 or the byte three back at least F0.
+    const __m128i expected = _mm_and_si128(
+        _mm_or_si128(_mm_subs_epu8(prev2, _mm_set1_epi8(char(0xE0 - 0x80))),
+                     _mm_subs_epu8(prev3, _mm_set1_epi8(char(0xF0 - 0x80)))),
+        _mm_set1_epi8(char(0x80)));
+    return _mm_xor_si128(kinds, expected);
+}
+
+__attribute__((target("ssse3"))) bool isValidUtf8Blocks(const unsigned char *p, std::size_t size)
+{
+    __m128i previous = _mm_setzero_si128();
+    __m128i error = _mm_setzero_si128();
+    bool previousAscii = true;
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const bool ascii = _mm_movemask_epi8(current) == 0;
+        // ASCII after ASCII holds no error; the last ASCII block checked stands in as the one
+        // before, as only its last three bytes count and they are ASCII too.
+        if (ascii && previousAscii)
+            continue;
+        error = _mm_or_si128(error, blockErrors(current, previous));
+        previous = current;
+        previousAscii = ascii;
+    }
+    // The rest, followed by at least one zero (fewer than 16 bytes remain): a sequence cut
+    // short by the end meets that zero and is an error.
+    alignas(16) unsigned char tail[16] = {};
+    std::memcpy(tail, p + i, size - i);
+    error = _mm_or_si128(error, blockErrors(_mm_load_si128(reinterpret_cast<const __m128i *>(tail)), previous));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+} // namespace
+#endif
+
 bool isValidUtf8(const char *data, std::size_t size)
 {
-    // Qt's check skips ASCII in vector-wide steps and measures faster than a loop of our own
-    // on accented text; it refuses overlong forms, surrogates and code points past U+10FFFF.
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (hasSsse3())
+        return isValidUtf8Blocks(reinterpret_cast<const unsigned char *>(data), size);
+#endif
+    return isValidUtf8Simple(data, size);
+}
+
+bool isValidUtf8Simple(const char *data, std::size_t size)
+{
+    // Qt's check refuses overlong forms, surrogates and code points past U+10FFFF.
     return QUtf8StringView(data, qsizetype(size)).isValidUtf8();
 }
 

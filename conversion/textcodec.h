@@ -6,7 +6,10 @@
 namespace velquor {
 
 /// True when `data` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
+/// Checked sixteen bytes at a time where the processor can.
 bool isValidUtf8(const char *data, std::size_t size);
+/// The same answer, a sequence at a time: what the fast check is held to.
+bool isValidUtf8Simple(const char *data, std::size_t size);
 
 /// The bytes as UTF-8 text: taken as they are when they are valid UTF-8, otherwise read as
 /// Windows-1252, the code page the form-result files of the older tools were written in.

@@ -355,6 +355,55 @@ TEST(Characters, Utf8Validation)
         EXPECT_EQ(isValidUtf8(bytes.constData(), std::size_t(bytes.size())), valid) << bytes.toHex().toStdString();
 }
 
+TEST(Characters, FastUtf8CheckAgreesWithTheSimpleOne)
+{
+    // Runs of valid characters of every length and of ASCII, with one byte changed in half of
+    // them, long enough to cross several 16-byte blocks at every offset; and runs of raw bytes.
+    const char32_t characters[] = {U'a', U'\x7F', U'\x80', U'é', U'\x7FF', U'\x800', U'€', U'\xD7FF',
+                                   U'\xE000', U'\xFFFD', U'\x10000', U'😀', U'\x10FFFF'};
+    const unsigned char bytes[] = {0x00, 'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                                   0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    std::mt19937 random(11);
+    int valid = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray text;
+        if (i % 4 == 3) {
+            for (int n = int(random() % 40); n > 0; --n)
+                text += char(bytes[random() % sizeof bytes]);
+        } else {
+            QString chars;
+            for (int n = int(random() % 40); n > 0; --n) {
+                chars += QString::fromUcs4(&characters[random() % std::size(characters)], 1);
+                if (random() % 8 == 0) // whole blocks of ASCII between the others
+                    chars += QString(int(random() % 40), QLatin1Char('x'));
+            }
+            text = chars.toUtf8();
+            if (i % 2 && !text.isEmpty())
+                text[random() % text.size()] = char(bytes[random() % sizeof bytes]);
+        }
+        const bool simple = isValidUtf8Simple(text.constData(), std::size_t(text.size()));
+        valid += simple;
+        ASSERT_EQ(isValidUtf8(text.constData(), std::size_t(text.size())), simple) << text.toHex().toStdString();
+    }
+    EXPECT_GT(valid, 5000); // both answers are well represented
+    EXPECT_LT(valid, 15000);
+
+    // A sequence cut short, or whole, at every place before a block of ASCII.
+    for (const QByteArray &sequence : {QByteArray("\xC3"), QByteArray("\xE2\x82"), QByteArray("\xF0\x9F\x98")}) {
+        for (int lead = 0; lead < 32; ++lead) {
+            const QByteArray cut = QByteArray(lead, 'x') + sequence + QByteArray(40, 'x');
+            EXPECT_FALSE(isValidUtf8(cut.constData(), std::size_t(cut.size()))) << cut.toHex().toStdString();
+            const QByteArray rest = sequence.size() == 1 ? "\xA9" : sequence.size() == 2 ? "\xAC" : "\x80";
+            const QByteArray whole = QByteArray(lead, 'x') + sequence + rest + QByteArray(40, 'x');
+            EXPECT_TRUE(isValidUtf8(whole.constData(), std::size_t(whole.size()))) << whole.toHex().toStdString();
+            // The missing byte comes back only after a block of ASCII, at a block's start.
+            const int ascii = 16 + (16 - int(lead + sequence.size()) % 16) % 16;
+            const QByteArray split = QByteArray(lead, 'x') + sequence + QByteArray(ascii, 'x') + rest + "x";
+            EXPECT_FALSE(isValidUtf8(split.constData(), std::size_t(split.size()))) << split.toHex().toStdString();
+        }
+    }
+}
+
 TEST(Characters, CountsCodePointsNotBytes)
 {
     // Long enough to pass through the word-at-a-time count more than once.

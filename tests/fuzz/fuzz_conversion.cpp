@@ -8,6 +8,7 @@
 #include "conversion.h"
 #include "fakes.h"
 #include "reportlayout.h"
+#include "textcodec.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t fileSize = size - 1;
     // libFuzzer's buffer is exactly the input's size, so reads past the file's end are caught.
     checkBothLoopsAgree(file, fileSize);
+    check(isValidUtf8(file, fileSize) == isValidUtf8Simple(file, fileSize));
 
     test::FakeView view;
     test::FakeFile source;
