@@ -117,7 +117,9 @@ bool Conversion::decodeFile()
     if (decoded.status != DecodeStatus::Ok)
         return false;
 
-    RawText = textFromBytes(joinLines(bytes));
+    // A form body is mostly one line of ASCII: then one pass tells that the bytes are the text.
+    const bool asIs = isOneAsciiLine(bytes.constData(), std::size_t(bytes.size()));
+    RawText = asIs ? bytes : textFromBytes(joinLines(bytes));
     bytes = QByteArray(); // unless the raw text shares them, free the file's bytes before pairing
     view_.setDisplayText(RawText);
     return true;

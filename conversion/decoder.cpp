@@ -75,6 +75,40 @@ void DecodedItems::clear()
 
 namespace {
 
+#if defined(__SSE2__) || defined(_M_X64)
+// Each byte's value as a hexadecimal digit (0 where it is none), and 0xFF where it is one.
+inline void hexDigits(__m128i v, __m128i &value, __m128i &isDigit)
+{
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    // Unsigned `x <= n`, as `min(x, n) == x`.
+    const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+    value = _mm_or_si128(_mm_and_si128(isDecimal, digit),
+                         _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    isDigit = _mm_or_si128(isDecimal, isLetter);
+}
+
+// For an escape at each of the sixteen places from `p`: the byte it decodes to, and a bit set
+// when its two digits are hexadecimal and it is no carriage return. Reads p[0] to p[17].
+struct EscapeBlock {
+    __m128i values;
+    unsigned plain;
+};
+
+inline EscapeBlock escapeBlock(const unsigned char *p)
+{
+    __m128i high, highIsDigit, low, lowIsDigit;
+    hexDigits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1)), high, highIsDigit);
+    hexDigits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2)), low, lowIsDigit);
+    // Each value is below 16, so shifting the 16-bit lanes moves no bit into the next byte.
+    const __m128i values = _mm_or_si128(_mm_slli_epi16(high, 4), low);
+    const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(values, _mm_set1_epi8('\r')),
+                                           _mm_and_si128(highIsDigit, lowIsDigit));
+    return {values, unsigned(_mm_movemask_epi8(plain))};
+}
+#endif
+
 // The decoding loop's state. One iteration reads one character, or one escape.
 class FormDecoder {
 public:
@@ -139,6 +173,7 @@ private:
         const __m128i equals = _mm_set1_epi8('=');
         const __m128i ampersand = _mm_set1_epi8('&');
         alignas(16) unsigned char plain[32] = {}; // the upper half pads the last copy
+        alignas(16) unsigned char decoded[16];
         while (end_ - p >= 18) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i separators =
@@ -156,6 +191,10 @@ private:
             _mm_store_si128(reinterpret_cast<__m128i *>(plain),
                             _mm_or_si128(_mm_and_si128(isPlus, space), _mm_andnot_si128(isPlus, v)));
             unsigned escapes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, percent)));
+            // What an escape at each place would decode to, and whether it is a plain one,
+            // worked out for all sixteen places at once from the two bytes after each.
+            const EscapeBlock block = escapeBlock(p);
+            _mm_store_si128(reinterpret_cast<__m128i *>(decoded), block.values);
             unsigned pos = 0;
             bool rare = false;
             while (escapes) {
@@ -163,10 +202,7 @@ private:
                 escapes &= escapes - 1;
                 if (at < pos)
                     continue; // a `%` among an escape's digits, which the digit test rejects
-                const unsigned hi = kHex[p[at + 1]];
-                const unsigned lo = kHex[p[at + 2]];
-                const unsigned hex = (hi << 4) | lo;
-                if ((hi | lo) > 0xF || hex == '\r') {
+                if (!((block.plain >> at) & 1u)) {
                     // Leave this escape and what follows to step().
                     std::memcpy(out, plain + pos, 16);
                     out += at - pos;
@@ -177,7 +213,7 @@ private:
                 }
                 std::memcpy(out, plain + pos, 16);
                 out += at - pos;
-                *out++ = char(hex);
+                *out++ = char(decoded[at]);
                 count += at - pos + 1;
                 pos = at + 3;
             }

@@ -9,6 +9,9 @@
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <tmmintrin.h>
 #endif
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace velquor {
 namespace {
@@ -186,6 +189,41 @@ bool isValidUtf8Simple(const char *data, std::size_t size)
 {
     // Qt's check refuses overlong forms, surrogates and code points past U+10FFFF.
     return QUtf8StringView(data, qsizetype(size)).isValidUtf8();
+}
+
+bool isOneAsciiLine(const char *data, std::size_t size)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixty-four bytes a round: a byte outside ASCII sets its high bit, and a line end sets
+    // every bit of its byte in the comparison, so one movemask of all of it answers both.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    auto marks = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        return _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    };
+    for (; i + 64 <= size; i += 64) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(marks(i), marks(i + 16)),
+                                         _mm_or_si128(marks(i + 32), marks(i + 48)));
+        if (_mm_movemask_epi8(any))
+            return false;
+    }
+    for (; i + 16 <= size; i += 16)
+        if (_mm_movemask_epi8(marks(i)))
+            return false;
+#endif
+    return isOneAsciiLineSimple(data + i, size - i);
+}
+
+bool isOneAsciiLineSimple(const char *data, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x80 || c == '\r' || c == '\n')
+            return false;
+    }
+    return true;
 }
 
 QByteArray textFromBytes(const char *data, std::size_t size)

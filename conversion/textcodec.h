@@ -11,6 +11,12 @@ bool isValidUtf8(const char *data, std::size_t size);
 /// The same answer, a sequence at a time: what the fast check is held to.
 bool isValidUtf8Simple(const char *data, std::size_t size);
 
+/// True when the bytes hold no line end (CR or LF) and nothing outside ASCII: then they are
+/// already their own joined text. Sixteen bytes at a time where the processor can.
+bool isOneAsciiLine(const char *data, std::size_t size);
+/// The same answer, a byte at a time: what the fast check is held to.
+bool isOneAsciiLineSimple(const char *data, std::size_t size);
+
 /// The bytes as UTF-8 text: taken as they are when they are valid UTF-8, otherwise read as
 /// Windows-1252, the code page the form-result files of the older tools were written in.
 QByteArray textFromBytes(const char *data, std::size_t size);

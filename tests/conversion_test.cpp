@@ -404,6 +404,28 @@ TEST(Characters, FastUtf8CheckAgreesWithTheSimpleOne)
     }
 }
 
+TEST(Characters, OneAsciiLineCheckAgreesWithTheSimpleOne)
+{
+    // One telling byte at every place of texts that cross the 64- and 16-byte rounds, and
+    // texts with none; each in a buffer of exactly its size.
+    for (const char telling : {'\r', '\n', '\x80', '\xC3', '\xFF', '\x0C', '\x7F'}) {
+        for (std::size_t size : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 130u, 200u}) {
+            for (std::size_t at = 0; at <= size; ++at) {
+                auto text = std::make_unique<char[]>(size);
+                std::memset(text.get(), 'a', size);
+                if (at < size)
+                    text[at] = telling;
+                const bool simple = isOneAsciiLineSimple(text.get(), size);
+                ASSERT_EQ(isOneAsciiLine(text.get(), size), simple)
+                    << int(telling) << " at " << at << " of " << size;
+                if (at < size) {
+                    ASSERT_EQ(simple, telling == '\x0C' || telling == '\x7F');
+                }
+            }
+        }
+    }
+}
+
 TEST(Characters, CountsCodePointsNotBytes)
 {
     // Long enough to pass through the word-at-a-time count more than once.
