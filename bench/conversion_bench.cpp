@@ -57,9 +57,8 @@ void BM_WholeRunAccented(benchmark::State &state)
                                                     : accentedFormInput(state.range(0), 100));
 }
 
-void BM_DecodePass(benchmark::State &state)
+void decodePass(benchmark::State &state, const QByteArray &input)
 {
-    const QByteArray input = inputOfSize(state.range(0));
     DecodedItems items;
     for (auto _ : state) {
         const DecodeResult r = decodeForm(input.constData(), std::size_t(input.size()), items);
@@ -69,6 +68,17 @@ void BM_DecodePass(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * input.size());
     if (state.range(0) > kTypicalBytes)
         state.SetLabel("target >= 500 MB/s");
+}
+
+void BM_DecodePass(benchmark::State &state)
+{
+    decodePass(state, inputOfSize(state.range(0)));
+}
+
+void BM_DecodePassAccented(benchmark::State &state)
+{
+    decodePass(state, state.range(0) <= kTypicalBytes ? typicalAccentedInput()
+                                                      : accentedFormInput(state.range(0), 100));
 }
 
 void BM_Memcpy(benchmark::State &state)
@@ -145,6 +155,7 @@ constexpr std::int64_t kMiB = 1024 * 1024;
 // Each figure stands beside memcpy of the same input, measured in the same run.
 BENCHMARK(BM_Memcpy)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodePass)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePassAccented)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB - 64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRun)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRunAccented)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB - 64)->Unit(benchmark::kMicrosecond);
 #ifdef __linux__

@@ -1,10 +1,16 @@
 #include "decoder.h"
 
+#include "cpu.h"
+
 #include <array>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <tmmintrin.h>
+#define VELQUOR_SHUFFLE_BLOCKS 1 // whole blocks decoded by byte shuffles where SSSE3 runs
 #endif
 #if defined(_MSC_VER)
 #include <intrin.h>
@@ -109,6 +115,84 @@ inline EscapeBlock escapeBlock(const unsigned char *p)
 }
 #endif
 
+#ifdef VELQUOR_SHUFFLE_BLOCKS
+// For each set of eight bytes to keep, their places in order: the shuffle that packs them.
+struct PackTable {
+    unsigned char places[256][8];
+    unsigned char counts[256]; ///< bytes kept (a table: the popcount instruction may be missing)
+};
+
+constexpr PackTable makePackTable()
+{
+    PackTable t{};
+    for (unsigned keep = 0; keep < 256; ++keep) {
+        unsigned n = 0;
+        for (unsigned place = 0; place < 8; ++place)
+            if (keep & (1u << place))
+                t.places[keep][n++] = static_cast<unsigned char>(place);
+        t.counts[keep] = static_cast<unsigned char>(n);
+        for (; n < 8; ++n)
+            t.places[keep][n] = 0x80; // a zero byte, written past the kept ones and overwritten
+    }
+    return t;
+}
+constexpr PackTable kPack = makePackTable();
+
+// Decodes whole blocks of sixteen characters while they hold no separator and only plain
+// escapes, each block with a fixed run of steps: the escapes' digits are dropped and the bytes
+// left are packed by two shuffles. Stops at the first other block, which it leaves alone, and
+// 18 bytes before `end`. An escape that begins in a block's last two places is left for the
+// next block. The stores reach at most 16 bytes past the output position, which never passes
+// the read position, so they end before the input's size.
+__attribute__((target("ssse3"))) const unsigned char *
+shuffleBlocks(const unsigned char *p, const unsigned char *end, char *&outRef, std::int64_t &count)
+{
+    char *out = outRef;
+    const __m128i percent = _mm_set1_epi8('%');
+    const __m128i plus = _mm_set1_epi8('+');
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i highHalf = _mm_set1_epi8(8);
+    while (end - p >= 18) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, ampersand))))
+            break;
+        const __m128i isPercent = _mm_cmpeq_epi8(v, percent);
+        const unsigned escapes = unsigned(_mm_movemask_epi8(isPercent));
+        // A `%` among an escape's digits makes that escape bad, which the plain test tells.
+        const unsigned digits = ((escapes << 1) | (escapes << 2)) & 0xFFFFu;
+        // An escape in place 14 or 15 has a digit in the next block: the block ends before it.
+        const unsigned cut = escapes & 0xC000u;
+        const unsigned length = cut ? unsigned(ctz(cut)) : 16u;
+        const unsigned inBlock = (1u << length) - 1u;
+        __m128i bytes = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, plus), space),
+                                     _mm_andnot_si128(_mm_cmpeq_epi8(v, plus), v));
+        if (escapes & inBlock) {
+            const EscapeBlock block = escapeBlock(p);
+            if (escapes & inBlock & ~block.plain)
+                break;
+            bytes = _mm_or_si128(_mm_and_si128(isPercent, block.values), _mm_andnot_si128(isPercent, bytes));
+        }
+        const unsigned keep = ~digits & inBlock;
+        const unsigned low = keep & 0xFFu;
+        const unsigned high = keep >> 8;
+        const __m128i lowPlaces = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kPack.places[low]));
+        const __m128i highPlaces = _mm_add_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kPack.places[high])), highHalf);
+        const unsigned lowCount = kPack.counts[low];
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(bytes, lowPlaces));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + lowCount), _mm_shuffle_epi8(bytes, highPlaces));
+        const unsigned kept = lowCount + kPack.counts[high];
+        out += kept;
+        count += kept;
+        p += length;
+    }
+    outRef = out;
+    return p;
+}
+#endif
+
 // The decoding loop's state. One iteration reads one character, or one escape.
 class FormDecoder {
 public:
@@ -174,7 +258,17 @@ private:
         const __m128i ampersand = _mm_set1_epi8('&');
         alignas(16) unsigned char plain[32] = {}; // the upper half pads the last copy
         alignas(16) unsigned char decoded[16];
+#ifdef VELQUOR_SHUFFLE_BLOCKS
+        const bool shuffles = hasSsse3();
+#endif
         while (end_ - p >= 18) {
+#ifdef VELQUOR_SHUFFLE_BLOCKS
+            if (shuffles) {
+                p = shuffleBlocks(p, end_, out, count);
+                if (end_ - p < 18)
+                    break;
+            }
+#endif
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i separators =
                 _mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, ampersand));

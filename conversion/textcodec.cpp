@@ -1,5 +1,7 @@
 #include "textcodec.h"
 
+#include "cpu.h"
+
 #include <QString>
 #include <QUtf8StringView>
 #include <array>
@@ -165,12 +167,6 @@ __attribute__((target("ssse3"))) bool isValidUtf8Blocks(const unsigned char *p, 
     std::memcpy(tail, p + i, size - i);
     error = _mm_or_si128(error, blockErrors(_mm_load_si128(reinterpret_cast<const __m128i *>(tail)), previous));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
-}
-
-bool hasSsse3()
-{
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
 }
 
 } // namespace
