@@ -1,5 +1,7 @@
 #include "lists.h"
 
+#include "listing.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -57,78 +59,6 @@ QString listableDirectory(const QString &path)
     const QString clean = cleanDirectory(path);
     const QDir dir(clean);
     return !clean.isEmpty() && dir.exists() && dir.isReadable() ? clean : QString();
-}
-
-// A name as the file list sorts it: in one letter case, as UTF-8 bytes, so that the sort
-// compares bytes; the name itself breaks ties.
-struct SortedName {
-    std::string key;
-    QString name;
-    bool operator<(const SortedName &o) const
-    {
-        const int c = key.compare(o.key);
-        return c != 0 ? c < 0 : name < o.name;
-    }
-};
-
-SortedName sortedName(const char *bytes, QString name)
-{
-    std::string key(bytes);
-    bool ascii = true;
-    for (char &c : key) {
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    if (!ascii)
-        key = name.toCaseFolded().toStdString();
-    return {std::move(key), std::move(name)};
-}
-
-// The names of the files in `path` that are not hidden, regular files and links to anything
-// but a directory as QDir::Files lists them, sorted without regard to letter case.
-QStringList sortedFileNames(const QString &path)
-{
-    std::vector<SortedName> sorted;
-#ifdef Q_OS_UNIX
-    // The directory's own record of each entry's kind spares a stat of every file; only
-    // links, and entries of a kind the file system does not record, are looked up.
-    DIR *const dir = ::opendir(QFile::encodeName(path).constData());
-    if (!dir)
-        return {};
-    const int dirFd = ::dirfd(dir);
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue; // hidden, and the directory itself and its parent
-        bool listed = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(dirFd, entry->d_name, &st, 0) == 0) {
-                struct stat own {};
-                const bool link = entry->d_type == DT_LNK ||
-                                  (::fstatat(dirFd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                   S_ISLNK(own.st_mode));
-                listed = S_ISREG(st.st_mode) || (link && !S_ISDIR(st.st_mode));
-            }
-        }
-        if (listed)
-            sorted.push_back(sortedName(entry->d_name, QFile::decodeName(entry->d_name)));
-    }
-    ::closedir(dir);
-#else
-    QDirIterator it(path, QDir::Files | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        sorted.push_back(sortedName(name.toUtf8().constData(), name));
-    }
-#endif
-    std::sort(sorted.begin(), sorted.end());
-    QStringList names;
-    names.reserve(qsizetype(sorted.size()));
-    for (SortedName &entry : sorted)
-        names.append(std::move(entry.name));
-    return names;
 }
 
 } // namespace
@@ -207,8 +137,12 @@ bool DirectoryList::setPath(const QString &path)
             break;
     }
 
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    if (openIcon_.isNull()) {
+        openIcon_ = style()->standardIcon(QStyle::SP_DirOpenIcon);
+        closedIcon_ = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    }
+    const QIcon &openIcon = openIcon_;
+    const QIcon &closedIcon = closedIcon_;
     clear();
     for (int depth = 0; depth < chain.size(); ++depth) {
         const QString &ancestor = chain[depth];
@@ -285,7 +219,7 @@ bool FileList::refresh()
         model_.setStringList({});
         return false;
     }
-    const QStringList names = sortedFileNames(path_);
+    const QStringList names = sortedNames(path_);
     model_.setStringList(names);
     return true;
 }

@@ -58,6 +58,7 @@ protected:
 private:
     void open(QListWidgetItem *item);
     QString path_;
+    QIcon openIcon_, closedIcon_; ///< the style's folder pictures, looked up once
 };
 
 /// The file list: the files of a directory, sorted by name, without hidden files.

@@ -24,7 +24,8 @@ QPixmap picture(const QString &name)
 
 QIcon pictureIcon(const QString &name)
 {
-    return QIcon(picture(name));
+    // Drawn from the SVG at the size and scale it is shown at, when it is first shown.
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
 }
 
 } // namespace velquor

@@ -1,0 +1,162 @@
+#include "commandline.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace velquor {
+namespace {
+
+const QString kVersion = QStringLiteral(VELQUOR_VERSION);
+
+const char *const kDescription =
+    "Reads form-result files, the bodies of web-form submissions, as questions and answers.\n"
+    "\n"
+    "With FILE, the window opens on FILE's directory with FILE decoded.\n"
+    "With --export, the files and directories named are decoded without a window and written\n"
+    "to standard output or to OUT:\n"
+    "  text   each file's result as the window copies it, a heading before each when several\n"
+    "  csv    a header of 'file' and every question, then one row per valid file (RFC 4180)\n"
+    "  jsonl  one line per valid file: {\"file\": ..., \"fields\": [[question, answer], ...]}\n"
+    "A file that is not valid is named on the error stream and skipped.\n"
+    "\n"
+    "Exit status: 0 when every file was valid, 1 when any was not, 2 on a usage error or when\n"
+    "the export could not be written.";
+
+// The options the window's toolkit reads itself; those with a value take the next argument.
+const QStringList kToolkitValueOptions = {
+    QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowtitle"),
+    QStringLiteral("qwindowicon"), QStringLiteral("display"), QStringLiteral("geometry"),
+    QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("session"),
+};
+const QStringList kToolkitFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount")};
+
+CommandLine failure(const QString &message)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::Error;
+    line.text = message;
+    return line;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and end."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and end."));
+    const QCommandLineOption exportFormat(QStringLiteral("export"),
+                                          QStringLiteral("Export without a window, as text, csv or jsonl."),
+                                          QStringLiteral("FORMAT"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Write the export to OUT, replaced once complete."),
+                                    QStringLiteral("OUT"));
+    const QCommandLineOption layout(QStringLiteral("layout"),
+                                    QStringLiteral("Text export: both (questions and answers) or answers."),
+                                    QStringLiteral("LAYOUT"));
+    const QCommandLineOption letterCase(
+        QStringLiteral("case"), QStringLiteral("Letter case: mixed, upper or lower."), QStringLiteral("CASE"));
+    const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")},
+                                       QStringLiteral("Export the subdirectories of directories too."));
+    const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
+                                  QStringLiteral("Decode on N threads (default: one per core)."),
+                                  QStringLiteral("N"));
+    parser.addOptions({help, version, exportFormat, output, layout, letterCase, recursive, jobs});
+    for (const QString &name : kToolkitValueOptions) {
+        QCommandLineOption option(name, QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const QString &name : kToolkitFlags) {
+        QCommandLineOption option(name);
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A form-result file to open."),
+                                 QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(QStringLiteral("PATH"),
+                                 QStringLiteral("With --export: files and directories to export."),
+                                 QStringLiteral("| --export FORMAT [options] PATH..."));
+
+    if (!parser.parse(arguments))
+        return failure(parser.errorText());
+
+    CommandLine line;
+    if (parser.isSet(help)) {
+        line.action = CommandLine::Action::Help;
+        line.text = parser.helpText();
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Action::Version;
+        line.text = QStringLiteral("velquor ") + kVersion + QLatin1Char('\n');
+        return line;
+    }
+    const QStringList positional = parser.positionalArguments();
+
+    if (parser.isSet(layout)) {
+        const QString value = parser.value(layout);
+        if (value != QLatin1String("both") && value != QLatin1String("answers"))
+            return failure(QStringLiteral("--layout takes both or answers, not '%1'").arg(value));
+        line.answersOnly = value == QLatin1String("answers");
+    }
+    if (parser.isSet(letterCase)) {
+        const QString value = parser.value(letterCase);
+        if (value == QLatin1String("mixed"))
+            line.letterCase = LetterCase::Mixed;
+        else if (value == QLatin1String("upper"))
+            line.letterCase = LetterCase::Upper;
+        else if (value == QLatin1String("lower"))
+            line.letterCase = LetterCase::Lower;
+        else
+            return failure(QStringLiteral("--case takes mixed, upper or lower, not '%1'").arg(value));
+    }
+
+    if (!parser.isSet(exportFormat)) {
+        for (const QCommandLineOption *exportOnly : {&output, &layout, &letterCase, &recursive, &jobs})
+            if (parser.isSet(*exportOnly))
+                return failure(QStringLiteral("--%1 is an option of --export").arg(exportOnly->names().constLast()));
+        if (positional.size() > 1)
+            return failure(QStringLiteral("the window opens one file at a time"));
+        if (!positional.isEmpty()) {
+            if (!QFileInfo::exists(positional.first()))
+                return failure(positional.first() + QStringLiteral(": No such file or directory"));
+            line.file = positional.first();
+        }
+        return line;
+    }
+
+    ExportOptions &options = line.exportOptions;
+    const QString format = parser.value(exportFormat);
+    if (format == QLatin1String("text"))
+        options.format = ExportFormat::Text;
+    else if (format == QLatin1String("csv"))
+        options.format = ExportFormat::Csv;
+    else if (format == QLatin1String("jsonl"))
+        options.format = ExportFormat::JsonLines;
+    else
+        return failure(QStringLiteral("--export takes text, csv or jsonl, not '%1'").arg(format));
+    if (positional.isEmpty())
+        return failure(QStringLiteral("--export needs a file or a directory"));
+    for (const QString &path : positional)
+        if (!QFileInfo::exists(path))
+            return failure(path + QStringLiteral(": No such file or directory"));
+    if (parser.isSet(jobs)) {
+        bool ok = false;
+        options.threads = parser.value(jobs).toInt(&ok);
+        if (!ok || options.threads < 1)
+            return failure(QStringLiteral("--jobs takes a number of threads, not '%1'").arg(parser.value(jobs)));
+    }
+    options.output = parser.value(output);
+    options.recursive = parser.isSet(recursive);
+    options.paths = positional;
+    line.action = CommandLine::Action::Export;
+    return line;
+}
+
+} // namespace velquor

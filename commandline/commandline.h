@@ -1,0 +1,34 @@
+#pragma once
+
+// What the program was asked to do on its command line.
+
+#include "export.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velquor {
+
+struct CommandLine {
+    enum class Action {
+        Window,  ///< open the window, with `file` decoded when one is named
+        Export,  ///< export without a window
+        Help,    ///< print `text` and end
+        Version, ///< print `text` and end
+        Error,   ///< print `text` (one line) on the error stream and end with kExitUsage
+    };
+    Action action = Action::Window;
+    QString file;
+    QString text;
+    ExportOptions exportOptions;
+    /// Given on the command line; otherwise the stored settings decide (text export).
+    std::optional<bool> answersOnly;
+    std::optional<LetterCase> letterCase;
+};
+
+/// Reads `arguments` (the program's name first). The window's toolkit options (-platform,
+/// -style and the like) are accepted and left for the toolkit.
+CommandLine parseCommandLine(const QStringList &arguments);
+
+} // namespace velquor

@@ -1,0 +1,43 @@
+#pragma once
+
+// The headless export: whole folders of form-result files decoded on every core, by the same
+// conversion the window runs, and written as one text, CSV or JSON Lines stream.
+
+#include "conversion.h"
+#include "formats.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <functional>
+
+namespace velquor {
+
+struct ExportOptions {
+    ExportFormat format = ExportFormat::Text;
+    QString output;                         ///< the file to replace, or empty for standard output
+    bool answersOnly = false;               ///< text: the layout of answers only
+    LetterCase letterCase = LetterCase::Mixed;
+    bool recursive = false;                 ///< directories' subdirectories too
+    QStringList paths;                      ///< files and directories, in the order given
+    int threads = 0;                        ///< decoding threads; 0: one per core
+    // How far decoding may run ahead of writing (tests make them small to reach the waits).
+    int filesAhead = 4096;                  ///< files on their way at once
+    qint64 bytesAhead = qint64(256) << 20;  ///< finished output waiting to be written
+};
+
+/// Exit codes of the program when it exports or reads its command line.
+enum ExitCode { kExitOk = 0, kExitInvalidFiles = 1, kExitUsage = 2 };
+
+/// Where the export reports to: each invalid file, and the progress line.
+struct ExportReport {
+    std::function<void(const QString &line)> problem; ///< one line, without its line end
+    std::function<void(qint64 files)> progress;       ///< files written so far
+};
+
+/// Exports `options.paths`. A file that is not valid is reported and skipped. Returns
+/// kExitOk, kExitInvalidFiles when any file was not valid, or kExitUsage when a path does not
+/// exist or the output cannot be written, in which case an existing output is left as it was.
+int exportFiles(const ExportOptions &options, const ExportReport &report);
+
+} // namespace velquor

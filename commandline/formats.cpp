@@ -1,0 +1,137 @@
+#include "formats.h"
+
+#include <algorithm>
+
+namespace velquor {
+
+namespace {
+const QByteArray kCsvLineEnd = QByteArrayLiteral("\r\n"); // RFC 4180 ends records with CR LF
+}
+
+QByteArray csvField(const QByteArray &text)
+{
+    const bool quoted = std::any_of(text.begin(), text.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\r' || c == '\n';
+    });
+    if (!quoted)
+        return text;
+    QByteArray field;
+    field.reserve(text.size() + 8);
+    field += '"';
+    for (const char c : text) {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
+
+QByteArray jsonString(const QByteArray &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (u < 0x20) {
+                out += "\\u00";
+                out += hex[u >> 4];
+                out += hex[u & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+QByteArray jsonLine(const QString &file, const FieldList &fields)
+{
+    QByteArray line = QByteArrayLiteral("{\"file\": ") + jsonString(file.toUtf8()) +
+                      QByteArrayLiteral(", \"fields\": [");
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            line += ", ";
+        line += '[';
+        line += jsonString(fields[i].first);
+        line += ", ";
+        line += jsonString(fields[i].second);
+        line += ']';
+    }
+    line += "]}\n";
+    return line;
+}
+
+std::vector<QByteArray> columnKeys(const FieldList &fields)
+{
+    std::vector<QByteArray> keys;
+    keys.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        int before = 0;
+        for (std::size_t j = 0; j < i; ++j)
+            before += fields[j].first == fields[i].first;
+        // A NUL cannot end a decoded question's key by accident: the count follows it.
+        keys.push_back(fields[i].first + '\0' + QByteArray::number(before));
+    }
+    return keys;
+}
+
+std::vector<int> CsvColumns::place(const std::vector<QByteArray> &keys)
+{
+    if (keys == lastKeys_)
+        return lastNumbers_;
+    std::vector<int> numbers;
+    numbers.reserve(keys.size());
+    for (const QByteArray &key : keys) {
+        auto found = numbers_.constFind(key);
+        if (found == numbers_.cend()) {
+            found = numbers_.insert(key, int(labels_.size()));
+            labels_.push_back(csvField(key.left(key.lastIndexOf('\0'))));
+        }
+        numbers.push_back(found.value());
+    }
+    lastKeys_ = keys;
+    lastNumbers_ = numbers;
+    return numbers;
+}
+
+QByteArray CsvColumns::header() const
+{
+    QByteArray line = QByteArrayLiteral("file");
+    for (const QByteArray &label : labels_) {
+        line += ',';
+        line += label;
+    }
+    line += kCsvLineEnd;
+    return line;
+}
+
+QByteArray csvRow(const QByteArray &fileField, std::vector<std::pair<int, QByteArray>> cells,
+                  int columns)
+{
+    std::sort(cells.begin(), cells.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    QByteArray line = fileField;
+    int column = 0;
+    for (const auto &[number, field] : cells) {
+        for (; column <= number; ++column)
+            line += ',';
+        line += field;
+    }
+    for (; column < columns; ++column)
+        line += ',';
+    line += kCsvLineEnd;
+    return line;
+}
+
+} // namespace velquor

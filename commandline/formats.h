@@ -1,0 +1,56 @@
+#pragma once
+
+// The export formats, one decoded file at a time: the text as the clipboard gets it, a row
+// of comma-separated values, a line of JSON. Pure functions over UTF-8 bytes.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace velquor {
+
+/// The questions and answers of one valid file, in file order, UTF-8.
+using FieldList = std::vector<std::pair<QByteArray, QByteArray>>;
+
+enum class ExportFormat { Text, Csv, JsonLines };
+
+/// `text` as one CSV field: quoted, with its quotes doubled, when it holds a comma, a quote,
+/// a carriage return or a line feed; as it is otherwise.
+QByteArray csvField(const QByteArray &text);
+
+/// `text` as a JSON string, quotes included. The text is UTF-8 and stays so; quotes,
+/// backslashes and control characters are escaped.
+QByteArray jsonString(const QByteArray &text);
+
+/// One JSON Lines record: `{"file": ..., "fields": [[question, answer], ...]}` and a line feed.
+QByteArray jsonLine(const QString &file, const FieldList &fields);
+
+/// The key of each question's column: the question, and how many times it came before in the
+/// same file, so that a question asked twice fills a second column.
+std::vector<QByteArray> columnKeys(const FieldList &fields);
+
+/// The columns of a CSV export in order of first appearance across the files, with the rows
+/// kept as cells placed by column number: the header is known only once every file is read.
+class CsvColumns {
+public:
+    /// The column numbers of `keys` (from columnKeys), adding the new ones at the end.
+    std::vector<int> place(const std::vector<QByteArray> &keys);
+    /// The header line: `file`, then each column's question.
+    QByteArray header() const;
+    int count() const { return int(labels_.size()); }
+
+private:
+    QHash<QByteArray, int> numbers_;
+    std::vector<QByteArray> labels_; ///< the question of each column, as a CSV field
+    std::vector<QByteArray> lastKeys_;
+    std::vector<int> lastNumbers_; ///< files of one form repeat their keys: looked up once
+};
+
+/// One CSV data line: the file field, then each of `columns` cells, empty where a file has
+/// no such question. `cells` pairs column numbers with CSV fields, in any order.
+QByteArray csvRow(const QByteArray &fileField, std::vector<std::pair<int, QByteArray>> cells,
+                  int columns);
+
+} // namespace velquor

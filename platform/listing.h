@@ -1,0 +1,22 @@
+#pragma once
+
+// Listing a directory's entries the way the file list shows them: case-blind by name, with
+// hidden entries left out. QtCore only, so the command-line export lists with it too.
+
+#include <QString>
+#include <QStringList>
+
+namespace velquor {
+
+/// Which entries a listing keeps.
+enum class Entries {
+    Listed,       ///< what the file list shows: regular files and links to anything but a directory
+    RegularFiles, ///< regular files, links followed
+    Directories,  ///< directories themselves, not links to them
+};
+
+/// The names of the entries of `path` that are not hidden and are of the kind asked, sorted
+/// without regard to letter case; empty when the directory cannot be read.
+QStringList sortedNames(const QString &path, Entries kind = Entries::Listed);
+
+} // namespace velquor
