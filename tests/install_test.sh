@@ -1,15 +1,27 @@
 #!/bin/sh
-# Installs the build into a temporary prefix and checks what landed there.
+# Installs the build into a temporary prefix and checks what landed there: every file, and the
+# desktop entry, the manual page and the AppStream metadata each passing its validator.
 set -eu
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/velquor share/velquor/Vqv12.hlp share/applications/velquor.desktop \
-         share/icons/hicolor/scalable/apps/velquor.svg; do
+         share/icons/hicolor/scalable/apps/velquor.svg share/man/man1/velquor.1.gz \
+         share/metainfo/org.velquor.velquor.metainfo.xml \
+         share/doc/velquor/copyright share/doc/velquor/changelog.gz; do
     [ -f "$prefix/$f" ] || { echo "install: $f is missing" >&2; exit 1; }
 done
 [ -x "$prefix/bin/velquor" ] || { echo "install: velquor is not executable" >&2; exit 1; }
 desktop-file-validate "$prefix/share/applications/velquor.desktop"
+grep -q '^Exec=velquor %f$' "$prefix/share/applications/velquor.desktop"
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/velquor.svg"
-echo "install: all files in place"
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.velquor.velquor.metainfo.xml" >/dev/null
+# The manual page formats without a single warning, and names every option.
+warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/velquor.1.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || { echo "install: the manual page: $warnings" >&2; exit 1; }
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/velquor.1.gz" 2>/dev/null)
+for option in --help --version --export --output --layout --case --recursive --jobs; do
+    echo "$page" | grep -q -- "$option" || { echo "install: the manual page lacks $option" >&2; exit 1; }
+done
+echo "install: all files in place and valid"

@@ -1,0 +1,237 @@
+// The program's command line and its headless export: the built program run without a display,
+// and the export itself run in this process where its threads must be driven hard.
+
+#include "commandline.h"
+#include "export.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace velquor {
+namespace {
+
+const QString kProgram = QStringLiteral(VELQUOR_PROGRAM);
+const QString kTests = QStringLiteral(VELQUOR_TESTS_DIR);
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The program run from the tests' folder with no display at all, and settings of its own.
+ProgramRun runProgram(const QStringList &arguments, const QString &settingsHome, const QString &shell = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsHome);
+    environment.insert(QStringLiteral("HOME"), settingsHome);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(kTests);
+    if (shell.isEmpty()) {
+        process.start(kProgram, arguments);
+    } else {
+        // A shell line that sets limits first; "$0" is the program, "$@" the arguments.
+        process.start(QStringLiteral("sh"), QStringList{QStringLiteral("-c"), shell, kProgram} + arguments);
+    }
+    ProgramRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+TEST(CommandLine, ProgramAnswersEachCommandLine)
+{
+    QTemporaryDir home;
+    const QByteArray invalid = "velquor: exports/e-invalid.txt: This is not a valid file for conversion !\n";
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QByteArray out; ///< exactly, or with a trailing '*' as its start
+        QByteArray err; ///< exactly
+    };
+    const std::vector<Case> cases = {
+        {{"--version"}, 0, "velquor 1.2\n", ""},
+        {{"--help"}, 0, "Usage: *", ""},
+        {{"--bogus"}, 2, "", "velquor: Unknown option 'bogus'.\n"},
+        {{"missing.txt"}, 2, "", "velquor: missing.txt: No such file or directory\n"},
+        {{"exports/a-simple.txt", "exports/c-twice.txt"}, 2, "", "velquor: the window opens one file at a time\n"},
+        {{"--layout", "answers", "exports/a-simple.txt"}, 2, "", "velquor: --layout is an option of --export\n"},
+        {{"--export", "xml", "exports"}, 2, "", "velquor: --export takes text, csv or jsonl, not 'xml'\n"},
+        {{"--export", "text"}, 2, "", "velquor: --export needs a file or a directory\n"},
+        {{"--export", "text", "exports", "missing"}, 2, "", "velquor: missing: No such file or directory\n"},
+        {{"--export", "text", "--case", "title", "exports"}, 2, "",
+         "velquor: --case takes mixed, upper or lower, not 'title'\n"},
+        {{"--export", "text", "-o", "/dev/null", "exports/a-simple.txt"}, 2, "",
+         "velquor: /dev/null: cannot be written\n"},
+        // One file: its text exactly as the window copies it, in the stored settings (defaults).
+        {{"--export", "text", "exports/a-simple.txt"}, 0,
+         "name      =    Ann Smith\r\ne-mail    =    ann@example.org\r\ncity      =    Paris\r\n", ""},
+        {{"--export", "text", "--layout", "answers", "--case", "upper", "exports/c-twice.txt"}, 0,
+         "KIM\r\nLEE\r\nRED\r\n", ""},
+        // Several: a heading before each, a blank line between; the invalid file named and skipped.
+        {{"--export", "text", "--layout", "answers", "exports/c-twice.txt", "exports/e-invalid.txt",
+          "exports/sub/f-nested.txt"},
+         1, "==> exports/c-twice.txt <==\r\nKim\r\nLee\r\nred\r\n\r\n==> exports/sub/f-nested.txt <==\r\nNested\r\nOslo\r\n",
+         invalid},
+        {{"--export", "jsonl", "--case", "lower", "exports/sub"}, 0,
+         "{\"file\": \"exports/sub/f-nested.txt\", \"fields\": [[\"name\", \"nested\"], [\"city\", \"oslo\"]]}\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const ProgramRun run = runProgram(c.arguments, home.path());
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (c.out.endsWith('*'))
+            EXPECT_TRUE(run.out.startsWith(c.out.chopped(1))) << run.out.toStdString();
+        else
+            EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(CommandLine, ToolkitOptionsAndTheFileToOpenAreTheWindows)
+{
+    const QString program = QStringLiteral("velquor");
+    const CommandLine plain = parseCommandLine({program});
+    EXPECT_EQ(plain.action, CommandLine::Action::Window);
+    EXPECT_TRUE(plain.file.isEmpty());
+
+    const QString file = kTests + QStringLiteral("/exports/a-simple.txt");
+    const CommandLine withToolkit =
+        parseCommandLine({program, QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                          QStringLiteral("-reverse"), file});
+    EXPECT_EQ(withToolkit.action, CommandLine::Action::Window);
+    EXPECT_EQ(withToolkit.file, file);
+}
+
+TEST(Export, WritesTheGoldenCsvAndJsonLinesWithoutADisplay)
+{
+    QTemporaryDir home;
+    for (const auto &[format, golden] : {std::pair{"csv", "golden/exports.csv"}, std::pair{"jsonl", "golden/exports.jsonl"}}) {
+        SCOPED_TRACE(format);
+        const ProgramRun run = runProgram({"--export", format, "--recursive", "exports"}, home.path());
+        EXPECT_EQ(run.exitCode, 1); // e-invalid.txt
+        EXPECT_EQ(run.out, contentsOf(kTests + QLatin1Char('/') + QLatin1String(golden)));
+        EXPECT_EQ(run.err, "velquor: exports/e-invalid.txt: This is not a valid file for conversion !\n");
+    }
+}
+
+TEST(Export, ReplacesTheOutputOnlyWhenTheWholeExportIsWritten)
+{
+    QTemporaryDir home;
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("out.csv"));
+    writeFile(out, "earlier export\n");
+
+    // Writes past 1 KiB fail (the signal that would end the program is ignored): the export
+    // reports it and the earlier output stays as it was.
+    const ProgramRun limited = runProgram({"--export", "jsonl", "-r", "-o", out, "exports", "exports", "exports"},
+                                   home.path(), QStringLiteral("trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\""));
+    EXPECT_EQ(limited.exitCode, 2);
+    EXPECT_TRUE(limited.err.endsWith(out.toUtf8() + ": the export could not be written\n")) << limited.err.toStdString();
+    EXPECT_EQ(contentsOf(out), "earlier export\n");
+
+    const ProgramRun whole = runProgram({"--export", "jsonl", "-r", "-o", out, "exports"}, home.path());
+    EXPECT_EQ(whole.exitCode, 1);
+    EXPECT_TRUE(whole.out.isEmpty());
+    EXPECT_EQ(contentsOf(out), contentsOf(kTests + QStringLiteral("/golden/exports.jsonl")));
+
+    // A directory in the output's place is refused and left alone.
+    const QString directory = folder.filePath(QStringLiteral("taken"));
+    ASSERT_TRUE(QDir().mkdir(directory));
+    EXPECT_EQ(runProgram({"--export", "csv", "-o", directory, "exports"}, home.path()).exitCode, 2);
+    EXPECT_TRUE(QFileInfo(directory).isDir());
+}
+
+// A folder of generated files: forms of one shape and of others, sizes from a few bytes to
+// tens of kilobytes, and some invalid, so that threads finish out of order.
+QString generatedFolder(QTemporaryDir &dir, int files)
+{
+    std::mt19937 random(7);
+    const char *const questions[] = {"name", "e-mail", "city", "note", "pr%C3%A9nom", "Q%2C1"};
+    for (int i = 0; i < files; ++i) {
+        QByteArray form;
+        if (i % 37 == 5) {
+            form = "not a form result, only words and no field at all";
+        } else {
+            const int fields = 1 + int(random() % 6);
+            for (int f = 0; f < fields; ++f) {
+                if (f)
+                    form += '&';
+                form += questions[random() % std::size(questions)];
+                form += '=';
+                const char *const pieces[] = {"a", "b", "+", "%22", "%0A", "c", "%C3%A9", "%2C"};
+                const int length = i % 50 == 0 ? 20000 : int(random() % 30);
+                for (int n = 0; n < length; ++n)
+                    form += pieces[random() % std::size(pieces)];
+            }
+        }
+        writeFile(dir.filePath(QStringLiteral("form%1.txt").arg(i, 4, 10, QLatin1Char('0'))), form);
+    }
+    return dir.path();
+}
+
+TEST(Export, ThreadsWriteWhatOneThreadWrites)
+{
+    QTemporaryDir dir;
+    const QString folder = generatedFolder(dir, 600);
+    QTemporaryDir outputs;
+    for (const ExportFormat format : {ExportFormat::Text, ExportFormat::Csv, ExportFormat::JsonLines}) {
+        QByteArray expected;
+        QStringList expectedProblems;
+        // Alone; then on eight threads allowed only a few files and bytes ahead of the writer,
+        // so that they wait for it again and again.
+        for (const int threads : {1, 8, 3}) {
+            SCOPED_TRACE(testing::Message() << int(format) << " on " << threads);
+            ExportOptions options;
+            options.format = format;
+            options.paths = {folder};
+            options.threads = threads;
+            options.filesAhead = threads == 8 ? 5 : 4096;
+            options.bytesAhead = threads == 8 ? 2000 : qint64(1) << 30;
+            options.output = outputs.filePath(QStringLiteral("out%1").arg(threads));
+            QStringList problems;
+            const int code = exportFiles(options, {[&](const QString &line) { problems.append(line); }, {}});
+            EXPECT_EQ(code, kExitInvalidFiles);
+            const QByteArray written = contentsOf(options.output);
+            if (threads == 1) {
+                expected = written;
+                expectedProblems = problems;
+                EXPECT_EQ(problems.size(), 17);
+                EXPECT_GT(written.size(), 200000);
+            } else {
+                EXPECT_TRUE(written == expected);
+                EXPECT_EQ(problems, expectedProblems);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace velquor
