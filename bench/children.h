@@ -12,6 +12,7 @@ inline constexpr const char *kPeakChildFlag = "--peak-memory-child";
 inline constexpr const char *kShownChildFlag = "--start-and-quit";
 inline constexpr const char *kBareShownChildFlag = "--bare-window-start-and-quit";
 inline constexpr const char *kWindowPeakChildFlag = "--window-peak-memory-child";
+inline constexpr const char *kExportPeakChildFlag = "--export-peak-memory-child";
 
 /// One 16 MiB run of the core; prints its peak memory above the baseline in KiB.
 int peakMemoryChild();
@@ -22,6 +23,9 @@ int bareStartAndQuit(int argc, char **argv);
 /// Shows the window, clicks a 16 MiB file; prints the peak memory above the size before the
 /// click, in KiB.
 int windowPeakMemoryChild(int argc, char **argv);
+
+/// Exports the folder the parent names in its environment; prints the peak RSS in KiB.
+int exportPeakChild();
 
 #ifdef __linux__
 /// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.

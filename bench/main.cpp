@@ -21,6 +21,8 @@ int main(int argc, char **argv)
         return bareStartAndQuit(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], kWindowPeakChildFlag) == 0)
         return windowPeakMemoryChild(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], kExportPeakChildFlag) == 0)
+        return exportPeakChild();
     QApplication app(argc, argv);
     velquor::installFontSubstitutions();
     benchmark::Initialize(&argc, argv);

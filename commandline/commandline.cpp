@@ -45,7 +45,6 @@ CommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and end."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -83,7 +82,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                  QStringLiteral("With --export: files and directories to export."),
                                  QStringLiteral("| --export FORMAT [options] PATH..."));
 
-    if (!parser.parse(arguments))
+    // The toolkit's options come with one dash; its words are told from our letters first.
+    QStringList words = arguments;
+    for (QString &word : words)
+        if (word.size() > 1 && word[0] == QLatin1Char('-') && word[1] != QLatin1Char('-') &&
+            (kToolkitValueOptions.contains(word.mid(1)) || kToolkitFlags.contains(word.mid(1))))
+            word.prepend(QLatin1Char('-'));
+    if (!parser.parse(words))
         return failure(parser.errorText());
 
     CommandLine line;

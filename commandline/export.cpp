@@ -21,13 +21,12 @@
 namespace velquor {
 namespace {
 
-// One file to export: where the decoding reads it, and the name the output gives it.
-struct Job {
-    QString directory;
-    QString name;
-    QString shown; ///< the path as the command line named it
+// Files to export, of one directory: what a thread decodes in one go.
+struct Chunk {
+    QString directory; ///< where the files are, as the command line named it
+    QStringList names;
+    QString named;     ///< a file named on the command line, shown as it was named
 };
-
 // What one file gave: its output bytes, or for CSV its column keys and cells.
 struct Result {
     bool valid = false;
@@ -35,11 +34,23 @@ struct Result {
     QByteArray bytes;                  ///< text or JSON Lines output; for CSV the file field
     std::vector<QByteArray> keys;      ///< CSV: each field's column key
     std::vector<QByteArray> cells;     ///< CSV: each answer as a field
+};
+
+// What a chunk gave: the output of its files one after the other, or for CSV each file's
+// result; and the files that were not valid, in order.
+struct ChunkResult {
+    QByteArray bytes;
+    std::vector<Result> rows;
+    QStringList problems;
+    qint64 files = 0;
     qint64 size() const
     {
         qint64 n = bytes.size();
-        for (const QByteArray &cell : cells)
-            n += cell.size();
+        for (const Result &row : rows) {
+            n += row.bytes.size();
+            for (const QByteArray &cell : row.cells)
+                n += cell.size();
+        }
         return n;
     }
 };
@@ -50,9 +61,10 @@ class JobSource {
 public:
     JobSource(const QStringList &paths, bool recursive) : paths_(paths), recursive_(recursive) {}
 
-    bool next(Job &job)
+    // The next files, at most `most` of them; false when there are none left.
+    bool next(Chunk &chunk, qsizetype most)
     {
-        while (files_.empty()) {
+        while (nextName_ >= names_.size()) {
             if (!directories_.empty()) {
                 const QString directory = directories_.front();
                 directories_.pop_front();
@@ -63,22 +75,25 @@ public:
                     listDirectory(path);
                 } else {
                     const QFileInfo file(path);
-                    files_.push_back({file.path(), file.fileName(), path});
+                    chunk = {file.path(), {file.fileName()}, path};
+                    return true;
                 }
             } else {
                 return false;
             }
         }
-        job = std::move(files_.front());
-        files_.pop_front();
+        const qsizetype count = std::min(most, names_.size() - nextName_);
+        chunk = {directory_, names_.mid(nextName_, count), {}};
+        nextName_ += count;
         return true;
     }
 
 private:
     void listDirectory(const QString &directory)
     {
-        for (const QString &name : sortedNames(directory, Entries::RegularFiles))
-            files_.push_back({directory, name, joinPath(directory, name)});
+        directory_ = directory;
+        names_ = sortedNames(directory, Entries::RegularFiles);
+        nextName_ = 0;
         if (recursive_) {
             const QStringList subdirectories = sortedNames(directory, Entries::Directories);
             // Depth first: the subdirectories come before the directories still waiting.
@@ -90,7 +105,9 @@ private:
     const QStringList paths_;
     const bool recursive_;
     qsizetype nextPath_ = 0;
-    std::deque<Job> files_;
+    QString directory_;
+    QStringList names_;
+    qsizetype nextName_ = 0;
     std::deque<QString> directories_;
 };
 
@@ -154,20 +171,40 @@ public:
         conversion_.LowerCaseOnly = options.letterCase == LetterCase::Lower ? kTrue : kFalse;
     }
 
-    Result run(const Job &job)
+    // Decodes every file of `chunk`.
+    ChunkResult run(const Chunk &chunk)
+    {
+        // The thread's own copy: the text shared with other threads is not touched per file.
+        file_.directory = QString(chunk.directory.constData(), chunk.directory.size());
+        ChunkResult out;
+        out.files = chunk.names.size();
+        for (const QString &name : chunk.names) {
+            const QString shown = chunk.named.isEmpty() ? joinPath(file_.directory, name) : chunk.named;
+            Result result = run(name, shown);
+            if (!result.valid)
+                out.problems.append(shown + QStringLiteral(": ") + kInvalidFileMessage);
+            else if (options_.format == ExportFormat::Csv)
+                out.rows.push_back(std::move(result));
+            else
+                out.bytes += result.bytes;
+        }
+        return out;
+    }
+
+private:
+    Result run(const QString &name, const QString &shown)
     {
         Result result;
-        result.shown = job.shown;
-        file_.directory = job.directory;
-        file_.name = job.name;
+        file_.name = name;
         conversion_.clearPairs();
         if (!conversion_.ReadLines())
             return result;
         result.valid = true;
         if (options_.format == ExportFormat::Text) {
             conversion_.applyCaseToResult();
-            result.bytes = headers_ ? "==> " + job.shown.toUtf8() + " <==\r\n" + conversion_.Resu
-                                    : conversion_.Resu;
+            // Each text after a blank line; the writer drops the first one's.
+            result.bytes = headers_ ? "\r\n==> " + shown.toUtf8() + " <==\r\n" + conversion_.Resu
+                                    : "\r\n" + conversion_.Resu;
             return result;
         }
         FieldList fields;
@@ -176,9 +213,10 @@ public:
             fields.emplace_back(inCase(conversion_.Questions[std::size_t(i)], options_.letterCase),
                                 inCase(conversion_.Answers[std::size_t(i)], options_.letterCase));
         if (options_.format == ExportFormat::JsonLines) {
-            result.bytes = jsonLine(job.shown, fields);
+            result.bytes = jsonLine(shown, fields);
         } else {
-            result.bytes = csvField(job.shown.toUtf8());
+            result.shown = shown;
+            result.bytes = csvField(shown.toUtf8());
             result.keys = columnKeys(fields);
             result.cells.reserve(fields.size());
             for (const auto &field : fields)
@@ -302,21 +340,24 @@ public:
     {
     }
 
-    void take(Result &result)
+    void take(ChunkResult &chunk)
     {
-        ++files_;
-        if (!result.valid) {
-            anyInvalid_ = true;
-            report_.problem(result.shown + QStringLiteral(": ") + kInvalidFileMessage);
-        } else if (spool_) {
-            spool_->add(columns_, result);
-        } else {
-            if (options_.format == ExportFormat::Text && written_++ > 0)
-                output_.write(QByteArrayLiteral("\r\n")); // a blank line between files
-            output_.write(result.bytes);
+        for (const QString &problem : chunk.problems)
+            report_.problem(problem);
+        anyInvalid_ = anyInvalid_ || !chunk.problems.isEmpty();
+        for (Result &row : chunk.rows)
+            spool_->add(columns_, row);
+        if (!chunk.bytes.isEmpty()) {
+            // Texts are separated by a blank line, which the first one goes without.
+            const qsizetype skip = options_.format == ExportFormat::Text && !anyWritten_ ? 2 : 0;
+            output_.write(skip ? chunk.bytes.mid(skip) : chunk.bytes);
+            anyWritten_ = true;
         }
-        if (report_.progress && files_ % 256 == 0)
+        files_ += chunk.files;
+        if (report_.progress && files_ - lastProgress_ >= 256) {
+            lastProgress_ = files_;
             report_.progress(files_);
+        }
     }
 
     bool finish()
@@ -335,17 +376,18 @@ private:
     CsvSpool *const spool_;
     CsvColumns columns_;
     qint64 files_ = 0;
-    qint64 written_ = 0;
+    qint64 lastProgress_ = 0;
+    bool anyWritten_ = false;
     bool anyInvalid_ = false;
 };
 
-// Files decoded by a pool of threads and handed back in their order. At most `filesAhead`
-// files are on their way, and threads pause while finished output waits beyond `bytesAhead`,
-// so memory stays bounded however many files there are.
+// Chunks of files decoded by a pool of threads and handed back in their order. At most
+// `filesAhead` files are on their way, and threads pause while finished output waits beyond
+// `bytesAhead`, so memory stays bounded however many files there are.
 class ParallelRun {
 public:
     ParallelRun(int threads, const ExportOptions &options, bool headers, Writer &writer)
-        : window_(std::max(1, options.filesAhead)), budget_(options.bytesAhead),
+        : window_(std::max<qint64>(1, options.filesAhead / kChunkFiles)), budget_(options.bytesAhead),
           ring_(std::size_t(window_)), writer_(writer)
     {
         for (int i = 0; i < threads; ++i)
@@ -364,51 +406,36 @@ public:
             thread.join();
     }
 
-    void add(Job job)
+    /// Files of one chunk: few enough that threads share the work evenly, enough that the
+    /// writer's part and the locking are small beside the decoding.
+    static constexpr qsizetype kChunkFiles = 32;
+
+    void add(Chunk chunk)
     {
-        batch_.push_back(std::move(job));
-        if (batch_.size() >= kBatch)
-            submit();
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (submitted_ - written_ >= window_)
+            hand(lock, true);
+        queue_.emplace_back(submitted_++, std::move(chunk));
+        if (idle_)
+            work_.notify_one();
+        hand(lock, false);
     }
 
     void finish()
     {
-        submit();
         std::unique_lock<std::mutex> lock(mutex_);
         while (written_ < submitted_)
             hand(lock, true);
     }
 
 private:
-    static constexpr std::size_t kBatch = 64; ///< jobs queued under one lock
-    static constexpr std::size_t kClaim = 8;  ///< jobs a thread takes under one lock
-
     struct Slot {
         bool ready = false;
-        Result result;
+        ChunkResult result;
     };
 
-    void submit()
-    {
-        if (batch_.empty())
-            return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (Job &job : batch_) {
-            while (submitted_ - written_ >= window_) {
-                if (idle_)
-                    work_.notify_all(); // the jobs queued so far, the head among them
-                hand(lock, true);
-            }
-            queue_.emplace_back(submitted_++, std::move(job));
-        }
-        batch_.clear();
-        if (idle_)
-            work_.notify_all();
-        hand(lock, false);
-    }
-
-    // Gives the writer the finished results at the head, in order; with `wait`, once the head
-    // is finished. The writer runs outside the lock.
+    // Gives the writer the finished chunks at the head, in order; with `wait`, once the head is
+    // finished. The writer runs outside the lock.
     void hand(std::unique_lock<std::mutex> &lock, bool wait)
     {
         if (wait) {
@@ -416,7 +443,7 @@ private:
             done_.wait(lock, [this] { return ring_[std::size_t(written_ % window_)].ready; });
             waiting_ = false;
         }
-        std::vector<Result> ready;
+        std::vector<ChunkResult> ready;
         while (written_ < submitted_) {
             Slot &slot = ring_[std::size_t(written_ % window_)];
             if (!slot.ready)
@@ -430,16 +457,15 @@ private:
             return;
         writtenOut_.notify_all();
         lock.unlock();
-        for (Result &result : ready)
+        for (ChunkResult &result : ready)
             writer_.take(result);
+        ready.clear(); // freed here, before the lock is taken again
         lock.lock();
     }
 
     void work(const ExportOptions &options, bool headers)
     {
         Decoder decoder(options, headers);
-        std::vector<std::pair<qint64, Job>> mine;
-        std::vector<Result> results;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             writtenOut_.wait(lock, [this] { return pending_ <= budget_ || closing_; });
@@ -448,42 +474,35 @@ private:
             --idle_;
             if (queue_.empty())
                 return;
-            for (std::size_t i = 0; i < kClaim && !queue_.empty(); ++i) {
-                mine.push_back(std::move(queue_.front()));
-                queue_.pop_front();
-            }
+            std::pair<qint64, Chunk> mine = std::move(queue_.front());
+            queue_.pop_front();
             lock.unlock();
-            for (const auto &entry : mine)
-                results.push_back(decoder.run(entry.second));
+            ChunkResult result = decoder.run(mine.second);
+            mine.second = Chunk(); // the names go on this thread
             lock.lock();
-            for (std::size_t i = 0; i < mine.size(); ++i) {
-                pending_ += results[i].size();
-                Slot &slot = ring_[std::size_t(mine[i].first % window_)];
-                slot.result = std::move(results[i]);
-                slot.ready = true;
-            }
-            mine.clear();
-            results.clear();
-            if (waiting_ && ring_[std::size_t(written_ % window_)].ready)
+            pending_ += result.size();
+            Slot &slot = ring_[std::size_t(mine.first % window_)];
+            slot.result = std::move(result);
+            slot.ready = true;
+            if (waiting_ && mine.first == written_)
                 done_.notify_one();
         }
     }
 
-    const qint64 window_;
+    const qint64 window_; ///< chunks on their way at most
     const qint64 budget_;
     std::mutex mutex_;
-    std::condition_variable work_;   ///< jobs queued, or closing
-    std::condition_variable done_;   ///< the head's result is finished
-    std::condition_variable writtenOut_; ///< results were written
-    std::deque<std::pair<qint64, Job>> queue_;
+    std::condition_variable work_;       ///< a chunk was queued, or closing
+    std::condition_variable done_;       ///< the head's chunk is finished
+    std::condition_variable writtenOut_; ///< chunks were written
+    std::deque<std::pair<qint64, Chunk>> queue_;
     std::vector<Slot> ring_;
     qint64 submitted_ = 0;
     qint64 written_ = 0;
-    qint64 pending_ = 0; ///< bytes of finished results not yet written
+    qint64 pending_ = 0; ///< bytes of finished chunks not yet written
     int idle_ = 0;
     bool waiting_ = false;
     bool closing_ = false;
-    std::vector<Job> batch_;
     std::vector<std::thread> threads_;
     Writer &writer_;
 };
@@ -518,17 +537,17 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     Writer writer(options, output, report, spool.get());
     JobSource jobs(options.paths, options.recursive);
     const int threads = options.threads > 0 ? options.threads : std::max(1, QThread::idealThreadCount());
-    Job job;
+    Chunk chunk;
     if (threads == 1) {
         Decoder decoder(options, headers);
-        while (jobs.next(job)) {
-            Result result = decoder.run(job);
+        while (jobs.next(chunk, ParallelRun::kChunkFiles)) {
+            ChunkResult result = decoder.run(chunk);
             writer.take(result);
         }
     } else {
         ParallelRun run(threads, options, headers, writer);
-        while (jobs.next(job))
-            run.add(std::move(job));
+        while (jobs.next(chunk, ParallelRun::kChunkFiles))
+            run.add(std::move(chunk));
         run.finish();
     }
     const bool written = writer.finish() && output.finish();

@@ -18,54 +18,79 @@ QByteArray csvField(const QByteArray &text)
     QByteArray field;
     field.reserve(text.size() + 8);
     field += '"';
-    for (const char c : text) {
-        if (c == '"')
-            field += '"';
-        field += c;
+    // Runs without a quote are copied whole; each quote is doubled.
+    for (qsizetype from = 0;;) {
+        const qsizetype quote = text.indexOf('"', from);
+        if (quote < 0) {
+            field.append(text.constData() + from, text.size() - from);
+            break;
+        }
+        field.append(text.constData() + from, quote + 1 - from);
+        field += '"';
+        from = quote + 1;
     }
     field += '"';
     return field;
 }
 
-QByteArray jsonString(const QByteArray &text)
+namespace {
+
+void appendJsonString(QByteArray &out, const QByteArray &text)
 {
     static const char hex[] = "0123456789abcdef";
-    QByteArray out;
-    out.reserve(text.size() + 2);
     out += '"';
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
+    const char *const data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype run = 0; // start of the characters not yet written
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto u = static_cast<unsigned char>(data[i]);
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out.append(data + run, i - run);
+        run = i + 1;
+        switch (u) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 0xF];
-            } else {
-                out += c;
-            }
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
         }
     }
+    out.append(data + run, size - run);
     out += '"';
+}
+
+} // namespace
+
+QByteArray jsonString(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    appendJsonString(out, text);
     return out;
 }
 
 QByteArray jsonLine(const QString &file, const FieldList &fields)
 {
-    QByteArray line = QByteArrayLiteral("{\"file\": ") + jsonString(file.toUtf8()) +
-                      QByteArrayLiteral(", \"fields\": [");
+    qsizetype size = 64;
+    for (const auto &[question, answer] : fields)
+        size += question.size() + answer.size() + 8;
+    QByteArray line;
+    line.reserve(size + size / 8);
+    line += "{\"file\": ";
+    appendJsonString(line, file.toUtf8());
+    line += ", \"fields\": [";
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i)
             line += ", ";
         line += '[';
-        line += jsonString(fields[i].first);
+        appendJsonString(line, fields[i].first);
         line += ", ";
-        line += jsonString(fields[i].second);
+        appendJsonString(line, fields[i].second);
         line += ']';
     }
     line += "]}\n";

@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -16,36 +19,105 @@
 namespace velquor {
 namespace {
 
-// A name as the file list sorts it: in one letter case, as UTF-8 bytes, so that the sort
-// compares bytes; the name itself breaks ties.
-struct SortedName {
-    std::string key;
-    QString name;
-    bool operator<(const SortedName &o) const
+// The names of a directory as the file list sorts them: each name's bytes and its sort key
+// (in one letter case, as UTF-8) in two buffers, so that sorting moves small entries and
+// compares bytes. Names in one folder often share a long start ("form-2026-..."): past the
+// start that all keys share, sixteen bytes in two integers decide most comparisons.
+class NameTable {
+public:
+    void add(const char *name)
     {
-        const int c = key.compare(o.key);
-        return c != 0 ? c < 0 : name < o.name;
+        const std::size_t length = std::strlen(name);
+        Entry entry;
+        entry.name = std::uint32_t(names_.size());
+        entry.nameLength = std::uint32_t(length);
+        entry.key = std::uint32_t(keys_.size());
+        names_.append(name, length);
+        entry.ascii = true;
+        for (std::size_t i = 0; i < length; ++i) {
+            const char c = name[i];
+            entry.ascii = entry.ascii && static_cast<unsigned char>(c) < 0x80;
+            keys_ += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        }
+        if (!entry.ascii) {
+            keys_.resize(entry.key);
+            keys_ += QFile::decodeName(QByteArray(name, qsizetype(length))).toCaseFolded().toStdString();
+        }
+        entry.keyLength = std::uint32_t(keys_.size() - entry.key);
+        entries_.push_back(entry);
     }
+
+    QStringList sorted()
+    {
+        const std::size_t shared = sharedStart();
+        for (Entry &entry : entries_) {
+            entry.high = keyBytes(entry, shared);
+            entry.low = keyBytes(entry, shared + 8);
+        }
+        std::sort(entries_.begin(), entries_.end(), [this](const Entry &a, const Entry &b) {
+            if (a.high != b.high)
+                return a.high < b.high;
+            if (a.low != b.low)
+                return a.low < b.low;
+            const int c = key(a).compare(key(b));
+            return c != 0 ? c < 0 : name(a) < name(b); // names in another case: as Qt orders them
+        });
+        QStringList names;
+        names.reserve(qsizetype(entries_.size()));
+        for (const Entry &entry : entries_)
+            names.append(name(entry));
+        return names;
+    }
+
+private:
+    struct Entry {
+        std::uint64_t high = 0, low = 0; ///< key bytes past the shared start, most significant first
+        std::uint32_t name = 0, nameLength = 0, key = 0, keyLength = 0;
+        bool ascii = true;
+    };
+
+    // How many bytes every key starts with alike.
+    std::size_t sharedStart() const
+    {
+        if (entries_.empty())
+            return 0;
+        std::string_view shared = key(entries_.front());
+        for (const Entry &entry : entries_) {
+            const std::string_view k = key(entry);
+            std::size_t n = 0;
+            while (n < shared.size() && n < k.size() && shared[n] == k[n])
+                ++n;
+            shared = shared.substr(0, n);
+        }
+        return shared.size();
+    }
+
+    // Eight key bytes from `from` as an integer that orders as the bytes do; zeros past the end.
+    std::uint64_t keyBytes(const Entry &e, std::size_t from) const
+    {
+        std::uint64_t value = 0;
+        for (std::size_t i = from; i < from + 8; ++i)
+            value = (value << 8) | (i < e.keyLength ? static_cast<unsigned char>(keys_[e.key + i]) : 0u);
+        return value;
+    }
+
+    std::string_view key(const Entry &e) const { return {keys_.data() + e.key, e.keyLength}; }
+    QString name(const Entry &e) const
+    {
+        const char *const bytes = names_.data() + e.name;
+        return e.ascii ? QString::fromLatin1(bytes, qsizetype(e.nameLength))
+                       : QFile::decodeName(QByteArray::fromRawData(bytes, qsizetype(e.nameLength)));
+    }
+
+    std::string names_;
+    std::string keys_;
+    std::vector<Entry> entries_;
 };
 
-SortedName sortedName(const char *bytes, QString name)
-{
-    std::string key(bytes);
-    bool ascii = true;
-    for (char &c : key) {
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    if (!ascii)
-        key = name.toCaseFolded().toStdString();
-    return {std::move(key), std::move(name)};
-}
-
 // The names of the entries of `path` of the kind asked, hidden ones left out.
-std::vector<SortedName> entriesOf(const QString &path, Entries kind)
+NameTable entriesOf(const QString &path, Entries kind)
 {
-    std::vector<SortedName> sorted;
+    NameTable sorted;
 #ifdef Q_OS_UNIX
     // The directory's own record of each entry's kind spares a stat of every file; only
     // links, and entries of a kind the file system does not record, are looked up.
@@ -80,7 +152,7 @@ std::vector<SortedName> entriesOf(const QString &path, Entries kind)
             }
         }
         if (kept)
-            sorted.push_back(sortedName(entry->d_name, QFile::decodeName(entry->d_name)));
+            sorted.add(entry->d_name);
     }
     ::closedir(dir);
 #else
@@ -93,8 +165,7 @@ std::vector<SortedName> entriesOf(const QString &path, Entries kind)
         if ((kind == Entries::RegularFiles && !info.isFile()) ||
             (kind == Entries::Directories && info.isSymLink()))
             continue;
-        const QString name = it.fileName();
-        sorted.push_back(sortedName(name.toUtf8().constData(), name));
+        sorted.add(QFile::encodeName(it.fileName()).constData());
     }
 #endif
     return sorted;
@@ -104,13 +175,7 @@ std::vector<SortedName> entriesOf(const QString &path, Entries kind)
 
 QStringList sortedNames(const QString &path, Entries kind)
 {
-    std::vector<SortedName> sorted = entriesOf(path, kind);
-    std::sort(sorted.begin(), sorted.end());
-    QStringList names;
-    names.reserve(qsizetype(sorted.size()));
-    for (SortedName &entry : sorted)
-        names.append(std::move(entry.name));
-    return names;
+    return entriesOf(path, kind).sorted();
 }
 
 } // namespace velquor

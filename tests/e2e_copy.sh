@@ -1,6 +1,7 @@
 #!/bin/sh
 # Drives the built program as a user would, in a real X server: opens it on a folder of
-# form-result files, clicks a file, presses "Copy to clipboard" and reads the clipboard.
+# form-result files, clicks a file, presses "Copy to clipboard" and reads the clipboard; then
+# starts it on a file named on its command line, in another folder, and copies that.
 set -eu
 velquor=$1
 
@@ -18,6 +19,8 @@ fail() { echo "e2e: $*" >&2; exit 1; }
 mkdir -p "$work/forms" "$work/config"
 printf 'name=Ann+Smith&city=S%%C3%%A3o+Paulo&note=x%%26y%%3Dz' > "$work/forms/a.txt"
 printf 'q=other' > "$work/forms/b.txt"
+mkdir -p "$work/elsewhere"
+printf 'asked=given+on+the+command+line' > "$work/elsewhere/c.txt"
 cat > "$work/config/Vqv12_32.conf" <<CONF
 [SystemSettings]
 vq12_directorydefault%3D=$work/forms
@@ -55,4 +58,19 @@ xdotool mousemove --window "$window" 79 412 click 1
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "Exit to Windows did not end the program"
 app=""
-echo "e2e: copied text matches"
+
+# Named on the command line: browsed to and decoded at start, so Copy works at once.
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$velquor" "$work/elsewhere/c.txt" 2>>"$work/velquor.log" &
+app=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor v1\.2$' | head -n 1) ||
+    fail "the window did not appear for a file named on the command line"
+sleep 0.3
+xdotool mousemove --window "$window" 79 380 click 1
+sleep 0.3
+printf 'asked    =    given on the command line\r\n' > "$work/expected"
+timeout 5 xclip -o -selection clipboard > "$work/copied" || fail "nothing on the clipboard"
+cmp -s "$work/expected" "$work/copied" || fail "the file named on the command line was not decoded"
+xdotool mousemove --window "$window" 79 412 click 1
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+app=""
+echo "e2e: copied text matches, also for a file named on the command line"

@@ -1,0 +1,201 @@
+// The headless export: a folder of 100,000 files of about 1 KB on one thread and on every core,
+// beside the core's whole run at 1 KB measured in the same run; its peak memory; one 16 MiB
+// file.
+
+#include "children.h"
+#include "conversion.h"
+#include "export.h"
+#include "fakes.h"
+#include "inputs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
+namespace velquor::bench {
+namespace {
+
+constexpr int kFolderFiles = 100000;
+const char *const kFolderVariable = "VELQUOR_BENCH_EXPORT_FOLDER";
+
+// The folder of the export benchmarks, written once: accented forms of about 1 KB, each
+// different, one in fifty invalid as a real folder may hold.
+struct Folder {
+    QTemporaryDir dir;
+    qint64 bytes = 0;
+    Folder()
+    {
+        for (int i = 0; i < kFolderFiles; ++i) {
+            QByteArray form = i % 50 == 7 ? QByteArray("no form at all, only a sentence of words")
+                                          : accentedFormInput(1024, 15);
+            form += "&n=" + QByteArray::number(i);
+            QFile file(dir.filePath(QStringLiteral("form%1.txt").arg(i, 6, 10, QLatin1Char('0'))));
+            if (file.open(QIODevice::WriteOnly))
+                bytes += file.write(form);
+        }
+    }
+};
+
+Folder &folder()
+{
+    static Folder shared;
+    return shared;
+}
+
+// One export of the folder; seconds taken, or a negative number when it failed.
+double exportOnce(const QString &path, ExportFormat format, int threads, const QString &output)
+{
+    ExportOptions options;
+    options.format = format;
+    options.paths = {path};
+    options.threads = threads;
+    options.output = output;
+    QElapsedTimer timer;
+    timer.start();
+    const int code = exportFiles(options, {[](const QString &) {}, {}});
+    return code == kExitInvalidFiles ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
+}
+
+// The core's whole run on one 1 KB file, again and again for about half a second: bytes a second.
+double coreRunRate()
+{
+    test::FakeView view;
+    test::FakeFile file;
+    test::FakeDialogs dialogs;
+    Conversion conversion(view, file, dialogs);
+    const QByteArray input = typicalAccentedInput();
+    file.select(QStringLiteral("form.txt"), input);
+    QElapsedTimer timer;
+    timer.start();
+    qint64 runs = 0;
+    while (timer.elapsed() < 500) {
+        conversion.clearPairs();
+        conversion.ReadLines();
+        ++runs;
+    }
+    return double(runs * input.size()) / (double(timer.nsecsElapsed()) / 1e9);
+}
+
+void exportFolder(benchmark::State &state, ExportFormat format)
+{
+    Folder &files = folder();
+    const int cores = QThread::idealThreadCount();
+    // On a memory file system where there is one, so that the disk's flush is not measured.
+    const QString output = QDir(QStringLiteral("/dev/shm")).exists()
+                               ? QStringLiteral("/dev/shm/velquor-bench-export.out")
+                               : files.dir.filePath(QStringLiteral("../velquor-bench-export.out"));
+    double single = 0;
+    double all = 0;
+    double core = 0;
+    for (auto _ : state) {
+        core += coreRunRate();
+        const double one = exportOnce(files.dir.path(), format, 1, output);
+        const double many = exportOnce(files.dir.path(), format, cores, output);
+        if (one < 0 || many < 0) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        state.SetIterationTime(many);
+        single += double(files.bytes) / one;
+        all += double(files.bytes) / many;
+    }
+    QFile::remove(output);
+    const double n = double(state.iterations());
+    state.counters["cores"] = cores;
+    state.counters["single_MBps"] = single / n / 1e6;
+    state.counters["all_MBps"] = all / n / 1e6;
+    state.counters["core_1KB_MBps"] = core / n / 1e6;
+    state.counters["x_cores_single"] = all / (cores * single);
+    state.counters["single_per_core"] = single / core;
+    state.SetBytesProcessed(state.iterations() * files.bytes);
+    state.SetLabel("targets: x_cores_single >= 0.8, single_per_core >= 0.5");
+}
+
+void BM_ExportFolder_Text(benchmark::State &state) { exportFolder(state, ExportFormat::Text); }
+void BM_ExportFolder_Csv(benchmark::State &state) { exportFolder(state, ExportFormat::Csv); }
+void BM_ExportFolder_JsonLines(benchmark::State &state) { exportFolder(state, ExportFormat::JsonLines); }
+
+#ifdef __linux__
+void BM_ExportFolderPeakMemory(benchmark::State &state)
+{
+    Folder &files = folder();
+    qputenv(kFolderVariable, files.dir.path().toLocal8Bit());
+    for (auto _ : state) {
+        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + kExportPeakChildFlag;
+        FILE *child = popen(command.c_str(), "r");
+        long peakKiB = -1;
+        if (!child || std::fscanf(child, "%ld", &peakKiB) != 1 || pclose(child) != 0) {
+            state.SkipWithError("the measuring export failed");
+            return;
+        }
+        state.counters["peak_RSS_MiB"] = double(peakKiB) / 1024.0;
+    }
+    state.SetLabel("target < 200 MiB");
+}
+#endif
+
+void BM_ExportOneFile_16MiB(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    const QByteArray input = accentedFormInput(kMaxFileBytes - 64, 100);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(input) != input.size()) {
+        state.SkipWithError("no room for the file");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        ExportOptions options;
+        options.format = ExportFormat::JsonLines;
+        options.paths = {path};
+        options.output = dir.filePath(QStringLiteral("out.jsonl"));
+        if (exportFiles(options, {[](const QString &) {}, {}}) != kExitOk)
+            state.SkipWithError("the export failed");
+    }
+    state.SetBytesProcessed(state.iterations() * input.size());
+    state.SetLabel("target >= 250 MB/s");
+}
+
+} // namespace
+
+#ifdef __linux__
+// The whole export of the folder the parent names, in a fresh process; prints its peak RSS.
+int exportPeakChild()
+{
+    ExportOptions options;
+    options.format = ExportFormat::Csv;
+    options.paths = {QString::fromLocal8Bit(qgetenv(kFolderVariable))};
+    options.output = options.paths.first() + QStringLiteral("/../velquor-bench-peak.csv");
+    const int code = exportFiles(options, {[](const QString &) {}, {}});
+    QFile::remove(options.output);
+    if (code != kExitInvalidFiles)
+        return 1;
+    std::printf("%ld\n", statusKiB("VmHWM:"));
+    return 0;
+}
+#else
+int exportPeakChild() { return 1; }
+#endif
+
+BENCHMARK(BM_ExportFolder_Text)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFolder_Csv)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFolder_JsonLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+#ifdef __linux__
+BENCHMARK(BM_ExportFolderPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(BM_ExportOneFile_16MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace velquor::bench
