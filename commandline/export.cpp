@@ -4,7 +4,6 @@
 #include "listing.h"
 #include "textcodec.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -12,6 +11,7 @@
 #include <QThread>
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -34,6 +34,7 @@ struct Result {
     QByteArray bytes;                  ///< text or JSON Lines output; for CSV the file field
     std::vector<QByteArray> keys;      ///< CSV: each field's column key
     std::vector<QByteArray> cells;     ///< CSV: each answer as a field
+    QByteArray joined;                 ///< CSV: the cells joined by commas
 };
 
 // What a chunk gave: the output of its files one after the other, or for CSV each file's
@@ -217,10 +218,25 @@ private:
         } else {
             result.shown = shown;
             result.bytes = csvField(shown.toUtf8());
-            result.keys = columnKeys(fields);
+            // Files of one form ask the same questions: their keys are made once.
+            const bool sameQuestions =
+                fields.size() == lastQuestions_.size() &&
+                std::equal(fields.begin(), fields.end(), lastQuestions_.begin(),
+                           [](const auto &field, const QByteArray &question) { return field.first == question; });
+            if (!sameQuestions) {
+                lastKeys_ = columnKeys(fields);
+                lastQuestions_.clear();
+                for (const auto &field : fields)
+                    lastQuestions_.push_back(field.first);
+            }
+            result.keys = lastKeys_;
             result.cells.reserve(fields.size());
-            for (const auto &field : fields)
+            for (const auto &field : fields) {
                 result.cells.push_back(csvField(field.second));
+                if (!result.joined.isEmpty() || result.cells.size() > 1)
+                    result.joined += ',';
+                result.joined += result.cells.back();
+            }
         }
         return result;
     }
@@ -232,6 +248,8 @@ private:
     NoDialogs dialogs_;
     JobFile file_;
     Conversion conversion_;
+    std::vector<QByteArray> lastQuestions_; ///< CSV: the questions of the file before
+    std::vector<QByteArray> lastKeys_;      ///< and their column keys
 };
 
 // The output: standard output, or a file replaced only once the whole export stands in its
@@ -295,32 +313,49 @@ public:
 
     void add(CsvColumns &columns, Result &result)
     {
-        const std::vector<int> numbers = columns.place(result.keys);
-        std::vector<std::pair<int, QByteArray>> cells;
-        cells.reserve(numbers.size());
-        for (std::size_t i = 0; i < numbers.size(); ++i)
-            cells.emplace_back(numbers[i], std::move(result.cells[i]));
-        QByteArray row = csvRow(result.bytes, std::move(cells), columns.count());
-        row.chop(2); // the line end follows the empty cells of later columns
-        QDataStream stream(&spool_);
-        stream << qint32(columns.count()) << row;
-        ok_ = ok_ && stream.status() == QDataStream::Ok;
+        const std::vector<int> &numbers = columns.place(result.keys);
+        // Most files fill columns that follow one another: their cells stand joined already.
+        bool following = !numbers.empty();
+        for (std::size_t i = 1; following && i < numbers.size(); ++i)
+            following = numbers[i] == numbers[i - 1] + 1;
+        QByteArray row;
+        int width = columns.count();
+        if (following) {
+            row = result.bytes;
+            row.append(qsizetype(numbers.front() + 1), ',');
+            row += result.joined;
+            width = numbers.back() + 1;
+        } else {
+            std::vector<std::pair<int, QByteArray>> cells;
+            cells.reserve(numbers.size());
+            for (std::size_t i = 0; i < numbers.size(); ++i)
+                cells.emplace_back(numbers[i], std::move(result.cells[i]));
+            row = csvRow(result.bytes, std::move(cells), width);
+            row.chop(2); // the line end follows the empty cells of later columns
+        }
+        // A record: the columns the row covers and its length, then the row.
+        const qint32 header[2] = {qint32(width), qint32(row.size())};
+        buffer_.append(reinterpret_cast<const char *>(header), sizeof header);
+        buffer_ += row;
+        if (buffer_.size() >= kPiece)
+            flush();
     }
 
     // Writes the header and every row, each with the cells of the columns named after it.
     bool replay(const CsvColumns &columns, Output &output)
     {
+        flush();
         if (!ok_ || !spool_.flush() || !spool_.seek(0))
             return false;
         output.write(columns.header());
-        QDataStream stream(&spool_);
-        while (!stream.atEnd()) {
-            qint32 width = 0;
-            QByteArray row;
-            stream >> width >> row;
-            if (stream.status() != QDataStream::Ok)
+        while (!spool_.atEnd()) {
+            qint32 header[2];
+            if (spool_.read(reinterpret_cast<char *>(header), sizeof header) != qint64(sizeof header))
                 return false;
-            row.append(qsizetype(columns.count() - width), ',');
+            QByteArray row = spool_.read(header[1]);
+            if (row.size() != header[1])
+                return false;
+            row.append(qsizetype(columns.count() - header[0]), ',');
             row += "\r\n";
             output.write(row);
         }
@@ -328,7 +363,16 @@ public:
     }
 
 private:
+    static constexpr qsizetype kPiece = 1 << 20;
+
+    void flush()
+    {
+        ok_ = ok_ && spool_.write(buffer_) == buffer_.size();
+        buffer_.clear();
+    }
+
     QTemporaryFile spool_;
+    QByteArray buffer_;
     bool ok_ = true;
 };
 
@@ -390,8 +434,9 @@ public:
         : window_(std::max<qint64>(1, options.filesAhead / kChunkFiles)), budget_(options.bytesAhead),
           ring_(std::size_t(window_)), writer_(writer)
     {
+        spent_.resize(std::size_t(threads));
         for (int i = 0; i < threads; ++i)
-            threads_.emplace_back([this, &options, headers] { work(options, headers); });
+            threads_.emplace_back([this, &options, headers, i] { work(options, headers, std::size_t(i)); });
     }
 
     ~ParallelRun()
@@ -431,6 +476,7 @@ public:
 private:
     struct Slot {
         bool ready = false;
+        std::size_t thread = 0; ///< the thread that decoded it, and frees it
         ChunkResult result;
     };
 
@@ -443,13 +489,13 @@ private:
             done_.wait(lock, [this] { return ring_[std::size_t(written_ % window_)].ready; });
             waiting_ = false;
         }
-        std::vector<ChunkResult> ready;
+        std::vector<std::pair<std::size_t, ChunkResult>> ready;
         while (written_ < submitted_) {
             Slot &slot = ring_[std::size_t(written_ % window_)];
             if (!slot.ready)
                 break;
             pending_ -= slot.result.size();
-            ready.push_back(std::move(slot.result));
+            ready.emplace_back(slot.thread, std::move(slot.result));
             slot = Slot();
             ++written_;
         }
@@ -457,13 +503,16 @@ private:
             return;
         writtenOut_.notify_all();
         lock.unlock();
-        for (ChunkResult &result : ready)
-            writer_.take(result);
-        ready.clear(); // freed here, before the lock is taken again
+        for (auto &entry : ready)
+            writer_.take(entry.second);
         lock.lock();
+        // Each thread frees what it made: freeing it here would make this thread, which all
+        // the others wait for, free every allocation, each under its maker's allocator lock.
+        for (auto &entry : ready)
+            spent_[entry.first].push_back(std::move(entry.second));
     }
 
-    void work(const ExportOptions &options, bool headers)
+    void work(const ExportOptions &options, bool headers, std::size_t self)
     {
         Decoder decoder(options, headers);
         std::unique_lock<std::mutex> lock(mutex_);
@@ -476,13 +525,17 @@ private:
                 return;
             std::pair<qint64, Chunk> mine = std::move(queue_.front());
             queue_.pop_front();
+            std::vector<ChunkResult> spent;
+            spent.swap(spent_[self]);
             lock.unlock();
+            spent.clear();
             ChunkResult result = decoder.run(mine.second);
             mine.second = Chunk(); // the names go on this thread
             lock.lock();
             pending_ += result.size();
             Slot &slot = ring_[std::size_t(mine.first % window_)];
             slot.result = std::move(result);
+            slot.thread = self;
             slot.ready = true;
             if (waiting_ && mine.first == written_)
                 done_.notify_one();
@@ -496,6 +549,7 @@ private:
     std::condition_variable done_;       ///< the head's chunk is finished
     std::condition_variable writtenOut_; ///< chunks were written
     std::deque<std::pair<qint64, Chunk>> queue_;
+    std::vector<std::vector<ChunkResult>> spent_; ///< written chunks, by the thread that frees them
     std::vector<Slot> ring_;
     qint64 submitted_ = 0;
     qint64 written_ = 0;

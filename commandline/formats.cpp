@@ -111,7 +111,7 @@ std::vector<QByteArray> columnKeys(const FieldList &fields)
     return keys;
 }
 
-std::vector<int> CsvColumns::place(const std::vector<QByteArray> &keys)
+const std::vector<int> &CsvColumns::place(const std::vector<QByteArray> &keys)
 {
     if (keys == lastKeys_)
         return lastNumbers_;
@@ -126,8 +126,8 @@ std::vector<int> CsvColumns::place(const std::vector<QByteArray> &keys)
         numbers.push_back(found.value());
     }
     lastKeys_ = keys;
-    lastNumbers_ = numbers;
-    return numbers;
+    lastNumbers_ = std::move(numbers);
+    return lastNumbers_;
 }
 
 QByteArray CsvColumns::header() const

@@ -35,8 +35,9 @@ std::vector<QByteArray> columnKeys(const FieldList &fields);
 /// kept as cells placed by column number: the header is known only once every file is read.
 class CsvColumns {
 public:
-    /// The column numbers of `keys` (from columnKeys), adding the new ones at the end.
-    std::vector<int> place(const std::vector<QByteArray> &keys);
+    /// The column numbers of `keys` (from columnKeys), adding the new ones at the end. Valid
+    /// until the next call.
+    const std::vector<int> &place(const std::vector<QByteArray> &keys);
     /// The header line: `file`, then each column's question.
     QByteArray header() const;
     int count() const { return int(labels_.size()); }

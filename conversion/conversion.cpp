@@ -3,6 +3,8 @@
 #include "textcodec.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace velquor {
 namespace {
@@ -13,18 +15,23 @@ const QByteArray kEqualsColumn = QByteArrayLiteral("    =    ");
 // A length as the working lists keep it: zero-padded to `digits` places.
 QByteArray paddedLength(int length, int digits)
 {
-    QByteArray text = QByteArray::number(length);
-    if (text.size() < digits)
-        text.prepend(QByteArray(digits - text.size(), '0'));
+    char digitsText[16];
+    const auto end = std::to_chars(digitsText, digitsText + sizeof digitsText, length).ptr;
+    const auto size = int(end - digitsText);
+    QByteArray text(std::max(size, digits), '0');
+    std::memcpy(text.data() + text.size() - size, digitsText, std::size_t(size));
     return text;
 }
 
-// Inserts `length` at its place in a list kept ascending by numeric value.
+// Inserts `length` at its place in a list kept ascending by numeric value. Padded lengths
+// have no zeros before the padding, so the longer text is the larger number, and texts of one
+// length order as their numbers do.
 void insertByValue(std::vector<QByteArray> &list, const QByteArray &length)
 {
-    const int value = length.toInt();
-    const auto at = std::upper_bound(list.begin(), list.end(), value,
-                                     [](int v, const QByteArray &e) { return v < e.toInt(); });
+    const auto at = std::upper_bound(list.begin(), list.end(), length,
+                                     [](const QByteArray &a, const QByteArray &b) {
+                                         return a.size() != b.size() ? a.size() < b.size() : a < b;
+                                     });
     list.insert(at, length);
 }
 

@@ -86,6 +86,7 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "xml", "exports"}, 2, "", "velquor: --export takes text, csv or jsonl, not 'xml'\n"},
         {{"--export", "text"}, 2, "", "velquor: --export needs a file or a directory\n"},
         {{"--export", "text", "exports", "missing"}, 2, "", "velquor: missing: No such file or directory\n"},
+        {{"--export", "text", "-j", "0", "exports"}, 2, "", "velquor: --jobs takes a number of threads, not '0'\n"},
         {{"--export", "text", "--case", "title", "exports"}, 2, "",
          "velquor: --case takes mixed, upper or lower, not 'title'\n"},
         {{"--export", "text", "-o", "/dev/null", "exports/a-simple.txt"}, 2, "",
@@ -100,7 +101,7 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
           "exports/sub/f-nested.txt"},
          1, "==> exports/c-twice.txt <==\r\nKim\r\nLee\r\nred\r\n\r\n==> exports/sub/f-nested.txt <==\r\nNested\r\nOslo\r\n",
          invalid},
-        {{"--export", "jsonl", "--case", "lower", "exports/sub"}, 0,
+        {{"--export", "jsonl", "-j2", "--case", "lower", "exports/sub"}, 0,
          "{\"file\": \"exports/sub/f-nested.txt\", \"fields\": [[\"name\", \"nested\"], [\"city\", \"oslo\"]]}\n", ""},
     };
     for (const Case &c : cases) {
