@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #ifdef __linux__
 #include <unistd.h>
@@ -54,6 +55,8 @@ Folder &folder()
     return shared;
 }
 
+QString outputFolder(const QString &fallback);
+
 // One export of the folder; seconds taken, or a negative number when it failed.
 double exportOnce(const QString &path, ExportFormat format, int threads, const QString &output)
 {
@@ -88,44 +91,51 @@ double coreRunRate()
     return double(runs * input.size()) / (double(timer.nsecsElapsed()) / 1e9);
 }
 
-void exportFolder(benchmark::State &state, ExportFormat format)
+// The folder exported on one thread, on two and four where `ladder`, and on every core, each
+// beside the one-thread rate of the same run; and the core's whole run at 1 KB beside that.
+void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
 {
     Folder &files = folder();
     const int cores = QThread::idealThreadCount();
-    // On a memory file system where there is one, so that the disk's flush is not measured.
-    const QString output = QDir(QStringLiteral("/dev/shm")).exists()
-                               ? QStringLiteral("/dev/shm/velquor-bench-export.out")
-                               : files.dir.filePath(QStringLiteral("../velquor-bench-export.out"));
-    double single = 0;
-    double all = 0;
+    const QString output = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-export.out");
+    std::vector<int> counts = {1};
+    if (ladder)
+        for (const int n : {2, 4})
+            if (n < cores)
+                counts.push_back(n);
+    counts.push_back(cores);
+    std::vector<double> rates(counts.size(), 0.0);
     double core = 0;
     for (auto _ : state) {
         core += coreRunRate();
-        const double one = exportOnce(files.dir.path(), format, 1, output);
-        const double many = exportOnce(files.dir.path(), format, cores, output);
-        if (one < 0 || many < 0) {
-            state.SkipWithError("the export failed");
-            return;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            const double seconds = exportOnce(files.dir.path(), format, counts[i], output);
+            if (seconds < 0) {
+                state.SkipWithError("the export failed");
+                return;
+            }
+            rates[i] += double(files.bytes) / seconds;
+            if (counts[i] == cores)
+                state.SetIterationTime(seconds);
         }
-        state.SetIterationTime(many);
-        single += double(files.bytes) / one;
-        all += double(files.bytes) / many;
     }
     QFile::remove(output);
     const double n = double(state.iterations());
     state.counters["cores"] = cores;
-    state.counters["single_MBps"] = single / n / 1e6;
-    state.counters["all_MBps"] = all / n / 1e6;
     state.counters["core_1KB_MBps"] = core / n / 1e6;
-    state.counters["x_cores_single"] = all / (cores * single);
-    state.counters["single_per_core"] = single / core;
+    state.counters["single_MBps"] = rates.front() / n / 1e6;
+    state.counters["all_MBps"] = rates.back() / n / 1e6;
+    state.counters["single_per_core"] = rates.front() / core;
+    for (std::size_t i = 1; i < counts.size(); ++i)
+        state.counters[counts[i] == cores ? "x_cores_single" : "x_" + std::to_string(counts[i]) + "_single"] =
+            rates[i] / (counts[i] * rates.front());
     state.SetBytesProcessed(state.iterations() * files.bytes);
     state.SetLabel("targets: x_cores_single >= 0.8, single_per_core >= 0.5");
 }
 
-void BM_ExportFolder_Text(benchmark::State &state) { exportFolder(state, ExportFormat::Text); }
-void BM_ExportFolder_Csv(benchmark::State &state) { exportFolder(state, ExportFormat::Csv); }
-void BM_ExportFolder_JsonLines(benchmark::State &state) { exportFolder(state, ExportFormat::JsonLines); }
+void BM_ExportFolder_Text(benchmark::State &state) { exportFolder(state, ExportFormat::Text, false); }
+void BM_ExportFolder_Csv(benchmark::State &state) { exportFolder(state, ExportFormat::Csv, false); }
+void BM_ExportFolder_JsonLines(benchmark::State &state) { exportFolder(state, ExportFormat::JsonLines, true); }
 
 #ifdef __linux__
 void BM_ExportFolderPeakMemory(benchmark::State &state)
@@ -146,10 +156,18 @@ void BM_ExportFolderPeakMemory(benchmark::State &state)
 }
 #endif
 
+// Where the benchmarks write their exports: a memory file system where there is one, so that
+// the disk's flush of the replaced file is not what is measured.
+QString outputFolder(const QString &fallback)
+{
+    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : fallback;
+}
+
 void BM_ExportOneFile_16MiB(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.txt"));
+    const QString out = outputFolder(dir.path()) + QStringLiteral("/velquor-bench-big.jsonl");
     const QByteArray input = accentedFormInput(kMaxFileBytes - 64, 100);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(input) != input.size()) {
@@ -161,10 +179,11 @@ void BM_ExportOneFile_16MiB(benchmark::State &state)
         ExportOptions options;
         options.format = ExportFormat::JsonLines;
         options.paths = {path};
-        options.output = dir.filePath(QStringLiteral("out.jsonl"));
+        options.output = out;
         if (exportFiles(options, {[](const QString &) {}, {}}) != kExitOk)
             state.SkipWithError("the export failed");
     }
+    QFile::remove(out);
     state.SetBytesProcessed(state.iterations() * input.size());
     state.SetLabel("target >= 250 MB/s");
 }

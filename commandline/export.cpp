@@ -170,6 +170,7 @@ public:
         conversion_.AnswersOnly = options.answersOnly ? kTrue : kFalse;
         conversion_.UpperCaseOnly = options.letterCase == LetterCase::Upper ? kTrue : kFalse;
         conversion_.LowerCaseOnly = options.letterCase == LetterCase::Lower ? kTrue : kFalse;
+        conversion_.ComposesResult = options.format == ExportFormat::Text;
     }
 
     // Decodes every file of `chunk`.
@@ -270,6 +271,11 @@ public:
 
     void write(const QByteArray &bytes)
     {
+        if (bytes.size() >= kPiece) {
+            flush(); // a large piece goes out as it is, not copied into the buffer
+            put(bytes);
+            return;
+        }
         buffer_ += bytes;
         if (buffer_.size() >= kPiece)
             flush();
@@ -294,9 +300,14 @@ private:
     {
         if (buffer_.isEmpty())
             return;
-        QIODevice &device = file_ ? static_cast<QIODevice &>(*file_) : stdout_;
-        ok_ = ok_ && device.write(buffer_) == buffer_.size();
+        put(buffer_);
         buffer_.clear();
+    }
+
+    void put(const QByteArray &bytes)
+    {
+        QIODevice &device = file_ ? static_cast<QIODevice &>(*file_) : stdout_;
+        ok_ = ok_ && device.write(bytes) == bytes.size();
     }
 
     const QString path_;
@@ -571,9 +582,6 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
             return kExitUsage;
         }
     }
-    // Several texts are told apart by a heading each; one file's text stands as it is.
-    const bool headers = options.format == ExportFormat::Text &&
-                         !(options.paths.size() == 1 && !QFileInfo(options.paths.first()).isDir());
 
     Output output(options.output);
     if (!output.open()) {
@@ -590,7 +598,13 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     }
     Writer writer(options, output, report, spool.get());
     JobSource jobs(options.paths, options.recursive);
-    const int threads = options.threads > 0 ? options.threads : std::max(1, QThread::idealThreadCount());
+    // One file named alone is decoded here: threads would only wait for it.
+    const bool oneFile = options.paths.size() == 1 && !QFileInfo(options.paths.first()).isDir();
+    const int threads = oneFile ? 1
+                        : options.threads > 0 ? options.threads
+                                              : std::max(1, QThread::idealThreadCount());
+    // Several texts are told apart by a heading each; one file's text stands as it is.
+    const bool headers = options.format == ExportFormat::Text && !oneFile;
     Chunk chunk;
     if (threads == 1) {
         Decoder decoder(options, headers);

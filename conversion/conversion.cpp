@@ -186,6 +186,8 @@ void Conversion::appendResultLine(QByteArray &out, int pair) const
 void Conversion::DisplayText()
 {
     Anal = List2.empty() ? QByteArray() : List2.back();
+    if (!ComposesResult)
+        return;
     const int questionWidth = Anal.toInt();
     const LetterCase letterCase = letterCaseOf(UpperCaseOnly, LowerCaseOnly);
 

@@ -73,6 +73,9 @@ public:
     Flag AnswersOnly = kFalse;   ///< result text and layout of answers only
     Flag UpperCaseOnly = kFalse; ///< letter case: upper
     Flag LowerCaseOnly = kFalse; ///< letter case: lower
+    /// Whether a run gives the view its rows and builds the result text; a reader of the pair
+    /// table alone (the export of fields) turns it off.
+    bool ComposesResult = true;
 
     /// Pairs that the columns, the result text and the report show.
     int shownPairs() const { return FieldCount; }

@@ -3,6 +3,7 @@
 
 #include "commandline.h"
 #include "export.h"
+#include "formats.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace velquor {
@@ -129,6 +131,43 @@ TEST(CommandLine, ToolkitOptionsAndTheFileToOpenAreTheWindows)
                           QStringLiteral("-reverse"), file});
     EXPECT_EQ(withToolkit.action, CommandLine::Action::Window);
     EXPECT_EQ(withToolkit.file, file);
+}
+
+TEST(Formats, FieldsAreQuotedAndEscapedAsTheFormatsAsk)
+{
+    const std::vector<std::tuple<QByteArray, QByteArray, QByteArray>> cases = {
+        // text, as a CSV field, as a JSON string
+        {"plain", "plain", "\"plain\""},
+        {"", "", "\"\""},
+        {"a,b", "\"a,b\"", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\""},
+        {"two\nlines\r", "\"two\nlines\r\"", "\"two\\nlines\\r\""},
+        {"tab\tback\\slash", "tab\tback\\slash", "\"tab\\tback\\\\slash\""},
+        {QByteArray("nul\0\x1F", 5), QByteArray("nul\0\x1F", 5), "\"nul\\u0000\\u001f\""},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "\"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\""},
+    };
+    for (const auto &[text, csv, json] : cases) {
+        EXPECT_EQ(csvField(text), csv) << text.toStdString();
+        EXPECT_EQ(jsonString(text), json) << text.toStdString();
+    }
+}
+
+TEST(Formats, EscapeSearchAgreesWithTheSimpleOne)
+{
+    // One byte to escape, or one that is not, at every place of texts that cross the 16-byte
+    // blocks, searched from every start.
+    for (const char telling : {'"', '\\', '\x01', '\x1F', '\x20', '\x7F', '\x80', '\xFF'}) {
+        for (const qsizetype size : {1, 15, 16, 17, 33, 70}) {
+            for (qsizetype at = 0; at < size; ++at) {
+                QByteArray text(size, 'a');
+                text[at] = telling;
+                for (qsizetype from = 0; from <= size; from += 3)
+                    ASSERT_EQ(nextToEscape(text.constData(), from, size),
+                              nextToEscapeSimple(text.constData(), from, size))
+                        << int(telling) << " at " << at << " of " << size << " from " << from;
+            }
+        }
+    }
 }
 
 TEST(Export, WritesTheGoldenCsvAndJsonLinesWithoutADisplay)
