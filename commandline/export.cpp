@@ -2,7 +2,6 @@
 
 #include "files.h"
 #include "listing.h"
-#include "textcodec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -147,19 +146,6 @@ public:
         return readRegularFile(path, maxBytes, bytes, identity);
     }
 };
-
-QByteArray inCase(const QByteArray &text, LetterCase letterCase)
-{
-    switch (letterCase) {
-    case LetterCase::Upper:
-        return upperCase(text);
-    case LetterCase::Lower:
-        return lowerCase(text);
-    case LetterCase::Mixed:
-        break;
-    }
-    return text;
-}
 
 // One thread's decoding: its own conversion, as the window's, run once per file.
 class Decoder {

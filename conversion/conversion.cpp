@@ -35,6 +35,8 @@ void insertByValue(std::vector<QByteArray> &list, const QByteArray &length)
     list.insert(at, length);
 }
 
+} // namespace
+
 QByteArray inCase(const QByteArray &text, LetterCase letterCase)
 {
     switch (letterCase) {
@@ -47,8 +49,6 @@ QByteArray inCase(const QByteArray &text, LetterCase letterCase)
     }
     return text;
 }
-
-} // namespace
 
 LetterCase letterCaseOf(Flag upperCaseOnly, Flag lowerCaseOnly)
 {

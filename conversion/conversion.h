@@ -26,6 +26,8 @@ inline const QString kInvalidFileMessage = QStringLiteral("This is not a valid f
 /// The letter case the settings put in force.
 enum class LetterCase { Mixed, Upper, Lower };
 LetterCase letterCaseOf(Flag upperCaseOnly, Flag lowerCaseOnly);
+/// A UTF-8 text in `letterCase` (Unicode rules beyond ASCII); mixed leaves it as it is.
+QByteArray inCase(const QByteArray &text, LetterCase letterCase);
 
 /// True for a root directory, which already ends in its separator (`C:\`, `/`).
 bool isRootPath(const QString &path);
