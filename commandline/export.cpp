@@ -26,10 +26,10 @@ struct Chunk {
     QStringList names;
     QString named;     ///< a file named on the command line, shown as it was named
 };
+
 // What one file gave: its output bytes, or for CSV its column keys and cells.
 struct Result {
     bool valid = false;
-    QString shown;
     QByteArray bytes;                  ///< text or JSON Lines output; for CSV the file field
     std::vector<QByteArray> keys;      ///< CSV: each field's column key
     std::vector<QByteArray> cells;     ///< CSV: each answer as a field
@@ -47,7 +47,7 @@ struct ChunkResult {
     {
         qint64 n = bytes.size();
         for (const Result &row : rows) {
-            n += row.bytes.size();
+            n += row.bytes.size() + row.joined.size();
             for (const QByteArray &cell : row.cells)
                 n += cell.size();
         }
@@ -203,7 +203,6 @@ private:
         if (options_.format == ExportFormat::JsonLines) {
             result.bytes = jsonLine(shown, fields);
         } else {
-            result.shown = shown;
             result.bytes = csvField(shown.toUtf8());
             // Files of one form ask the same questions: their keys are made once.
             const bool sameQuestions =
@@ -220,7 +219,7 @@ private:
             result.cells.reserve(fields.size());
             for (const auto &field : fields) {
                 result.cells.push_back(csvField(field.second));
-                if (!result.joined.isEmpty() || result.cells.size() > 1)
+                if (result.cells.size() > 1)
                     result.joined += ',';
                 result.joined += result.cells.back();
             }
