@@ -561,9 +561,15 @@ private:
 
 int exportFiles(const ExportOptions &options, const ExportReport &report)
 {
+    // The output replaces its file at the end: a file named to be read would be lost to it.
+    const FileIdentity target = options.output.isEmpty() ? FileIdentity() : identityOf(options.output);
     for (const QString &path : options.paths) {
         if (!QFileInfo::exists(path)) {
             report.problem(path + QStringLiteral(": No such file or directory"));
+            return kExitUsage;
+        }
+        if (target.isValid() && identityOf(path) == target) {
+            report.problem(options.output + QStringLiteral(": is also a file to export"));
             return kExitUsage;
         }
     }

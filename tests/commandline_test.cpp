@@ -93,6 +93,8 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
          "velquor: --case takes mixed, upper or lower, not 'title'\n"},
         {{"--export", "text", "-o", "/dev/null", "exports/a-simple.txt"}, 2, "",
          "velquor: /dev/null: cannot be written\n"},
+        {{"--export", "text", "-o", "exports/./a-simple.txt", "exports/a-simple.txt"}, 2, "",
+         "velquor: exports/./a-simple.txt: is also a file to export\n"},
         // One file: its text exactly as the window copies it, in the stored settings (defaults).
         {{"--export", "text", "exports/a-simple.txt"}, 0,
          "name      =    Ann Smith\r\ne-mail    =    ann@example.org\r\ncity      =    Paris\r\n", ""},
