@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "export.h"
 #include "formats.h"
+#include "progress.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,20 @@ TEST(Formats, EscapeSearchAgreesWithTheSimpleOne)
             }
         }
     }
+}
+
+TEST(Export, ProgressLineWaitsASecondKeepsToFiveASecondAndMakesRoomForProblems)
+{
+    ProgressLine line;
+    EXPECT_EQ(line.progress(256, 400), "");   // a short export shows none
+    EXPECT_EQ(line.finish(300), "");
+    EXPECT_EQ(line.problem("a.txt: bad"), "velquor: a.txt: bad\n");
+    EXPECT_EQ(line.progress(512, 1000), "\rvelquor: 512 files exported");
+    EXPECT_EQ(line.progress(768, 1100), "");  // drawn 100 ms ago
+    EXPECT_EQ(line.progress(1024, 1200), "\rvelquor: 1024 files exported");
+    EXPECT_EQ(line.problem("b.txt: bad"), "\r\033[Kvelquor: b.txt: bad\n");
+    EXPECT_EQ(line.progress(1280, 1250), "\rvelquor: 1280 files exported"); // drawn again at once
+    EXPECT_EQ(line.finish(1300), "\rvelquor: 1300 files exported\n");
 }
 
 TEST(Export, WritesTheGoldenCsvAndJsonLinesWithoutADisplay)

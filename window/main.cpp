@@ -2,6 +2,7 @@
 #include "commandline.h"
 #include "form1.h"
 #include "looks.h"
+#include "progress.h"
 #include "qtdialogs.h"
 #include "settingsstore.h"
 #include "volumes.h"
@@ -34,43 +35,33 @@ bool stderrIsTerminal()
 }
 
 // The export without a window; the layout and case not given are the stored settings'.
-int runExport(CommandLine &line)
+int runExport(CommandLine &command)
 {
-    velquor::ExportOptions &options = line.exportOptions;
+    velquor::ExportOptions &options = command.exportOptions;
     const velquor::StoredSettings stored = velquor::SettingsStore().read();
-    options.answersOnly = line.answersOnly.value_or(stored.AnswersOnly != velquor::kFalse);
+    options.answersOnly = command.answersOnly.value_or(stored.AnswersOnly != velquor::kFalse);
     // CSV and JSON Lines carry the text as decoded unless a case is asked for.
     const velquor::LetterCase storedCase =
         options.format == velquor::ExportFormat::Text
             ? velquor::letterCaseOf(stored.UpperCaseOnly, stored.LowerCaseOnly)
             : velquor::LetterCase::Mixed;
-    options.letterCase = line.letterCase.value_or(storedCase);
+    options.letterCase = command.letterCase.value_or(storedCase);
 
-    // A progress line, on a terminal only and once the export has taken a second.
-    const bool terminal = stderrIsTerminal();
-    bool progressShown = false;
+    // A progress line on a terminal only; elsewhere the problems alone.
+    velquor::ProgressLine line;
     QElapsedTimer started;
     started.start();
-    qint64 lastShown = 0;
+    qint64 files = 0;
     velquor::ExportReport report;
-    report.problem = [&](const QString &problem) {
-        printLine(stderr, QStringLiteral("%1velquor: %2\n")
-                              .arg(progressShown ? QStringLiteral("\r\033[K") : QString(), problem));
-        progressShown = false;
-    };
-    if (terminal) {
-        report.progress = [&](qint64 files) {
-            const qint64 now = started.elapsed();
-            if (now < 1000 || now - lastShown < 200)
-                return;
-            lastShown = now;
-            printLine(stderr, QStringLiteral("\rvelquor: %1 files exported").arg(files));
-            progressShown = true;
+    report.problem = [&](const QString &problem) { printLine(stderr, line.problem(problem)); };
+    if (stderrIsTerminal()) {
+        report.progress = [&](qint64 done) {
+            files = done;
+            printLine(stderr, line.progress(done, started.elapsed()));
         };
     }
     const int code = velquor::exportFiles(options, report);
-    if (progressShown)
-        printLine(stderr, QStringLiteral("\n"));
+    printLine(stderr, line.finish(files));
     return code;
 }
 
