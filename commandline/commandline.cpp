@@ -11,7 +11,8 @@ const QString kVersion = QStringLiteral(VELQUOR_VERSION);
 const char *const kDescription =
     "Reads form-result files, the bodies of web-form submissions, as questions and answers.\n"
     "\n"
-    "With FILE, the window opens on FILE's directory with FILE decoded.\n"
+    "With FILE, the window opens on FILE's directory with FILE decoded (on FILE itself when\n"
+    "it is a directory).\n"
     "With --export, the files and directories named are decoded without a window and written\n"
     "to standard output or to OUT:\n"
     "  text   each file's result as the window copies it, a heading before each when several\n"

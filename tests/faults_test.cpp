@@ -402,6 +402,21 @@ TEST_F(DropTest, DroppedFileIsBrowsedToAndDecoded)
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
 
+TEST_F(DropTest, FolderNamedAtStartIsBrowsedToWithNothingDecoded)
+{
+    const QString other = temp.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(other);
+    writeForm(QStringLiteral("b.txt"), "city=Paris", other);
+    start();
+    ASSERT_TRUE(window->openFolder(other));
+    EXPECT_EQ(window->Dir1->path(), other);
+    EXPECT_EQ(window->File1->fileNames(), QStringList{QStringLiteral("b.txt")});
+    EXPECT_TRUE(window->File1->fileName().isEmpty());
+    EXPECT_TRUE(answerColumn().isEmpty());
+    EXPECT_FALSE(window->openFolder(temp.filePath(QStringLiteral("missing"))));
+    EXPECT_EQ(window->Dir1->path(), other);
+}
+
 TEST_F(DropTest, AnythingElseDoesNothing)
 {
     writeForm(QStringLiteral("a.txt"), "q=1");

@@ -125,6 +125,13 @@ bool Form1::openDroppedFile(const QString &path)
     return true;
 }
 
+bool Form1::openFolder(const QString &path)
+{
+    const QString directory = QFileInfo(path).absoluteFilePath();
+    Drive1->setDrive(directory);
+    return setDirectory(directory);
+}
+
 void Form1::DisRefresh()
 {
     clearDecodedView();

@@ -124,6 +124,8 @@ public:
     /// Shows and decodes `path` as if the user had browsed to it and clicked it; false when it
     /// is no file that the lists can show.
     bool openDroppedFile(const QString &path);
+    /// Browses the lists to the directory `path`, nothing decoded; false when it cannot be shown.
+    bool openFolder(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

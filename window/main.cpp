@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -78,7 +79,9 @@ int runWindow(int argc, char *argv[], const QString &file)
     velquor::Form1 window({dialogs, settings, volumes, clipboard});
     dialogs.setParent(&window);
     window.show();
-    if (!file.isEmpty())
+    if (QFileInfo(file).isDir())
+        window.openFolder(file);
+    else if (!file.isEmpty())
         window.openDroppedFile(file); // as if the file were dropped on the window
     return app.exec();
 }
