@@ -193,6 +193,14 @@ TEST_F(PrintTest, DecodedFilePrintsEveryQuestionAndAnswerAtTheirColumns)
     window->Picture3_Click();
     ASSERT_TRUE(QFile::exists(pdfDialogs.pdf));
 
+    // The document is named after the file.
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {pdfDialogs.pdf});
+    ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(pdfinfo.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("^Title: +form\\.txt$"),
+                                                 QRegularExpression::MultilineOption)));
+
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-fixed"), QStringLiteral("6"), pdfDialogs.pdf, QStringLiteral("-")});
     ASSERT_TRUE(pdftotext.waitForFinished(30000));

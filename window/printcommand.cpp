@@ -5,6 +5,7 @@
 #include "reportprinter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 
 namespace velquor {
@@ -12,6 +13,8 @@ namespace velquor {
 void Form1::Picture3_Click()
 {
     QPrinter printer(QPrinter::HighResolution);
+    // The print job, and a PDF's title, carry the decoded file's name.
+    printer.setDocName(QFileInfo(conversion_.FilePath).fileName());
     if (!dialogs_.choosePrinter(printer))
         return; // cancelled: nothing printed, nothing said
     File1->setFocus();
