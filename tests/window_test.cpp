@@ -1,7 +1,10 @@
 #include "colours.h"
 #include "windowfixture.h"
 
+#include <QAccessible>
+
 #include <QTest>
+#include <tuple>
 
 namespace velquor::test {
 namespace {
@@ -38,6 +41,33 @@ TEST_F(StartTest, EmptyStoreOpensAtTheRootInTheDefaultLooks)
     EXPECT_TRUE(messageTexts().isEmpty());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Velquor v1.2"));
     EXPECT_EQ(w.size(), QSize(629, 451));
+}
+
+TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)
+{
+    start();
+    const std::vector<std::tuple<QWidget *, QLabel *, QString>> named = {
+        {window->Drive1, window->Label1, {}}, // a drop-down list's name is the entry it shows
+        {window->Dir1, window->Label2, QStringLiteral("Select the directory")},
+        {window->File1, window->Label3, QStringLiteral("Click the file to decode")},
+        {window->Columns, window->Label4, QStringLiteral("Questions and answers")},
+        {window->display, window->lab7, QStringLiteral("This is the file before it was converted with Velquor !")},
+    };
+    for (const auto &[widget, label, name] : named) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_EQ(label->buddy(), widget);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        if (!name.isEmpty()) {
+            EXPECT_EQ(accessible->text(QAccessible::Name), name);
+            continue;
+        }
+        // Named through its label instead, as the relation a screen reader follows.
+        QStringList labels;
+        for (const auto &[other, relation] : accessible->relations(QAccessible::Label))
+            labels << other->text(QAccessible::Name);
+        EXPECT_EQ(labels, QStringList{label->text()});
+    }
 }
 
 TEST_F(StartTest, StoredSettingsAreApplied)

@@ -157,6 +157,11 @@ void Form1::createLeftColumn()
     File1 = new FileList(this);
     File1->setObjectName(QStringLiteral("File1"));
     File1->setGeometry(twipRect(165, 3480, 2055, 1815));
+    // Each list is named, for a screen reader, by the label above it, its buddy.
+    for (const auto &[label, list] : {std::pair<QLabel *, QWidget *>{Label1, Drive1}, {Label2, Dir1}, {Label3, File1}}) {
+        label->setBuddy(list);
+        list->setAccessibleName(label->text());
+    }
     for (QWidget *list : {static_cast<QWidget *>(Drive1), static_cast<QWidget *>(Dir1),
                           static_cast<QWidget *>(File1)}) {
         QPalette palette = list->palette();
@@ -246,6 +251,7 @@ void Form1::createColumns()
     Columns = new PairView(this);
     Columns->setObjectName(QStringLiteral("Columns"));
     Columns->setAccessibleName(QStringLiteral("Questions and answers"));
+    Label4->setBuddy(Columns);
     QFont font = Columns->font();
     font.setStyleStrategy(QFont::PreferNoShaping); // ligatures would not make the text clearer
     Columns->setFont(font);
@@ -273,6 +279,8 @@ void Form1::createColumns()
     display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     display->setFont(sansFont(9.75));
     display->hide();
+    lab7->setBuddy(display);
+    display->setAccessibleName(lab7->text()); // names the unconverted text for a screen reader
 
     Label6 = makeLabel(this, "Label6", QStringLiteral("processing file"), twipRect(2520, 6045, 1455, 255), sansFont(9.75), Qt::black);
     PBar1 = new QProgressBar(this);
