@@ -2,12 +2,14 @@
 
 #include "qtdialogs.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
+#include <functional>
 
 namespace velquor::test {
 namespace {
@@ -32,6 +34,54 @@ protected:
         startInForms();
     }
 };
+
+TEST_F(FileCommandsTest, ShortcutsPressTheirCommandsOnlyWhileTheyAreEnabled)
+{
+    startWith({{"a.txt", "name=Ann&city=Paris"}, {"b.txt", "q=2"}});
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Key {
+        QKeySequence keys;
+        std::function<int()> pressed; ///< how often the command has run so far
+        bool alwaysEnabled;
+    };
+    const std::vector<Key> keys = {
+        {QKeySequence::Copy, [&] { return int(!clipboard.text.isEmpty()); }, false},
+        {QKeySequence::Save, [&] { return int(dialogs.prompts.size()); }, false},
+        {QKeySequence::Print, [&] { return dialogs.printerDialogs; }, false},
+        {QKeySequence(Qt::Key_Delete), [&] { return int(dialogs.messages.size()); }, false},
+        {QKeySequence::HelpContents, [&] { return int(dialogs.helpShown.size()); }, true},
+    };
+    auto type = [&](const QKeySequence &keys) {
+        QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), keys);
+    };
+    // Nothing decoded yet: only help answers.
+    for (const Key &key : keys) {
+        SCOPED_TRACE(key.keys.toString().toStdString());
+        type(key.keys);
+        EXPECT_EQ(key.pressed(), key.alwaysEnabled ? 1 : 0);
+    }
+    clickFile(QStringLiteral("a.txt"));
+    window->File1->setFocus();
+    dialogs.answers.push_back(MessageResult::No); // keep the file when Delete asks
+    for (const Key &key : keys) {
+        SCOPED_TRACE(key.keys.toString().toStdString());
+        const int before = key.pressed();
+        type(key.keys);
+        EXPECT_EQ(key.pressed(), key.alwaysEnabled ? before + 1 : 1);
+    }
+    EXPECT_EQ(clipboard.text, QStringLiteral("name    =    Ann\r\ncity    =    Paris\r\n"));
+    EXPECT_TRUE(formExists(QStringLiteral("a.txt")));
+
+    // Ctrl+C in the columns with a row selected copies that row; Ctrl+Q leaves.
+    window->Columns->setFocus();
+    window->Columns->selectRow(1);
+    type(QKeySequence::Copy);
+    EXPECT_EQ(clipboard.text, QStringLiteral("city    =    Paris\r\n"));
+    type(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_FALSE(window->isVisible());
+}
 
 TEST_F(FileCommandsTest, UnconvertedViewShowsTheRawTextAndComesBack)
 {

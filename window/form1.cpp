@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 
 namespace velquor {
 namespace {
@@ -125,6 +126,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     createIconRow();
     createColumns();
     createSettingsPanel();
+    createShortcuts();
     connectHandlers();
 
     // Window load.
@@ -136,6 +138,37 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
 }
 
 Form1::~Form1() = default;
+
+void Form1::createShortcuts()
+{
+    // Beside the mnemonics, the keys a desktop user tries first; each presses its command only
+    // while that command is there to press.
+    auto press = [](QAbstractButton *command) {
+        if (!command->isHidden())
+            command->click(); // which does nothing while the command is disabled
+    };
+    const std::pair<QKeySequence, QAbstractButton *> keys[] = {
+        {QKeySequence::Save, Picture4},     {QKeySequence::Print, Picture3},
+        {QKeySequence(Qt::Key_Delete), bruleoff}, {QKeySequence::HelpContents, Picture2},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), Command1},
+    };
+    for (const auto &[key, command] : keys) {
+        auto *shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [press, button = command] { press(button); });
+    }
+    // Copy: the selected rows while the columns have the focus, the selected raw text in the
+    // unconverted view, otherwise the whole result.
+    auto *copy = new QShortcut(QKeySequence::Copy, this);
+    connect(copy, &QShortcut::activated, this, [this, press] {
+        if (Columns->hasFocus() && Columns->copySelectedRows())
+            return;
+        if (display->hasFocus() && display->textCursor().hasSelection()) {
+            display->copy();
+            return;
+        }
+        press(Command2);
+    });
+}
 
 void Form1::createLeftColumn()
 {

@@ -137,6 +137,7 @@ private:
     void createIconRow();
     void createColumns();
     void createSettingsPanel();
+    void createShortcuts();
     void connectHandlers();
     void centreOnScreen();
     void setColumnColours(const QColor &back, const QColor &fore);

@@ -478,20 +478,24 @@ void PairView::changeEvent(QEvent *event)
     }
 }
 
+bool PairView::copySelectedRows()
+{
+    std::vector<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty())
+        return false;
+    Q_EMIT copyRows(rows);
+    return true;
+}
+
 void PairView::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        std::vector<int> rows;
-        for (const QModelIndex &index : selectionModel()->selectedIndexes())
-            rows.push_back(index.row());
-        std::sort(rows.begin(), rows.end());
-        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-        if (rows.empty()) {
-            event->ignore(); // the window's own copy, if any
-            return;
-        }
-        Q_EMIT copyRows(rows);
-        event->accept();
+        // Without a selection, the window's own copy, if any.
+        event->setAccepted(copySelectedRows());
         return;
     }
     QTableView::keyPressEvent(event);

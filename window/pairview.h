@@ -66,6 +66,9 @@ public:
     /// Lays out every block of every row (tests compare it with the rows' real layout).
     void layOutEverything();
 
+    /// Raises copyRows for the selected rows; false when none is selected.
+    bool copySelectedRows();
+
 Q_SIGNALS:
     /// Ctrl+C with rows selected: the selected rows, in order.
     void copyRows(const std::vector<int> &rows);
