@@ -2,6 +2,9 @@
 #include "windowfixture.h"
 
 #include <QAccessible>
+#include <cmath>
+#include <QLabel>
+#include <QApplication>
 
 #include <QTest>
 #include <tuple>
@@ -41,6 +44,49 @@ TEST_F(StartTest, EmptyStoreOpensAtTheRootInTheDefaultLooks)
     EXPECT_TRUE(messageTexts().isEmpty());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Velquor v1.2"));
     EXPECT_EQ(w.size(), QSize(629, 451));
+}
+
+// WCAG's contrast ratio of two colours, from 1 (none) to 21 (black on white).
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(StartTest, DisabledCaptionsStayLegibleAndGreyedUnderAnyTheme)
+{
+    // A dark desktop theme in force when the window is made: the window keeps its own colours.
+    const QPalette before = QApplication::palette();
+    QPalette dark(QColor(0xEE, 0xEE, 0xEE), QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    for (const bool themed : {false, true}) {
+        SCOPED_TRACE(themed ? "dark theme" : "default theme");
+        QApplication::setPalette(themed ? dark : before);
+        start();
+        const QColor grey = window->palette().color(QPalette::Window);
+        EXPECT_EQ(grey, QColor(0xC0, 0xC0, 0xC0));
+        for (QLabel *caption : window->text9) {
+            if (!caption)
+                continue;
+            SCOPED_TRACE(caption->text().toStdString());
+            const QColor enabled = caption->palette().color(QPalette::Active, QPalette::WindowText);
+            const QColor disabled = caption->palette().color(QPalette::Disabled, QPalette::WindowText);
+            EXPECT_GE(contrast(enabled, grey), 7.0);
+            EXPECT_GE(contrast(disabled, grey), 3.0);
+            EXPECT_LT(contrast(disabled, grey), contrast(enabled, grey) / 2); // still plainly greyed
+        }
+        EXPECT_GE(contrast(window->Command1->palette().color(QPalette::ButtonText),
+                           window->Command1->palette().color(QPalette::Button)), 7.0);
+        EXPECT_GE(contrast(window->File1->palette().color(QPalette::Text),
+                           window->File1->palette().color(QPalette::Base)), 7.0);
+        window.reset();
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 
 namespace velquor {
 namespace {
@@ -32,6 +33,20 @@ QFont serifFont(qreal points)
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSizeF(points);
     return font;
+}
+
+// Every role of every group set, from the style's own light palette whatever the desktop's
+// theme, so that no theme mixes its colours with the window's grey; disabled texts a darker
+// grey than the style's, legible on the window at more than 3:1 and still plainly greyed.
+QPalette windowPalette(const QStyle &style)
+{
+    QPalette palette = style.standardPalette();
+    palette.setColor(QPalette::Window, kGrey);
+    const QColor disabledText(0x5F, 0x5F, 0x5F);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    palette.setResolveMask(~QPalette::ResolveMask(0));
+    return palette;
 }
 
 void setTextColour(QWidget *widget, const QColor &colour)
@@ -114,9 +129,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     setWindowTitle(QStringLiteral("Velquor v1.2"));
     setWindowIcon(pictureIcon(QStringLiteral("velquor")));
     setFont(sansFont(8.25));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kGrey);
-    setPalette(palette);
+    setPalette(windowPalette(*style()));
     setAutoFillBackground(true);
     resize(twipsToPixels(9435), twipsToPixels(6765));
     setAcceptDrops(true); // a file dropped on the window is browsed to and decoded
