@@ -12,13 +12,15 @@ void installFontSubstitutions()
     QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
 }
 
-QPixmap picture(const QString &name)
+QPixmap picture(const QString &name, qreal pixelRatio)
 {
-    QPixmap pixmap(32, 32);
+    // Drawn at the screen's own pixel density, so that it stays sharp when the desktop scales.
+    QPixmap pixmap(QSize(kPictureSize, kPictureSize) * pixelRatio);
+    pixmap.setDevicePixelRatio(pixelRatio);
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
     QPainter painter(&pixmap);
-    renderer.render(&painter);
+    renderer.render(&painter, QRectF(0, 0, kPictureSize, kPictureSize));
     return pixmap;
 }
 

@@ -18,8 +18,13 @@ inline QRect twipRect(int left, int top, int width, int height)
 /// The faces the design names, mapped to metric-compatible free faces where they are missing.
 void installFontSubstitutions();
 
-/// One of Velquor's 32 x 32 pictures, drawn from resources/<name>.svg.
-QPixmap picture(const QString &name);
+/// The side of Velquor's pictures, in device-independent pixels.
+inline constexpr int kPictureSize = 32;
+
+/// One of Velquor's pictures, drawn from resources/<name>.svg for a screen of `pixelRatio`
+/// device pixels to a pixel.
+QPixmap picture(const QString &name, qreal pixelRatio);
+/// The same as an icon, drawn from the SVG at whatever size and density it is shown.
 QIcon pictureIcon(const QString &name);
 
 } // namespace velquor

@@ -1,4 +1,5 @@
 #include "colours.h"
+#include "looks.h"
 #include "windowfixture.h"
 
 #include <QAccessible>
@@ -87,6 +88,29 @@ TEST_F(StartTest, DisabledCaptionsStayLegibleAndGreyedUnderAnyTheme)
         window.reset();
     }
     QApplication::setPalette(before);
+}
+
+TEST(Pictures, AreDrawnAtTheScreensDensityFromTheirSvgs)
+{
+    for (const char *name : {"chosen", "help", "print", "remove", "removing", "save", "settings-close",
+                             "settings", "velquor", "view-back", "view"}) {
+        SCOPED_TRACE(name);
+        const QString picture = QString::fromLatin1(name);
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            const QPixmap pixmap = velquor::picture(picture, ratio);
+            EXPECT_EQ(pixmap.size(), QSize(kPictureSize, kPictureSize) * ratio);
+            EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(kPictureSize, kPictureSize));
+        }
+        // The icon at twice the density is drawn again, not the small one enlarged.
+        const QIcon icon = pictureIcon(picture);
+        const QSize size(kPictureSize, kPictureSize);
+        const QImage sharp = icon.pixmap(size, 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage enlarged = icon.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32)
+                                    .scaled(size * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ASSERT_EQ(sharp.size(), size * 2);
+        EXPECT_NE(sharp, enlarged);
+        EXPECT_EQ(sharp, velquor::picture(picture, 2.0).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)

@@ -265,7 +265,7 @@ void Form1::createIconRow()
     }
     bruleon = new QLabel(this);
     bruleon->setObjectName(QStringLiteral("bruleon"));
-    bruleon->setPixmap(picture(QStringLiteral("removing")));
+    bruleon->setPixmap(picture(QStringLiteral("removing"), devicePixelRatioF()));
     bruleon->setAlignment(Qt::AlignCenter);
     bruleon->setGeometry(twipRect(4455, 285, 480, 480));
     bruleon->hide();

@@ -30,7 +30,7 @@ QLabel *indicator(QWidget *page, const char *name, QRect place, bool shown)
 {
     auto *label = new QLabel(page);
     label->setObjectName(QString::fromLatin1(name));
-    label->setPixmap(picture(QStringLiteral("chosen")));
+    label->setPixmap(picture(QStringLiteral("chosen"), label->devicePixelRatioF()));
     label->setGeometry(place);
     label->setVisible(shown);
     return label;
