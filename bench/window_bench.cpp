@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #ifdef __linux__
 #include <dirent.h>
@@ -362,6 +364,52 @@ void BM_List100000Files(benchmark::State &state)
     state.SetLabel("target <= 2 x readdir + sort");
 }
 
+// A burst of 1,000 files arriving in the shown folder, written by another thread: how often
+// the file list reads the folder again, and how late the window's event loop runs meanwhile.
+void BM_FolderBurst1000Files(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Bench bench(accentedFormInput(1024, 15));
+        bench.window->show();
+        if (!QTest::qWaitForWindowExposed(bench.window.get())) {
+            state.SkipWithError("the window did not show");
+            return;
+        }
+        const QString folder = bench.temp.path();
+        const int refreshesBefore = bench.window->File1->followedChanges();
+        qint64 worstLateMs = 0;
+        QElapsedTimer beat;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            worstLateMs = std::max(worstLateMs, beat.restart() - 5);
+        });
+        QElapsedTimer timer;
+        timer.start();
+        beat.start();
+        ticker.start();
+        std::thread writer([&] {
+            for (int i = 0; i < 1000; ++i) {
+                QFile f(folder + QStringLiteral("/arrived%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write("q=1");
+            }
+        });
+        const bool all = QTest::qWaitFor([&] { return bench.window->File1->fileNames().size() >= 1001; }, 10000);
+        writer.join();
+        QTest::qWait(2 * FileList::kFollowMs); // any refresh still on its way
+        ticker.stop();
+        if (!all) {
+            state.SkipWithError("the arrivals did not show");
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.counters["refreshes"] = bench.window->File1->followedChanges() - refreshesBefore;
+        state.counters["worst_late_ms"] = double(worstLateMs);
+    }
+    state.SetLabel("targets: refreshes <= 5, worst_late_ms < 50");
+}
+
 #ifdef __linux__
 // Peak memory of the window over its size before a 16 MiB click, in a fresh process.
 void BM_WindowPeakMemory_16MiB(benchmark::State &state)
@@ -378,6 +426,7 @@ BENCHMARK(BM_ClickToColumns_16MiB_1Field)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_UnconvertedView_16MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UnconvertedScrollStep_16MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_List100000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FolderBurst1000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 #ifdef __linux__
 BENCHMARK(BM_WindowPeakMemory_16MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif

@@ -197,9 +197,41 @@ FileList::FileList(QWidget *parent) : QListView(parent)
     setUniformItemSizes(true); // lets a list of 100,000 files lay out at once
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected) {
-                if (!selected.isEmpty())
+                if (!selected.isEmpty() && !following_)
                     Q_EMIT clicked();
             });
+    // Changes are gathered: the first starts the wait, those during it ride along.
+    followTimer_.setSingleShot(true);
+    followTimer_.setInterval(kFollowMs);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!followTimer_.isActive())
+            followTimer_.start();
+    });
+    connect(&followTimer_, &QTimer::timeout, this, &FileList::follow);
+}
+
+void FileList::follow()
+{
+    ++followed_;
+    const QString selected = fileName();
+    const QStringList names = listableDirectory(path_).isEmpty() ? QStringList() : sortedNames(path_);
+    if (names == model_.stringList())
+        return;
+    following_ = true;
+    const QModelIndex current = currentIndex();
+    const int top = indexAt(QPoint(0, 0)).row();
+    model_.setStringList(names);
+    const int row = selected.isEmpty() ? -1 : int(names.indexOf(selected));
+    if (row >= 0)
+        selectionModel()->setCurrentIndex(model_.index(row, 0), QItemSelectionModel::ClearAndSelect);
+    else if (current.isValid())
+        selectionModel()->setCurrentIndex(model_.index(std::min(current.row(), int(names.size()) - 1), 0),
+                                          QItemSelectionModel::NoUpdate);
+    if (top >= 0)
+        scrollTo(model_.index(std::min(top, int(names.size()) - 1), 0), QAbstractItemView::PositionAtTop);
+    following_ = false;
+    if (!selected.isEmpty() && row < 0)
+        Q_EMIT selectedFileLeft();
 }
 
 bool FileList::setPath(const QString &path)
@@ -215,10 +247,14 @@ bool FileList::setPath(const QString &path)
 
 bool FileList::refresh()
 {
+    followTimer_.stop();
+    if (!watcher_.directories().isEmpty())
+        watcher_.removePaths(watcher_.directories());
     if (listableDirectory(path_).isEmpty()) {
         model_.setStringList({});
         return false;
     }
+    watcher_.addPath(path_);
     const QStringList names = sortedNames(path_);
     model_.setStringList(names);
     return true;
@@ -226,6 +262,9 @@ bool FileList::refresh()
 
 void FileList::clearList()
 {
+    followTimer_.stop();
+    if (!watcher_.directories().isEmpty())
+        watcher_.removePaths(watcher_.directories());
     path_.clear();
     model_.setStringList({});
 }

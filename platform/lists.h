@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QListView>
 #include <QListWidget>
+#include <QFileSystemWatcher>
 #include <QStringListModel>
+#include <QTimer>
 
 namespace velquor {
 
@@ -61,10 +63,15 @@ private:
     QIcon openIcon_, closedIcon_; ///< the style's folder pictures, looked up once
 };
 
-/// The file list: the files of a directory, sorted by name, without hidden files.
+/// The file list: the files of a directory, sorted by name, without hidden files. It follows
+/// the directory: files that arrive, leave or are renamed there show within a second, a burst
+/// of changes costing a refresh every kFollowMs at most, and the selection is kept.
 class FileList : public QListView {
     Q_OBJECT
 public:
+    /// How long the list waits after a change in its directory before it reads it again.
+    static constexpr int kFollowMs = 200;
+
     explicit FileList(QWidget *parent = nullptr);
     QString path() const { return path_; }
     /// Lists the files of `path`, with none selected; false when it cannot be listed.
@@ -79,17 +86,28 @@ public:
     /// Selects the file at `row` as a click would.
     void selectRow(int row);
 
+    /// Times the list has read its directory again after a change there.
+    int followedChanges() const { return followed_; }
+
 Q_SIGNALS:
     /// The selection moved to a file, by mouse or by the arrow keys.
     void clicked();
+    /// The selected file left the directory while the list followed it.
+    void selectedFileLeft();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void follow();
+
     QString path_;
     QStringListModel model_;
+    QFileSystemWatcher watcher_;
+    QTimer followTimer_;
+    bool following_ = false; ///< a refresh after a change: the kept selection is no click
+    int followed_ = 0;
 };
 
 } // namespace velquor

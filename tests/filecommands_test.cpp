@@ -83,6 +83,44 @@ TEST_F(FileCommandsTest, ShortcutsPressTheirCommandsOnlyWhileTheyAreEnabled)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(FileCommandsTest, FileListFollowsItsFolderKeepingTheSelection)
+{
+    startWith({{"b.txt", "name=Ann&city=Paris"}, {"d.txt", "q=2"}});
+    clickFile(QStringLiteral("b.txt"));
+    auto listed = [&](const QStringList &names) {
+        return QTest::qWaitFor([&] { return window->File1->fileNames() == names; }, 3000);
+    };
+    const QDir folder(forms());
+    // Arrives, is renamed, leaves: the list follows, b.txt stays selected and decoded.
+    writeForm(QStringLiteral("a.txt"), "q=1");
+    ASSERT_TRUE(listed({"a.txt", "b.txt", "d.txt"}));
+    ASSERT_TRUE(QFile::rename(folder.filePath(QStringLiteral("d.txt")), folder.filePath(QStringLiteral("c.txt"))));
+    ASSERT_TRUE(listed({"a.txt", "b.txt", "c.txt"}));
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("a.txt"))));
+    ASSERT_TRUE(listed({"b.txt", "c.txt"}));
+    EXPECT_EQ(window->File1->fileName(), QStringLiteral("b.txt"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("Ann\nParis\n"));
+    EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // A burst of arrivals costs a few readings of the folder, not one each.
+    const int before = window->File1->followedChanges();
+    for (int i = 0; i < 1000; ++i)
+        writeForm(QStringLiteral("burst%1.txt").arg(i, 4, 10, QLatin1Char('0')), "q=1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->File1->fileNames().size() == 1002; }, 5000));
+    QTest::qWait(2 * FileList::kFollowMs);
+    EXPECT_LE(window->File1->followedChanges() - before, 10);
+    EXPECT_EQ(window->File1->fileName(), QStringLiteral("b.txt"));
+
+    // The decoded file leaves: its columns stay to be read, the commands cannot act on it.
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("b.txt"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->File1->fileNames().size() == 1001; }, 3000));
+    EXPECT_TRUE(window->File1->fileName().isEmpty());
+    EXPECT_EQ(answerColumn(), QStringLiteral("Ann\nParis\n"));
+    EXPECT_EQ(enabledResultCommands(), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(FileCommandsTest, UnconvertedViewShowsTheRawTextAndComesBack)
 {
     startWith({{"a.txt", "name=Ann\r\n&city=Paris"}});

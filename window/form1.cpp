@@ -365,6 +365,8 @@ void Form1::connectHandlers()
     connect(Dir1, &DirectoryList::clicked, this, &Form1::Dir1_Click, Qt::DirectConnection);
     connect(Dir1, &DirectoryList::gotFocus, this, &Form1::Dir1_GotFocus, Qt::DirectConnection);
     connect(File1, &FileList::clicked, this, &Form1::File1_Click, Qt::DirectConnection);
+    // The decoded file left its folder: its columns stay to be read, but no command can act.
+    connect(File1, &FileList::selectedFileLeft, this, [this] { setResultCommandsEnabled(false); });
 
     const std::pair<QAbstractButton *, void (Form1::*)()> handlers[] = {
         {Command1, &Form1::Command1_Click},
