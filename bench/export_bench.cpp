@@ -55,7 +55,12 @@ Folder &folder()
     return shared;
 }
 
-QString outputFolder(const QString &fallback);
+// Where the benchmarks write their exports: a memory file system where there is one, so that
+// the disk's flush of the replaced file is not what is measured.
+QString outputFolder(const QString &fallback)
+{
+    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : fallback;
+}
 
 // One export of the folder; seconds taken, or a negative number when it failed.
 double exportOnce(const QString &path, ExportFormat format, int threads, const QString &output)
@@ -155,13 +160,6 @@ void BM_ExportFolderPeakMemory(benchmark::State &state)
     state.SetLabel("target < 200 MiB");
 }
 #endif
-
-// Where the benchmarks write their exports: a memory file system where there is one, so that
-// the disk's flush of the replaced file is not what is measured.
-QString outputFolder(const QString &fallback)
-{
-    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : fallback;
-}
 
 void BM_ExportOneFile_16MiB(benchmark::State &state)
 {

@@ -149,9 +149,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("--export takes text, csv or jsonl, not '%1'").arg(format));
     if (positional.isEmpty())
         return failure(QStringLiteral("--export needs a file or a directory"));
-    for (const QString &path : positional)
-        if (!QFileInfo::exists(path))
-            return failure(path + QStringLiteral(": No such file or directory"));
+    // A path that does not exist is the export's own usage error, told before anything is written.
     if (parser.isSet(jobs)) {
         bool ok = false;
         options.threads = parser.value(jobs).toInt(&ok);

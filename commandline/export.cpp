@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>

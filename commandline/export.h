@@ -8,7 +8,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <cstdio>
 #include <functional>
 
 namespace velquor {
