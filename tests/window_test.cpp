@@ -1,9 +1,11 @@
 #include "colours.h"
+#include "focusring.h"
 #include "looks.h"
 #include "windowfixture.h"
 
 #include <QAccessible>
 #include <cmath>
+#include <QGroupBox>
 #include <QLabel>
 #include <QApplication>
 
@@ -418,6 +420,100 @@ TEST_F(PanelTest, ColoursChosenCancelledAndDefault)
     EXPECT_EQ(swatchOf(w.SSTab1->color->ForeC), QColor(0, 255, 0));
     EXPECT_EQ(w.BackColorSetting, 0u);
     EXPECT_EQ(w.ForeColorSetting, 0x00FF00u);
+}
+
+using LayoutTest = WindowTest;
+
+TEST_F(LayoutTest, LargerWindowGrowsTheFileListAndColumnsInProportionAndNeverShrinksBelowItsDesign)
+{
+    writeForm(QStringLiteral("a.txt"), "name=Ann&city=Paris");
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    Form1 &w = *window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QSize design(629, 451);
+    EXPECT_EQ(w.size(), design);
+    EXPECT_EQ(w.minimumSize(), design);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QImage atDesign = w.grab().toImage();
+
+    // How each control moves (dx, dy) and grows (dw, dh) with the window 300 wider and 200
+    // taller: the columns share the width as 153 to 297, their design widths.
+    struct Growth {
+        QWidget *widget;
+        int dx, dy, dw, dh;
+    };
+    const std::vector<Growth> growths = {
+        {w.Shape1, 0, 0, 0, 200},     {w.Dir1, 0, 0, 0, 0},       {w.File1, 0, 0, 0, 200},
+        {w.Command2, 0, 200, 0, 0},   {w.Command1, 0, 200, 0, 0}, {w.Frame2, 0, 0, 300, 0},
+        {w.Picture2, 0, 0, 0, 0},     {w.Label4, 0, 0, 0, 0},     {w.Question, 0, 0, 102, 200},
+        {w.Reponse, 102, 0, 198, 200}, {w.Label5, 102, 0, 0, 0},  {w.Columns, 0, 0, 300, 200},
+        {w.PBar1, 0, 200, 300, 0},    {w.Label6, 0, 200, 0, 0},   {w.display, 0, 0, 300, 200},
+        {w.SSTab1, 150, 100, 0, 0},
+    };
+    std::vector<QRect> designed;
+    for (const Growth &g : growths)
+        designed.push_back(g.widget->geometry());
+    w.resize(design + QSize(300, 200));
+    for (std::size_t i = 0; i < growths.size(); ++i) {
+        const Growth &g = growths[i];
+        SCOPED_TRACE(g.widget->objectName().toStdString());
+        EXPECT_EQ(g.widget->geometry(), designed[i].adjusted(g.dx, g.dy, g.dx + g.dw, g.dy + g.dh));
+    }
+    // The grey gap between the boxes keeps its width; answers only spans both boxes' place.
+    EXPECT_EQ(w.Reponse->x() - (w.Question->x() + w.Question->width()), 8);
+    w.Command4_Click();
+    EXPECT_EQ(w.Reponse->geometry(), QRect(166, 105, 454 + 300, 297 + 200));
+    EXPECT_EQ(w.Label5->x(), 166);
+    EXPECT_EQ(w.Columns->geometry(), w.Reponse->geometry());
+    w.Command5_Click();
+
+    // Back at the design size every pixel is as it was; smaller is refused.
+    w.resize(design);
+    EXPECT_EQ(w.grab().toImage(), atDesign);
+    w.resize(design - QSize(100, 100));
+    EXPECT_EQ(w.size(), design);
+}
+
+TEST_F(LayoutTest, TabVisitsTheControlsInTheDesignedOrderBothWaysAndTheFocusIsDrawn)
+{
+    writeForm(QStringLiteral("a.txt"), "name=Ann&city=Paris");
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    Form1 &w = *window;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const std::vector<QWidget *> order = {w.Command1, w.Drive1,  w.Dir1,     w.File1,
+                                          w.Command2, w.voiroff, w.bruleoff, w.Picture4,
+                                          w.Picture3, w.picoff,  w.Picture2, w.Columns};
+    auto *ring = w.findChild<FocusRing *>(QStringLiteral("FocusRing"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.Command1); // where the window opens
+    for (const bool backwards : {false, true}) {
+        SCOPED_TRACE(backwards ? "Shift+Tab" : "Tab");
+        for (std::size_t step = 0; step <= order.size(); ++step) {
+            const std::size_t at = backwards ? (order.size() - step) % order.size() : step % order.size();
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_EQ(focused, order[at]) << "step " << step << ": "
+                                          << (focused ? focused->objectName().toStdString() : "nothing");
+            // The ring lies around the control, in the window's blue, on every side.
+            EXPECT_EQ(ring->target(), focused);
+            EXPECT_TRUE(ring->isVisible());
+            const QRect control(focused->mapTo(&w, QPoint(0, 0)), focused->size());
+            const QImage shot = w.grab().toImage();
+            const int out = FocusRing::kGap + 1;
+            for (const QPoint &p : {QPoint(control.left() - out, control.center().y()),
+                                    QPoint(control.right() + out, control.center().y()),
+                                    QPoint(control.center().x(), control.top() - out),
+                                    QPoint(control.center().x(), control.bottom() + out)})
+                EXPECT_EQ(QColor(shot.pixel(p)), QColor(0, 0, 0xFF)) << p.x() << "," << p.y();
+            QTest::keyClick(focused, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        if (!backwards) // one Shift+Tab back to where the walk began
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    }
 }
 
 class LeavingTest : public WindowTest, public ::testing::WithParamInterface<bool> {};

@@ -19,6 +19,9 @@ const QColor kBlue(0, 0, 0xFF);
 const QColor kRed(0xFF, 0, 0);
 const QString kSettingsNotStored = QStringLiteral("The settings could not be stored");
 constexpr int kTextMargin = 4; // between a box's frame and its text
+const QSize kDesignSize(twipsToPixels(9435), twipsToPixels(6765));
+// The question box's share of the width the two boxes grow by, as their design widths share it.
+constexpr double kQuestionShare = 2295.0 / (2295 + 4455);
 
 QFont sansFont(qreal points, bool bold = false)
 {
@@ -120,7 +123,8 @@ struct CaptionEntry {
 
 Form1::Form1(const Form1Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       dialogs_(services.dialogs), settings_(services.settings), clipboard_(services.clipboard),
       conversion_(*this, *this, services.dialogs)
 {
@@ -131,7 +135,8 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     setFont(sansFont(8.25));
     setPalette(windowPalette(*style()));
     setAutoFillBackground(true);
-    resize(twipsToPixels(9435), twipsToPixels(6765));
+    resize(kDesignSize);
+    setMinimumSize(kDesignSize); // smaller, the controls would be cut
     setAcceptDrops(true); // a file dropped on the window is browsed to and decoded
 
     Drive1 = new DriveList(services.volumes, this);
@@ -140,6 +145,9 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     createColumns();
     createSettingsPanel();
     createShortcuts();
+    orderTabs();
+    followSize();
+    focusRing_ = new FocusRing(this, kBlue);
     connectHandlers();
 
     // Window load.
@@ -181,6 +189,50 @@ void Form1::createShortcuts()
         }
         press(Command2);
     });
+}
+
+void Form1::orderTabs()
+{
+    // From the exit button through the lists, the copy button and the icons to the columns,
+    // then the unconverted text and the settings panel where they are shown.
+    QWidget *const order[] = {Command1, Drive1, Dir1, File1, Command2, voiroff, voiron,
+                              bruleoff, Picture4, Picture3, picoff, picon, Picture2,
+                              Columns, display, SSTab1};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::followSize()
+{
+    // Larger than designed, the file list and the two columns take the extra room; what lies
+    // under them moves down, and what spans the right-hand side widens with it.
+    using S = Growth::Shares;
+    const std::pair<QWidget *, S> shares[] = {
+        {Shape1, {0, 0, 0, 1}},
+        {File1, {0, 0, 0, 1}},
+        {Command2, {0, 1, 0, 0}},
+        {Command1, {0, 1, 0, 0}},
+        {Frame2, {0, 0, 1, 0}},
+        {Question, {0, 0, kQuestionShare, 1}},
+        {Reponse, {kQuestionShare, 0, 1 - kQuestionShare, 1}},
+        {Label5, {kQuestionShare, 0, 0, 0}},
+        {lab7, {0, 0, 1, 0}},
+        {display, {0, 0, 1, 1}},
+        {SSTab1, {0.5, 0.5, 0, 0}}, // stays in the middle of the columns' place
+        {Label6, {0, 1, 0, 0}},
+        {PBar1, {0, 1, 1, 0}},
+    };
+    for (const auto &[widget, share] : shares)
+        growth_.follow(widget, share);
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    growth_.grow(size() - kDesignSize);
+    placeColumns();
+    if (focusRing_)
+        focusRing_->surround();
 }
 
 void Form1::createLeftColumn()
@@ -225,11 +277,6 @@ void Form1::createLeftColumn()
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipRect(165, 6000, 2055, 375));
     Command1->setFont(sansFont(9.75, true));
-
-    setTabOrder(Command1, Drive1);
-    setTabOrder(Drive1, Dir1);
-    setTabOrder(Dir1, File1);
-    setTabOrder(File1, Command2);
 }
 
 void Form1::createIconRow()
@@ -324,6 +371,7 @@ void Form1::createColumns()
     display->setGeometry(twipRect(2730, 3000, 6525, 855));
     display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     display->setFont(sansFont(9.75));
+    display->setTabChangesFocus(true); // nothing can be typed into the unconverted text
     display->hide();
     lab7->setBuddy(display);
     display->setAccessibleName(lab7->text()); // names the unconverted text for a screen reader
@@ -538,6 +586,17 @@ void Form1::placeColumns()
     Reponse->setVisible(columnsShown_);
     Question->setVisible(columnsShown_ && both);
     ColumnGap->setVisible(columnsShown_ && both);
+}
+
+void Form1::designAnswerBox(bool answersOnly)
+{
+    // Answers only: the answer box over both boxes' place, growing by both their shares.
+    const QRect box = growth_.design(Reponse);
+    const QRect label = growth_.design(Label5);
+    const int left = answersOnly ? 166 : 326;
+    const double share = answersOnly ? 0 : kQuestionShare;
+    growth_.redesign(Reponse, QRect(left, box.y(), answersOnly ? 454 : 297, box.height()), {share, 0, 1 - share, 1});
+    growth_.redesign(Label5, QRect(left, label.y(), label.width(), label.height()), {share, 0, 0, 0});
 }
 
 void Form1::setColumnColours(const QColor &back, const QColor &fore)

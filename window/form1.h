@@ -2,6 +2,8 @@
 
 #include "clipboard.h"
 #include "conversion.h"
+#include "focusring.h"
+#include "growth.h"
 #include "interfaces.h"
 #include "lists.h"
 #include "pairview.h"
@@ -131,6 +133,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createLeftColumn();
@@ -138,12 +141,15 @@ private:
     void createColumns();
     void createSettingsPanel();
     void createShortcuts();
+    void orderTabs();
+    void followSize(); // how each control moves and grows when the window is made larger
     void connectHandlers();
     void centreOnScreen();
     void setColumnColours(const QColor &back, const QColor &fore);
     void setResultCommandsEnabled(bool enabled);
     void setColumnsVisible(bool visible); // the two columns and their headings
     void placeColumns(); // the view under the boxes of the layout in force
+    void designAnswerBox(bool answersOnly); // the answer box and its heading, of a layout
     StoredSettings currentSettings() const;
     void showLayout(bool answersOnly);
     void showLetterCase(LetterCase letterCase);
@@ -171,6 +177,8 @@ private:
     SettingsStore &settings_;
     Clipboard &clipboard_;
     Conversion conversion_;
+    Growth growth_;
+    FocusRing *focusRing_ = nullptr;
     /// The directory last shown on each volume during this run, by volume root.
     std::map<QString, QString> currentDirectory_;
     bool driveFallback_ = false; // the drive handler is returning to the system volume

@@ -59,8 +59,7 @@ void Form1::showLetterCase(LetterCase letterCase)
 void Form1::Command4_Click()
 {
     showLayout(true);
-    Label5->move(166, Label5->y());
-    Reponse->setGeometry(166, Reponse->y(), 454, Reponse->height());
+    designAnswerBox(true);
     conversion_.AnswersOnly = kTrue;
     placeColumns();
 }
@@ -68,8 +67,7 @@ void Form1::Command4_Click()
 void Form1::Command5_Click()
 {
     showLayout(false);
-    Reponse->setGeometry(326, Reponse->y(), 297, Reponse->height());
-    Label5->move(326, Label5->y());
+    designAnswerBox(false);
     conversion_.AnswersOnly = kFalse;
     placeColumns();
 }

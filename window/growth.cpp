@@ -1,0 +1,62 @@
+#include "growth.h"
+
+#include <QWidget>
+#include <cmath>
+
+namespace velquor {
+
+void Growth::follow(QWidget *widget, Shares shares)
+{
+    entries_.push_back({widget, widget->geometry(), shares});
+}
+
+void Growth::redesign(QWidget *widget, QRect design, Shares shares)
+{
+    for (Entry &entry : entries_) {
+        if (entry.widget == widget) {
+            entry.design = design;
+            entry.shares = shares;
+            place(entry);
+            return;
+        }
+    }
+    entries_.push_back({widget, design, shares});
+    place(entries_.back());
+}
+
+QRect Growth::design(const QWidget *widget) const
+{
+    const Entry *entry = find(widget);
+    return entry ? entry->design : widget->geometry();
+}
+
+void Growth::grow(QSize extra)
+{
+    extra_ = extra.expandedTo({0, 0});
+    for (const Entry &entry : entries_)
+        place(entry);
+}
+
+void Growth::place(const Entry &entry) const
+{
+    // Both edges are rounded from their own shares, so two controls whose shares meet (one's
+    // left and width, the next one's left) keep the gap they have at the design size.
+    const auto moved = [](int edge, double share, int extra) { return edge + int(std::lround(share * extra)); };
+    const QRect &d = entry.design;
+    const Shares &s = entry.shares;
+    const int left = moved(d.left(), s.left, extra_.width());
+    const int right = moved(d.left() + d.width(), s.left + s.width, extra_.width());
+    const int top = moved(d.top(), s.top, extra_.height());
+    const int bottom = moved(d.top() + d.height(), s.top + s.height, extra_.height());
+    entry.widget->setGeometry(left, top, right - left, bottom - top);
+}
+
+const Growth::Entry *Growth::find(const QWidget *widget) const
+{
+    for (const Entry &entry : entries_)
+        if (entry.widget == widget)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace velquor
