@@ -410,6 +410,92 @@ void BM_FolderBurst1000Files(benchmark::State &state)
     state.SetLabel("targets: refreshes <= 5, worst_late_ms < 50");
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// From a new size to the window painted at it, once, as the event loop paints it.
+double resizedAndPainted(QWidget &window, PaintCounter &counter, QSize size)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int before = counter.paints;
+    window.resize(size);
+    while (counter.paints == before && !timer.hasExpired(1000))
+        QCoreApplication::processEvents();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Resizing the window from its design size to 1600 x 1000 and back in 20 steps each way, with
+// `form` decoded: one step, from the new size to the window painted at it, beside a bare
+// window of the same sizes filled with its background.
+void resizeSteps(benchmark::State &state, const QByteArray &form)
+{
+    Bench bench(form);
+    Form1 &window = *bench.window;
+    QWidget bare;
+    bare.setAutoFillBackground(true);
+    bare.resize(window.size());
+    window.show();
+    bare.show();
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowExposed(&bare)) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
+    window.File1->selectRow(int(window.File1->fileNames().indexOf(QStringLiteral("form.txt"))));
+    if (!bench.dialogs.messages.empty() || window.Columns->pairs().rowCount() == 0) {
+        state.SkipWithError("the file did not decode");
+        return;
+    }
+    PaintCounter windowPaints(&window);
+    PaintCounter barePaints(&bare);
+    const QSize design = window.size();
+    const QSize large(1600, 1000);
+    constexpr int kSteps = 20;
+    std::vector<QSize> sizes;
+    for (int i = 1; i <= kSteps; ++i)
+        sizes.push_back(design + (large - design) * i / kSteps);
+    for (int i = kSteps - 1; i >= 0; --i)
+        sizes.push_back(design + (large - design) * i / kSteps);
+    std::size_t next = 0;
+    double worst = 0;
+    double bareTotal = 0;
+    for (auto _ : state) {
+        const QSize size = sizes[next++ % sizes.size()];
+        const double seconds = resizedAndPainted(window, windowPaints, size);
+        state.SetIterationTime(seconds);
+        worst = std::max(worst, seconds);
+        bareTotal += resizedAndPainted(bare, barePaints, size);
+        if (window.size() != size) {
+            state.SkipWithError("the window did not take the size");
+            return;
+        }
+    }
+    state.counters["worst_step_ms"] = 1e3 * worst;
+    state.counters["bare_window_ms"] = 1e3 * bareTotal / double(state.iterations());
+    state.SetLabel("target < 16.7 ms a step (one frame at 60 Hz)");
+}
+
+void BM_ResizeStep_1KB(benchmark::State &state)
+{
+    resizeSteps(state, typicalAccentedInput());
+}
+// Both columns full of text at every size.
+void BM_ResizeStep_1MiB(benchmark::State &state)
+{
+    resizeSteps(state, accentedFormInput(1 << 20, 100));
+}
+
 #ifdef __linux__
 // Peak memory of the window over its size before a 16 MiB click, in a fresh process.
 void BM_WindowPeakMemory_16MiB(benchmark::State &state)
@@ -427,6 +513,8 @@ BENCHMARK(BM_UnconvertedView_16MiB)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_UnconvertedScrollStep_16MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_List100000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FolderBurst1000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResizeStep_1KB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ResizeStep_1MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 #ifdef __linux__
 BENCHMARK(BM_WindowPeakMemory_16MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif

@@ -55,9 +55,14 @@ TEST_F(PairViewTest, RowsAreAsTallAsTheirTallerSideInBothLayouts)
            longQuestion.toUtf8().replace(' ', '+') + "=yes&last=x");
     const std::vector<std::pair<QString, QString>> rows = {
         {QStringLiteral("short"), longAnswer}, {longQuestion, QStringLiteral("yes")}, {QStringLiteral("last"), QStringLiteral("x")}};
-    for (const bool answersOnly : {false, true}) {
-        SCOPED_TRACE(answersOnly ? "answers only" : "both columns");
+    // Each width is met again after another, so that rows laid out before are broken anew.
+    const QSize design = window->size();
+    const std::vector<std::pair<bool, int>> layouts = {
+        {false, 0}, {true, 0}, {false, 0}, {false, 300}, {true, 300}, {false, 0}};
+    for (const auto &[answersOnly, wider] : layouts) {
+        SCOPED_TRACE(std::string(answersOnly ? "answers only" : "both columns") + ", wider by " + std::to_string(wider));
         answersOnly ? window->Command4_Click() : window->Command5_Click();
+        window->resize(design + QSize(wider, 0));
         view().layOutEverything();
         const int inset = view().viewport()->x();
         const int questionWidth = window->Question->width() - 2 * inset;

@@ -293,9 +293,10 @@ int PairView::estimate(const Block &block, int width) const
     return std::max(1, int(lines)) * lineHeight_;
 }
 
-void PairView::invalidateLayouts()
+void PairView::invalidateLayouts(Layouts layouts)
 {
-    shown_.clear();
+    if (layouts == Layouts::Drop)
+        shown_.clear();
     for (Row &r : rows_)
         for (Cell &cell : r.sides)
             for (Block &block : cell.blocks)
@@ -332,46 +333,54 @@ void PairView::refreshRowHeight(int row)
 
 QTextLayout *PairView::layoutOf(int row, int side, int block)
 {
-    for (auto it = shown_.begin(); it != shown_.end(); ++it) {
-        if (it->row == row && it->side == side && it->block == block) {
-            shown_.splice(shown_.begin(), shown_, it);
-            return shown_.front().layout.get();
-        }
-    }
+    auto it = std::find_if(shown_.begin(), shown_.end(), [&](const Shown &s) {
+        return s.row == row && s.side == side && s.block == block;
+    });
     Cell &cell = rows_[std::size_t(row)].sides[side];
     Block &b = cell.blocks[std::size_t(block)];
-    const QByteArray &text = model_.cell(row, side);
-    auto layout = std::make_unique<QTextLayout>(
-        QString::fromUtf8(text.constData() + b.begin, b.end - b.begin), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    const int width = laidOutWidth_[side];
-    qreal y = 0;
-    layout->beginLayout();
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
+    if (it != shown_.end()) {
+        shown_.splice(shown_.begin(), shown_, it);
+    } else {
+        const QByteArray &text = model_.cell(row, side);
+        auto layout = std::make_unique<QTextLayout>(
+            QString::fromUtf8(text.constData() + b.begin, b.end - b.begin), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        shown_.push_front({row, side, block, std::move(layout)});
+        if (shown_.size() > kKeptLayouts)
+            shown_.pop_back();
     }
-    layout->endLayout();
-    const int height = std::max(lineHeight_, int(std::ceil(y)));
-    cell.height += height - b.height;
-    b.height = height;
-    b.exact = true;
-
-    shown_.push_front({row, side, block, std::move(layout)});
-    if (shown_.size() > kKeptLayouts)
-        shown_.pop_back();
-    return shown_.front().layout.get();
+    Shown &shown = shown_.front();
+    // At a new width the lines are broken again; the text keeps its shaping, which is most
+    // of the cost of laying it out.
+    const int width = laidOutWidth_[side];
+    if (shown.width != width) {
+        qreal y = 0;
+        shown.layout->beginLayout();
+        for (QTextLine line = shown.layout->createLine(); line.isValid(); line = shown.layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        shown.layout->endLayout();
+        shown.width = width;
+        shown.height = std::max(lineHeight_, int(std::ceil(y)));
+    }
+    if (!b.exact) {
+        cell.height += shown.height - b.height;
+        b.height = shown.height;
+        b.exact = true;
+    }
+    return shown.layout.get();
 }
 
 bool PairView::layOutVisible()
 {
     bool changed = false;
     if (laidOutWidth_[0] != textWidth(0) || laidOutWidth_[1] != textWidth(1)) {
-        invalidateLayouts(); // a new width: every layout is stale
+        invalidateLayouts(Layouts::Reflow); // a new width: every line break is stale
         changed = true;
     }
     const int visibleHeight = viewport()->height();
@@ -434,12 +443,14 @@ void PairView::paintCell(QPainter &painter, const QRect &rect, int row, int side
     painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
     painter.setFont(font());
     const int visibleHeight = viewport()->height();
+    // Of a block partly in view, only the lines in view are drawn.
+    const QRectF inView(text.left(), 0, text.width(), visibleHeight);
     Cell &cell = rows_[std::size_t(row)].sides[side];
     int y = rect.top();
     for (std::size_t b = 0; b < cell.blocks.size() && y < visibleHeight; ++b) {
         const int height = cell.blocks[b].height;
         if (y + height > 0 && cell.blocks[b].exact)
-            layoutOf(row, side, int(b))->draw(&painter, QPointF(text.left(), y));
+            layoutOf(row, side, int(b))->draw(&painter, QPointF(text.left(), y), {}, inView);
         y += height;
     }
 }

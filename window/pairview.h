@@ -100,11 +100,16 @@ private:
     struct Shown {
         int row, side, block;
         std::unique_ptr<QTextLayout> layout;
+        int width = -1; ///< the lines were broken at, or -1 before they are
+        int height = 0; ///< of the lines at that width
     };
+    /// What a change keeps of the laid-out blocks: their shaped text for new line breaks (a
+    /// new width), or nothing (new texts or a new font).
+    enum class Layouts { Reflow, Drop };
 
     void cutBlocks();
     void estimateAll();
-    void invalidateLayouts();
+    void invalidateLayouts(Layouts layouts = Layouts::Drop);
     int textWidth(int side) const;
     int estimate(const Block &block, int width) const;
     QTextLayout *layoutOf(int row, int side, int block);
