@@ -70,6 +70,7 @@ double exportOnce(const QString &path, ExportFormat format, int threads, const Q
     options.paths = {path};
     options.threads = threads;
     options.output = output;
+    prepareExportProcess(); // as the program does
     QElapsedTimer timer;
     timer.start();
     const int code = exportFiles(options, {[](const QString &) {}, {}});
@@ -173,6 +174,7 @@ void BM_ExportOneFile_16MiB(benchmark::State &state)
         return;
     }
     file.close();
+    prepareExportProcess(); // as the program does
     for (auto _ : state) {
         ExportOptions options;
         options.format = ExportFormat::JsonLines;
@@ -192,6 +194,7 @@ void BM_ExportOneFile_16MiB(benchmark::State &state)
 // The whole export of the folder the parent names, in a fresh process; prints its peak RSS.
 int exportPeakChild()
 {
+    prepareExportProcess();
     ExportOptions options;
     options.format = ExportFormat::Csv;
     options.paths = {QString::fromLocal8Bit(qgetenv(kFolderVariable))};

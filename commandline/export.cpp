@@ -17,6 +17,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace velquor {
 namespace {
@@ -158,6 +161,7 @@ public:
         conversion_.UpperCaseOnly = options.letterCase == LetterCase::Upper ? kTrue : kFalse;
         conversion_.LowerCaseOnly = options.letterCase == LetterCase::Lower ? kTrue : kFalse;
         conversion_.ComposesResult = options.format == ExportFormat::Text;
+        conversion_.KeepsRawText = false;
     }
 
     // Decodes every file of `chunk`.
@@ -559,6 +563,16 @@ private:
 };
 
 } // namespace
+
+void prepareExportProcess()
+{
+#if defined(__GLIBC__)
+    // Above the largest file, so its buffers come from the heap; trimmed only well beyond
+    // what the threads hold at once, so the freed pages are kept for the next buffers.
+    mallopt(M_MMAP_THRESHOLD, int(2 * kMaxFileBytes));
+    mallopt(M_TRIM_THRESHOLD, int(16 * kMaxFileBytes));
+#endif
+}
 
 int exportFiles(const ExportOptions &options, const ExportReport &report)
 {

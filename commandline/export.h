@@ -34,6 +34,12 @@ struct ExportReport {
     std::function<void(qint64 files)> progress;       ///< files written so far
 };
 
+/// Sets the process's allocator up for an export: buffers as large as a file stay in the heap
+/// when freed, so the next file's (or the next stage's) buffers reuse their pages instead of
+/// mapping fresh ones and faulting on every page. Call once, before the export, in a process
+/// that does nothing else.
+void prepareExportProcess();
+
 /// Exports `options.paths`. A file that is not valid is reported and skipped. Returns
 /// kExitOk, kExitInvalidFiles when any file was not valid, or kExitUsage when a path does not
 /// exist or the output cannot be written, in which case an existing output is left as it was.

@@ -124,6 +124,8 @@ bool Conversion::decodeFile()
     if (decoded.status != DecodeStatus::Ok)
         return false;
 
+    if (!KeepsRawText)
+        return true;
     // A form body is mostly one line of ASCII: then one pass tells that the bytes are the text.
     const bool asIs = isOneAsciiLine(bytes.constData(), std::size_t(bytes.size()));
     RawText = asIs ? bytes : textFromBytes(joinLines(bytes));

@@ -78,6 +78,9 @@ public:
     /// Whether a run gives the view its rows and builds the result text; a reader of the pair
     /// table alone (the export of fields) turns it off.
     bool ComposesResult = true;
+    /// Whether a run keeps the file's raw text for the unconverted view; a reader with no such
+    /// view (the export) turns it off.
+    bool KeepsRawText = true;
 
     /// Pairs that the columns, the result text and the report show.
     int shownPairs() const { return FieldCount; }

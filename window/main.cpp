@@ -61,6 +61,7 @@ int runExport(CommandLine &command)
             printLine(stderr, line.progress(done, started.elapsed()));
         };
     }
+    velquor::prepareExportProcess();
     const int code = velquor::exportFiles(options, report);
     printLine(stderr, line.finish(files));
     return code;
