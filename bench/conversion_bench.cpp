@@ -29,11 +29,9 @@ QByteArray inputOfSize(std::int64_t bytes)
 // A whole decoding run of `input`, composition included, again and again.
 void wholeRun(benchmark::State &state, const QByteArray &input)
 {
-    test::FakeView view;
-    test::FakeFile file;
-    test::FakeDialogs dialogs;
-    Conversion conversion(view, file, dialogs);
-    file.select(QStringLiteral("form.txt"), input);
+    test::ConversionHarness h;
+    Conversion &conversion = h.conversion;
+    h.file.select(QStringLiteral("form.txt"), input);
     for (auto _ : state) {
         conversion.clearPairs();
         if (!conversion.ReadLines())
@@ -111,11 +109,9 @@ constexpr std::int64_t kPeakRunBytes = 16 * 1024 * 1024;
 
 int peakMemoryChild()
 {
-    test::FakeView view;
-    test::FakeFile file;
-    test::FakeDialogs dialogs;
-    Conversion conversion(view, file, dialogs);
-    file.select(QStringLiteral("form.txt"), formInput(kPeakRunBytes, 100));
+    test::ConversionHarness h;
+    Conversion &conversion = h.conversion;
+    h.file.select(QStringLiteral("form.txt"), formInput(kPeakRunBytes, 100));
     const long baseline = statusKiB("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5"; // reset the peak to the current size
     if (!conversion.ReadLines())

@@ -80,12 +80,10 @@ double exportOnce(const QString &path, ExportFormat format, int threads, const Q
 // The core's whole run on one 1 KB file, again and again for about half a second: bytes a second.
 double coreRunRate()
 {
-    test::FakeView view;
-    test::FakeFile file;
-    test::FakeDialogs dialogs;
-    Conversion conversion(view, file, dialogs);
+    test::ConversionHarness h;
+    Conversion &conversion = h.conversion;
     const QByteArray input = typicalAccentedInput();
-    file.select(QStringLiteral("form.txt"), input);
+    h.file.select(QStringLiteral("form.txt"), input);
     QElapsedTimer timer;
     timer.start();
     qint64 runs = 0;

@@ -2,7 +2,7 @@
 // each time), selecting a file to both columns painted, and listing a large directory.
 
 #include "clipboard.h"
-#include "fakes.h"
+#include "fakedialogs.h"
 #include "form1.h"
 #include "inputs.h"
 #include "children.h"
@@ -208,7 +208,7 @@ struct PairsOnly : test::FakeView {
 struct BareTable {
     PairsOnly view;
     test::FakeFile file;
-    test::FakeDialogs dialogs;
+    test::FakeMessages dialogs;
     Conversion conversion{view, file, dialogs};
     BareTableModel model;
     QTableView table;

@@ -125,16 +125,12 @@ public:
     void DisableIcon() override {}
 };
 
-class NoDialogs : public Dialogs {
+class NoDialogs : public MessageDialog {
 public:
     MessageResult messageBox(const QString &, MessageButtons, const QString &) override
     {
         return MessageResult::Ok; // the caller reports the invalid file itself
     }
-    QString inputBox(const QString &, const QString &) override { return {}; }
-    std::optional<ColourValue> chooseColour(ColourValue) override { return std::nullopt; }
-    bool choosePrinter(QPrinter &) override { return false; }
-    void showHelp(const QString &) override {}
 };
 
 // The one file a decoding run reads, named by the job at hand.

@@ -69,7 +69,7 @@ QString joinPath(const QString &directory, const QString &name)
     return isRootPath(directory) ? directory + name : directory + QLatin1Char('/') + name;
 }
 
-Conversion::Conversion(ViewCells &view, FileSource &file, Dialogs &dialogs)
+Conversion::Conversion(ViewCells &view, FileSource &file, MessageDialog &dialogs)
     : view_(view), file_(file), dialogs_(dialogs)
 {
 }

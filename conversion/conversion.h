@@ -1,7 +1,7 @@
 #pragma once
 
 #include "decoder.h"
-#include "dialogs.h"
+#include "messagedialog.h"
 #include "interfaces.h"
 
 #include <QByteArray>
@@ -38,7 +38,7 @@ QString joinPath(const QString &directory, const QString &name);
 /// pair table and composes the two columns and the result text. All texts are UTF-8.
 class Conversion {
 public:
-    Conversion(ViewCells &view, FileSource &file, Dialogs &dialogs);
+    Conversion(ViewCells &view, FileSource &file, MessageDialog &dialogs);
 
     /// Decodes the selected file and composes the views; reports an invalid file.
     /// Returns whether the run succeeded.
@@ -95,7 +95,7 @@ private:
 
     ViewCells &view_;
     FileSource &file_;
-    Dialogs &dialogs_;
+    MessageDialog &dialogs_;
 };
 
 } // namespace velquor

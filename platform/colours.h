@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs.h"
+#include "colourvalue.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs.h"
+#include "windowdialogs.h"
 
 #include <QPointer>
 
@@ -10,7 +10,7 @@ class QTextBrowser;
 namespace velquor {
 
 /// The dialogs of Qt, opened over `parent`.
-class QtDialogs : public Dialogs {
+class QtDialogs : public WindowDialogs {
 public:
     explicit QtDialogs(QWidget *parent = nullptr) : parent_(parent) {}
     void setParent(QWidget *parent) { parent_ = parent; }

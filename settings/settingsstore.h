@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversion.h"
-#include "dialogs.h"
+#include "colourvalue.h"
 
 #include <QString>
 #include <memory>

@@ -14,18 +14,12 @@
 namespace velquor {
 namespace {
 
-using test::FakeDialogs;
 using test::FakeFile;
 using test::FakeView;
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-struct Harness {
-    FakeView view;
-    FakeFile file;
-    FakeDialogs dialogs;
-    Conversion conversion{view, file, dialogs};
-
+struct Harness : test::ConversionHarness {
     bool run(const QByteArray &contents, const QString &name = QStringLiteral("form.txt"))
     {
         file.select(name, contents);

@@ -1,10 +1,11 @@
 #pragma once
 
-// Fakes of the interfaces the conversion core reaches the window through. Each records what
-// was asked of it, so tests can check the calls as well as the results.
+// Fakes of the interfaces the conversion core reaches the window through, and a conversion
+// built on them. Each records what was asked of it, so tests can check the calls as well as
+// the results.
 
 #include "conversion.h"
-#include "dialogs.h"
+#include "messagedialog.h"
 #include "interfaces.h"
 #include "textcodec.h"
 
@@ -14,7 +15,6 @@
 #include <deque>
 #include <ostream>
 #include <map>
-#include <optional>
 #include <vector>
 
 // Readable failure messages for Qt's strings.
@@ -80,20 +80,17 @@ struct FakeFile : FileSource {
     }
 };
 
-struct FakeDialogs : Dialogs {
+/// A message box that records each message and answers from a script (else Ok, or Yes when
+/// asked yes or no). `Base` is the dialog interface it stands for.
+template <class Base>
+struct ScriptedMessages : Base {
     struct Message {
         QString text;
         MessageButtons buttons;
         QString title;
     };
     std::vector<Message> messages;
-    std::deque<MessageResult> answers;     ///< answers to the next message boxes (else Ok/Yes)
-    std::deque<QString> inputs;            ///< texts typed in the next input boxes
-    std::vector<QString> prompts;
-    std::deque<std::optional<ColourValue>> colours;
-    int printerDialogs = 0;
-    bool acceptPrinter = false;
-    std::vector<QString> helpShown;
+    std::deque<MessageResult> answers; ///< answers to the next message boxes
 
     MessageResult messageBox(const QString &text, MessageButtons buttons,
                              const QString &title) override
@@ -106,29 +103,16 @@ struct FakeDialogs : Dialogs {
         }
         return buttons == MessageButtons::YesNo ? MessageResult::Yes : MessageResult::Ok;
     }
-    QString inputBox(const QString &prompt, const QString &title) override
-    {
-        prompts.push_back(prompt + QStringLiteral("|") + title);
-        if (inputs.empty())
-            return {};
-        const QString t = inputs.front();
-        inputs.pop_front();
-        return t;
-    }
-    std::optional<ColourValue> chooseColour(ColourValue) override
-    {
-        if (colours.empty())
-            return std::nullopt;
-        const auto c = colours.front();
-        colours.pop_front();
-        return c;
-    }
-    bool choosePrinter(QPrinter &) override
-    {
-        ++printerDialogs;
-        return acceptPrinter;
-    }
-    void showHelp(const QString &helpFile) override { helpShown.push_back(helpFile); }
+};
+
+using FakeMessages = ScriptedMessages<MessageDialog>;
+
+/// A conversion on fakes: the rows, the file and the message box it reaches, each recording.
+struct ConversionHarness {
+    FakeView view;
+    FakeFile file;
+    FakeMessages dialogs;
+    Conversion conversion{view, file, dialogs};
 };
 
 } // namespace velquor::test

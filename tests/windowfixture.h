@@ -4,7 +4,7 @@
 // unreadable, a clipboard that records, settings and folders in a temporary directory.
 
 #include "clipboard.h"
-#include "fakes.h"
+#include "fakedialogs.h"
 #include "form1.h"
 #include "settingsstore.h"
 #include "volumes.h"
@@ -77,7 +77,7 @@ protected:
     }
 
     /// Starts the window, with `with` as its dialogs instead of the fixture's own.
-    void start(Dialogs *with = nullptr)
+    void start(WindowDialogs *with = nullptr)
     {
         store = std::make_unique<SettingsStore>(settingsPath());
         window = std::make_unique<Form1>(

@@ -11,6 +11,7 @@
 #include "settingsstore.h"
 #include "startconfig.h"
 #include "unconvertedview.h"
+#include "windowdialogs.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -28,7 +29,7 @@ namespace velquor {
 
 /// What the window is built from: its dialogs and the services it talks to.
 struct Form1Services {
-    Dialogs &dialogs;
+    WindowDialogs &dialogs;
     SettingsStore &settings;
     VolumeSource &volumes;
     Clipboard &clipboard;
@@ -173,7 +174,7 @@ private:
     void applyColours(ColourValue back, ColourValue fore) override;
     void showEmptyRoot(const QString &root) override;
 
-    Dialogs &dialogs_;
+    WindowDialogs &dialogs_;
     SettingsStore &settings_;
     Clipboard &clipboard_;
     Conversion conversion_;

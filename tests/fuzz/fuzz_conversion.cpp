@@ -46,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkBothLoopsAgree(file, fileSize);
     check(isValidUtf8(file, fileSize) == isValidUtf8Simple(file, fileSize));
 
-    test::FakeView view;
-    test::FakeFile source;
-    test::FakeDialogs dialogs;
-    Conversion conversion(view, source, dialogs);
+    test::ConversionHarness h; // fresh for every input
+    Conversion &conversion = h.conversion;
+    test::FakeFile &source = h.file;
+    const test::FakeMessages &dialogs = h.dialogs;
 
     const std::uint8_t settings = data[0];
     conversion.AnswersOnly = settings & 1 ? kTrue : kFalse;

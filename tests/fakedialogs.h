@@ -1,0 +1,47 @@
+#pragma once
+
+// The window's dialogs, faked: a script answers them and each use is recorded.
+
+#include "fakes.h"
+#include "windowdialogs.h"
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace velquor::test {
+
+struct FakeDialogs : ScriptedMessages<WindowDialogs> {
+    std::deque<QString> inputs; ///< texts typed in the next input boxes
+    std::vector<QString> prompts;
+    std::deque<std::optional<ColourValue>> colours;
+    int printerDialogs = 0;
+    bool acceptPrinter = false;
+    std::vector<QString> helpShown;
+
+    QString inputBox(const QString &prompt, const QString &title) override
+    {
+        prompts.push_back(prompt + QStringLiteral("|") + title);
+        if (inputs.empty())
+            return {};
+        const QString t = inputs.front();
+        inputs.pop_front();
+        return t;
+    }
+    std::optional<ColourValue> chooseColour(ColourValue) override
+    {
+        if (colours.empty())
+            return std::nullopt;
+        const auto c = colours.front();
+        colours.pop_front();
+        return c;
+    }
+    bool choosePrinter(QPrinter &) override
+    {
+        ++printerDialogs;
+        return acceptPrinter;
+    }
+    void showHelp(const QString &helpFile) override { helpShown.push_back(helpFile); }
+};
+
+} // namespace velquor::test
