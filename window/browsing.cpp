@@ -116,7 +116,7 @@ bool Form1::openDroppedFile(const QString &path)
     const QFileInfo file(path);
     const QString directory = file.absolutePath();
     Drive1->setDrive(directory);
-    if (!setDirectory(directory))
+    if (!showDirectory(directory))
         return false;
     const int row = int(File1->fileNames().indexOf(file.fileName()));
     if (row < 0)
@@ -129,7 +129,7 @@ bool Form1::openFolder(const QString &path)
 {
     const QString directory = QFileInfo(path).absoluteFilePath();
     Drive1->setDrive(directory);
-    return setDirectory(directory);
+    return showDirectory(directory);
 }
 
 void Form1::DisRefresh()
@@ -142,7 +142,7 @@ void Form1::DisRefresh()
 
 void Form1::clearDecodedView()
 {
-    conversion_.clearPairs();
+    conversion_->clearPairs();
     Columns->clearPairs();
 }
 

@@ -41,7 +41,7 @@ void Form1::voiroff_Click()
     voiron->show();
     voiroff->hide();
     setColumnsVisible(false);
-    showDisplayText();
+    cells_->showDisplayText();
     display->show();
     lab7->show();
     File1->setFocus();
@@ -62,13 +62,13 @@ void Form1::voiron_Click()
 void Form1::bruleoff_Click()
 {
     // The prompt names the file that the columns show, which is the one deleted.
-    const QFileInfo decoded(conversion_.FilePath);
+    const QFileInfo decoded(conversion_->FilePath);
     const QString question = QStringLiteral("Erase... ") + decoded.fileName() + QStringLiteral("\n\r") +
                              QStringLiteral("from..... ") + decoded.absolutePath() + QStringLiteral(" ?");
     if (dialogs_.messageBox(question, MessageButtons::YesNo, QStringLiteral("Clean-up your drive ?")) !=
         MessageResult::Yes)
         return;
-    if (!QFile::remove(conversion_.FilePath)) {
+    if (!QFile::remove(conversion_->FilePath)) {
         dialogs_.messageBox(kRemoveFailed, MessageButtons::Ok, kAppTitle);
         return;
     }
@@ -94,7 +94,7 @@ void Form1::Picture4_Click()
     Command2_Click(); // the case in force reaches the result text and the clipboard
     Command2->setEnabled(false);
     // The result is that of the file the columns show: it is saved beside that file.
-    const QFileInfo decoded(conversion_.FilePath);
+    const QFileInfo decoded(conversion_->FilePath);
     const QString prompt = QStringLiteral("Enter the new name and its extension\r\rExample...\r\r"
                                           "Before converted   =   ") +
                            decoded.fileName() + QStringLiteral("\rAfter converted      =   MyFile.txt");
@@ -102,15 +102,15 @@ void Form1::Picture4_Click()
     if (answer.isEmpty())
         return;
     const QString target = joinPath(decoded.absolutePath(), answer);
-    const QString source = conversion_.FilePath;
+    const QString source = conversion_->FilePath;
 
     // The decoded file goes only once its converted text stands complete in the target, and
     // only while it is still the file that was decoded: one rewritten or replaced since holds
     // contents that nobody has seen. Both files are kept on every failure.
-    auto unchanged = [&] { return identityOf(source) == conversion_.FileStamp; };
+    auto unchanged = [&] { return identityOf(source) == conversion_->FileStamp; };
     const bool inPlace = sameFile(source, target);
-    const bool ok = conversion_.FileStamp.isValid() && unchanged() &&
-                    replaceFile(target, conversion_.Resu + QByteArrayLiteral("\r\n")) &&
+    const bool ok = conversion_->FileStamp.isValid() && unchanged() &&
+                    replaceFile(target, conversion_->Resu + QByteArrayLiteral("\r\n")) &&
                     (inPlace || (unchanged() && QFile::remove(source)));
     if (!ok)
         dialogs_.messageBox(kRenameFailed, MessageButtons::Ok, kAppTitle);
@@ -120,8 +120,8 @@ void Form1::Picture4_Click()
 void Form1::Command2_Click()
 {
     clipboard_.clear();
-    conversion_.applyCaseToResult();
-    clipboard_.setText(QString::fromUtf8(conversion_.Resu));
+    conversion_->applyCaseToResult();
+    clipboard_.setText(QString::fromUtf8(conversion_->Resu));
     Command2->setEnabled(false);
 }
 

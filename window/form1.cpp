@@ -1,7 +1,6 @@
 #include "form1.h"
 
 #include "colours.h"
-#include "files.h"
 #include "looks.h"
 
 #include <QCloseEvent>
@@ -125,8 +124,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      dialogs_(services.dialogs), settings_(services.settings), clipboard_(services.clipboard),
-      conversion_(*this, *this, services.dialogs)
+      dialogs_(services.dialogs), settings_(services.settings), clipboard_(services.clipboard)
 {
     installFontSubstitutions();
     setObjectName(QStringLiteral("Form1"));
@@ -144,6 +142,12 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     createIconRow();
     createColumns();
     createSettingsPanel();
+    // The data path: the core reads the listed file and writes the window's cells.
+    listedFile_ = std::make_unique<ListedFile>(*Dir1, *File1);
+    cells_ = std::make_unique<ColumnCells>(*Columns, *display, *PBar1,
+                                           ColumnCells::Commands{[this] { EnableIcon(); }, [this] { DisableIcon(); }});
+    conversion_ = std::make_unique<Conversion>(*cells_, *listedFile_, dialogs_);
+    placeColumns();
     createShortcuts();
     orderTabs();
     followSize();
@@ -355,7 +359,7 @@ void Form1::createColumns()
     ColumnGap->setAttribute(Qt::WA_TransparentForMouseEvents);
     ColumnGap->setAutoFillBackground(true);
     connect(Columns, &PairView::copyRows, this, [this](const std::vector<int> &rows) {
-        clipboard_.setText(QString::fromUtf8(conversion_.resultLines(rows)));
+        clipboard_.setText(QString::fromUtf8(conversion_->resultLines(rows)));
     });
 
     lab7 = new QLabel(QStringLiteral("This is the file before it was converted with Velquor !"), this);
@@ -383,8 +387,6 @@ void Form1::createColumns()
     PBar1->setRange(0, 100);
     PBar1->setValue(0);
     PBar1->setTextVisible(false);
-
-    placeColumns();
 
     // Stacking: the answers' heading over the questions', the boxes' frames over the rows,
     // the icons over their frame.
@@ -483,24 +485,24 @@ void Form1::DisableIcon()
 StoredSettings Form1::currentSettings() const
 {
     StoredSettings s;
-    s.AnswersOnly = conversion_.AnswersOnly;
-    s.UpperCaseOnly = conversion_.UpperCaseOnly;
-    s.LowerCaseOnly = conversion_.LowerCaseOnly;
+    s.AnswersOnly = conversion_->AnswersOnly;
+    s.UpperCaseOnly = conversion_->UpperCaseOnly;
+    s.LowerCaseOnly = conversion_->LowerCaseOnly;
     s.BackColorSetting = BackColorSetting;
     s.ForeColorSetting = ForeColorSetting;
-    s.DirectoryDefault = conversion_.DirectoryDefault;
+    s.DirectoryDefault = conversion_->DirectoryDefault;
     return s;
 }
 
 void Form1::ReadRegistry()
 {
     const StoredSettings s = settings_.read();
-    conversion_.AnswersOnly = s.AnswersOnly;
-    conversion_.UpperCaseOnly = s.UpperCaseOnly;
-    conversion_.LowerCaseOnly = s.LowerCaseOnly;
+    conversion_->AnswersOnly = s.AnswersOnly;
+    conversion_->UpperCaseOnly = s.UpperCaseOnly;
+    conversion_->LowerCaseOnly = s.LowerCaseOnly;
     BackColorSetting = s.BackColorSetting;
     ForeColorSetting = s.ForeColorSetting;
-    conversion_.DirectoryDefault = s.DirectoryDefault;
+    conversion_->DirectoryDefault = s.DirectoryDefault;
 }
 
 void Form1::WriteRegistry()
@@ -510,52 +512,50 @@ void Form1::WriteRegistry()
         dialogs_.messageBox(kSettingsNotStored, MessageButtons::Ok, kAppTitle);
 }
 
+bool Form1::showDirectory(const QString &path)
+{
+    // A directory on a volume that is not ready cannot be shown, even when it can be listed.
+    return Drive1->volumeSource().isReadable(volumeRootOf(Drive1->volumes(), path)) && Dir1->setPath(path);
+}
+
+// The window as the start configuration sets it up: its lists, layout, case and colours.
+class Form1::Start final : public StartTarget {
+public:
+    explicit Start(Form1 &window) : w_(window) {}
+    void setDrive(const QString &path) override { w_.Drive1->setDrive(path); }
+    bool setDirectory(const QString &path) override { return w_.showDirectory(path); }
+    void pressLayout(bool answersOnly) override { answersOnly ? w_.Command4_Click() : w_.Command5_Click(); }
+    void pressCase(LetterCase letterCase) override
+    {
+        switch (letterCase) {
+        case LetterCase::Upper:
+            return w_.Command6_Click();
+        case LetterCase::Lower:
+            return w_.Command7_Click();
+        case LetterCase::Mixed:
+            return w_.Command3_Click();
+        }
+    }
+    void applyColours(ColourValue back, ColourValue fore) override
+    {
+        w_.setColumnColours(toQColor(back), toQColor(fore));
+    }
+    void showEmptyRoot(const QString &) override
+    {
+        w_.Dir1->clear();
+        w_.File1->clearList();
+    }
+
+private:
+    Form1 &w_;
+};
+
 void Form1::SystemConfig()
 {
     StoredSettings s = currentSettings();
-    applyStartConfiguration(*this, s, systemRootPath());
-    conversion_.DirectoryDefault = s.DirectoryDefault;
-}
-
-void Form1::setDrive(const QString &path)
-{
-    Drive1->setDrive(path);
-}
-
-bool Form1::setDirectory(const QString &path)
-{
-    // A directory on a volume that is not ready cannot be shown, even when it can be listed.
-    return Drive1->volumeSource().isReadable(volumeRootOf(Drive1->volumes(), path)) &&
-           Dir1->setPath(path);
-}
-
-void Form1::pressLayout(bool answersOnly)
-{
-    answersOnly ? Command4_Click() : Command5_Click();
-}
-
-void Form1::pressCase(LetterCase letterCase)
-{
-    switch (letterCase) {
-    case LetterCase::Upper:
-        return Command6_Click();
-    case LetterCase::Lower:
-        return Command7_Click();
-    case LetterCase::Mixed:
-        return Command3_Click();
-    }
-}
-
-void Form1::applyColours(ColourValue back, ColourValue fore)
-{
-    setColumnColours(toQColor(back), toQColor(fore));
-}
-
-void Form1::showEmptyRoot(const QString &root)
-{
-    Q_UNUSED(root);
-    Dir1->clear();
-    File1->clearList();
+    Start start(*this);
+    applyStartConfiguration(start, s, systemRootPath());
+    conversion_->DirectoryDefault = s.DirectoryDefault;
 }
 
 void Form1::setColumnsVisible(bool visible)
@@ -570,7 +570,7 @@ void Form1::placeColumns()
 {
     // The answer box alone covers the question box in the answers-only layout; otherwise the
     // view spans both boxes and the window's grey shows between them.
-    const bool both = conversion_.AnswersOnly == kFalse;
+    const bool both = conversion_->AnswersOnly == kFalse;
     const QRect question = Question->geometry();
     const QRect answer = Reponse->geometry();
     const int inset = Reponse->frameWidth() + kTextMargin;
@@ -614,61 +614,7 @@ void Form1::setColumnColours(const QColor &back, const QColor &fore)
 
 bool Form1::ReadLines()
 {
-    return conversion_.ReadLines();
-}
-
-void Form1::setPairs(std::vector<ShownPair> pairs)
-{
-    Columns->setPairs(std::move(pairs));
-}
-
-void Form1::setDisplayText(const QByteArray &utf8)
-{
-    // Laying out a long unconverted text is slow, and it is seldom looked at: it goes into
-    // the box when the box is shown.
-    displayPending_ = utf8;
-    displayStale_ = true;
-    if (display->isVisible())
-        showDisplayText();
-}
-
-void Form1::showDisplayText()
-{
-    if (!displayStale_)
-        return;
-    display->setJoinedText(QString::fromUtf8(displayPending_));
-    displayPending_ = QByteArray();
-    displayStale_ = false;
-}
-
-void Form1::setProgress(int percent)
-{
-    // A long run shows its progress without returning to the event loop. A short one is over
-    // before anything could be seen, and the bar repaints the window's pending changes each
-    // time its value moves: so the value is passed on only every few tens of milliseconds.
-    if (percent == 0 || !progressPainted_.isValid()) {
-        progressPainted_.start(); // a run begins
-    } else if (progressPainted_.hasExpired(kProgressRepaintMs)) {
-        PBar1->setValue(percent);
-        PBar1->repaint();
-        progressPainted_.start();
-    }
-}
-
-QString Form1::directoryPath()
-{
-    return Dir1->path();
-}
-
-QString Form1::selectedFileName()
-{
-    return File1->fileName();
-}
-
-ReadStatus Form1::readFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
-                           FileIdentity &identity)
-{
-    return readRegularFile(path, maxBytes, bytes, identity);
+    return conversion_->ReadLines();
 }
 
 } // namespace velquor

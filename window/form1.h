@@ -1,10 +1,12 @@
 #pragma once
 
 #include "clipboard.h"
+#include "columncells.h"
 #include "conversion.h"
 #include "focusring.h"
 #include "growth.h"
 #include "interfaces.h"
+#include "listedfile.h"
 #include "lists.h"
 #include "pairview.h"
 #include "settingspanel.h"
@@ -13,7 +15,6 @@
 #include "unconvertedview.h"
 #include "windowdialogs.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -22,6 +23,7 @@
 #include <QWidget>
 #include <array>
 #include <map>
+#include <memory>
 
 class QGroupBox;
 
@@ -36,14 +38,14 @@ struct Form1Services {
 };
 
 /// Velquor's one window: browsing on the left, the decoded file in two columns on the right.
-class Form1 : public QWidget, private ViewCells, private FileSource, private StartTarget {
+class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(const Form1Services &services, QWidget *parent = nullptr);
     ~Form1() override;
 
     /// The decoding state: pair table, working cells and display settings.
-    Conversion &conversion() { return conversion_; }
+    Conversion &conversion() { return *conversion_; }
 
     // Left column: browsing.
     QLabel *Label1;        // "Select the drive"
@@ -92,8 +94,8 @@ public:
     void ReadRegistry();
     void WriteRegistry();
     void SystemConfig();
-    void EnableIcon() override;
-    void DisableIcon() override;
+    void EnableIcon();  ///< the result commands on
+    void DisableIcon(); ///< the result commands off, both columns emptied
 
     // Browsing handlers.
     void Drive1_Change();
@@ -156,38 +158,22 @@ private:
     void showLetterCase(LetterCase letterCase);
     void replaceColumnTexts(LetterCase letterCase);
 
-    // ViewCells
-    void setPairs(std::vector<ShownPair> pairs) override;
-    void setDisplayText(const QByteArray &utf8) override;
-    void setProgress(int percent) override;
-    void showDisplayText();
-    // FileSource
-    QString directoryPath() override;
-    QString selectedFileName() override;
-    ReadStatus readFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
-                        FileIdentity &identity) override;
-    // StartTarget
-    void setDrive(const QString &path) override;
-    bool setDirectory(const QString &path) override;
-    void pressLayout(bool answersOnly) override;
-    void pressCase(LetterCase letterCase) override;
-    void applyColours(ColourValue back, ColourValue fore) override;
-    void showEmptyRoot(const QString &root) override;
+    class Start; // the window as the start configuration sets it up
+    bool showDirectory(const QString &path); // the lists on `path`, if its volume is ready
 
     WindowDialogs &dialogs_;
     SettingsStore &settings_;
     Clipboard &clipboard_;
-    Conversion conversion_;
+    // What a decoding run reads and writes, and the run itself; made with the widgets.
+    std::unique_ptr<ListedFile> listedFile_;
+    std::unique_ptr<ColumnCells> cells_;
+    std::unique_ptr<Conversion> conversion_;
     Growth growth_;
     FocusRing *focusRing_ = nullptr;
     /// The directory last shown on each volume during this run, by volume root.
     std::map<QString, QString> currentDirectory_;
     bool driveFallback_ = false; // the drive handler is returning to the system volume
-    QByteArray displayPending_;  // unconverted text not yet put into `display`
-    bool displayStale_ = false;  // `display` waits for displayPending_
     bool columnsShown_ = true;   // neither the panel nor the unconverted view hides them
-    QElapsedTimer progressPainted_; // since the progress bar was last repainted
-    static constexpr int kProgressRepaintMs = 40;
 };
 
 } // namespace velquor

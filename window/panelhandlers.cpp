@@ -60,7 +60,7 @@ void Form1::Command4_Click()
 {
     showLayout(true);
     designAnswerBox(true);
-    conversion_.AnswersOnly = kTrue;
+    conversion_->AnswersOnly = kTrue;
     placeColumns();
 }
 
@@ -68,7 +68,7 @@ void Form1::Command5_Click()
 {
     showLayout(false);
     designAnswerBox(false);
-    conversion_.AnswersOnly = kFalse;
+    conversion_->AnswersOnly = kFalse;
     placeColumns();
 }
 
@@ -81,23 +81,23 @@ void Form1::Command6_Click()
 {
     showLetterCase(LetterCase::Upper);
     replaceColumnTexts(LetterCase::Upper);
-    conversion_.UpperCaseOnly = kTrue;
-    conversion_.LowerCaseOnly = kFalse;
+    conversion_->UpperCaseOnly = kTrue;
+    conversion_->LowerCaseOnly = kFalse;
 }
 
 void Form1::Command7_Click()
 {
     showLetterCase(LetterCase::Lower);
     replaceColumnTexts(LetterCase::Lower);
-    conversion_.UpperCaseOnly = kFalse;
-    conversion_.LowerCaseOnly = kTrue;
+    conversion_->UpperCaseOnly = kFalse;
+    conversion_->LowerCaseOnly = kTrue;
 }
 
 void Form1::Command3_Click()
 {
     showLetterCase(LetterCase::Mixed); // the texts stay as they are
-    conversion_.UpperCaseOnly = kFalse;
-    conversion_.LowerCaseOnly = kFalse;
+    conversion_->UpperCaseOnly = kFalse;
+    conversion_->LowerCaseOnly = kFalse;
 }
 
 void Form1::Command8_Click()

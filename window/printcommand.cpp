@@ -14,12 +14,12 @@ void Form1::Picture3_Click()
 {
     QPrinter printer(QPrinter::HighResolution);
     // The print job, and a PDF's title, carry the decoded file's name.
-    printer.setDocName(QFileInfo(conversion_.FilePath).fileName());
+    printer.setDocName(QFileInfo(conversion_->FilePath).fileName());
     if (!dialogs_.choosePrinter(printer))
         return; // cancelled: nothing printed, nothing said
     File1->setFocus();
 
-    const Conversion &c = conversion_;
+    const Conversion &c = *conversion_;
     ReportInput input;
     for (int i = 0; i < c.shownPairs(); ++i) {
         input.questions << QString::fromUtf8(c.Questions[std::size_t(i)]);
