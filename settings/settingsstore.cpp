@@ -12,11 +12,25 @@ namespace {
 // The store's names. QSettings escapes the `=` that ends every key.
 const QString kApplication = QStringLiteral("Vqv12_32");
 const QString kSection = QStringLiteral("SystemSettings");
-const QString kDisplayKey = QStringLiteral("vq12_display=");
-const QString kUpperKey = QStringLiteral("vq12_ucas=");
-const QString kLowerKey = QStringLiteral("vq12_lcas=");
-const QString kBackColorKey = QStringLiteral("vq12_backcolor=");
-const QString kForeColorKey = QStringLiteral("vq12_forecolor=");
+
+// Each stored setting: its key, and the member of StoredSettings it is kept in by kind.
+struct FlagKey {
+    const char *key;
+    Flag StoredSettings::*member;
+};
+struct ColourKey {
+    const char *key;
+    ColourValue StoredSettings::*member;
+};
+constexpr FlagKey kFlagKeys[] = {
+    {"vq12_display=", &StoredSettings::AnswersOnly},
+    {"vq12_ucas=", &StoredSettings::UpperCaseOnly},
+    {"vq12_lcas=", &StoredSettings::LowerCaseOnly},
+};
+constexpr ColourKey kColourKeys[] = {
+    {"vq12_backcolor=", &StoredSettings::BackColorSetting},
+    {"vq12_forecolor=", &StoredSettings::ForeColorSetting},
+};
 const QString kDirectoryKey = QStringLiteral("vq12_directorydefault=");
 
 // Flags are kept as the numbers -1 and 0; any other number reads as true.
@@ -83,11 +97,10 @@ StoredSettings SettingsStore::read()
     if (store->status() != QSettings::NoError)
         return s; // a damaged store: start as a new user would
     store->beginGroup(kSection);
-    s.AnswersOnly = readFlag(*store, kDisplayKey, s.AnswersOnly);
-    s.UpperCaseOnly = readFlag(*store, kUpperKey, s.UpperCaseOnly);
-    s.LowerCaseOnly = readFlag(*store, kLowerKey, s.LowerCaseOnly);
-    s.BackColorSetting = readColour(*store, kBackColorKey, s.BackColorSetting);
-    s.ForeColorSetting = readColour(*store, kForeColorKey, s.ForeColorSetting);
+    for (const FlagKey &k : kFlagKeys)
+        s.*k.member = readFlag(*store, QString::fromLatin1(k.key), s.*k.member);
+    for (const ColourKey &k : kColourKeys)
+        s.*k.member = readColour(*store, QString::fromLatin1(k.key), s.*k.member);
     const QVariant directory = store->value(kDirectoryKey);
     if (directory.canConvert<QString>() && !directory.toString().isEmpty())
         s.DirectoryDefault = directory.toString();
@@ -102,11 +115,10 @@ bool SettingsStore::write(const StoredSettings &s)
     if (!store)
         return false;
     store->beginGroup(kSection);
-    store->setValue(kDisplayKey, int(s.AnswersOnly));
-    store->setValue(kUpperKey, int(s.UpperCaseOnly));
-    store->setValue(kLowerKey, int(s.LowerCaseOnly));
-    store->setValue(kBackColorKey, qlonglong(s.BackColorSetting));
-    store->setValue(kForeColorKey, qlonglong(s.ForeColorSetting));
+    for (const FlagKey &k : kFlagKeys)
+        store->setValue(QString::fromLatin1(k.key), int(s.*k.member));
+    for (const ColourKey &k : kColourKeys)
+        store->setValue(QString::fromLatin1(k.key), qlonglong(s.*k.member));
     store->setValue(kDirectoryKey, s.DirectoryDefault);
     store->endGroup();
     store->sync();

@@ -10,14 +10,18 @@ class QSettings;
 
 namespace velquor {
 
-/// The six settings that live from one start to the next.
+/// The columns' colours of a new user, and of the settings panel's "Default".
+inline constexpr ColourValue kDefaultBackColour = 0;        // black
+inline constexpr ColourValue kDefaultForeColour = 0x00FF00; // green
+
+/// The six settings that live from one start to the next, at their defaults.
 struct StoredSettings {
     Flag AnswersOnly = kFalse;
     Flag UpperCaseOnly = kFalse;
     Flag LowerCaseOnly = kFalse;
-    ColourValue BackColorSetting = 0;       ///< background of both columns (black)
-    ColourValue ForeColorSetting = 0x00FF00; ///< text of both columns (green)
-    QString DirectoryDefault;               ///< directory of the last decoded file
+    ColourValue BackColorSetting = kDefaultBackColour; ///< background of both columns
+    ColourValue ForeColorSetting = kDefaultForeColour; ///< text of both columns
+    QString DirectoryDefault; ///< directory of the last decoded file; the system root if none
 };
 
 /// The per-user settings store: the one place that knows the keys and their defaults.

@@ -84,8 +84,8 @@ public:
     QLabel *Label6;          // "processing file"
     QProgressBar *PBar1;     // progress of a decoding run
 
-    ColourValue BackColorSetting = 0;        ///< background of both columns
-    ColourValue ForeColorSetting = 0x00FF00; ///< text of both columns
+    ColourValue BackColorSetting = kDefaultBackColour; ///< background of both columns
+    ColourValue ForeColorSetting = kDefaultForeColour; ///< text of both columns
 
     // Procedures.
     bool ReadLines(); ///< decodes the selected file; whether it was valid

@@ -120,7 +120,7 @@ void Form1::Command9_Click()
 
 void Form1::Command10_Click()
 {
-    setColumnColours(toQColor(0), toQColor(0x00FF00));
+    setColumnColours(toQColor(kDefaultBackColour), toQColor(kDefaultForeColour));
     ForeColorSetting = toColourValue(Columns->palette().color(QPalette::Text));
     BackColorSetting = toColourValue(Columns->palette().color(QPalette::Base));
 }
