@@ -154,7 +154,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     focusRing_ = new FocusRing(this, kBlue);
     connectHandlers();
 
-    // Window load.
+    // Window load: the window placed, its settings read and applied, the focus on Exit.
     centreOnScreen();
     ReadRegistry();
     SystemConfig();

@@ -90,10 +90,10 @@ public:
     // Procedures.
     bool ReadLines(); ///< decodes the selected file; whether it was valid
     void clearDecodedView(); ///< empties the pair table, the working lists and the columns
-    void DisRefresh();
-    void ReadRegistry();
-    void WriteRegistry();
-    void SystemConfig();
+    void DisRefresh();    ///< decodes the shown file again, with the settings now in force
+    void ReadRegistry();  ///< takes the stored settings (QSettings) into the window
+    void WriteRegistry(); ///< stores the window's settings (QSettings); says when it cannot
+    void SystemConfig();  ///< applies the settings at start: lists, layout, case, colours
     void EnableIcon();  ///< the result commands on
     void DisableIcon(); ///< the result commands off, both columns emptied
 
