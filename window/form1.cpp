@@ -112,10 +112,11 @@ struct IconEntry {
     bool shown;
 };
 
+// A caption reads as its icon's tool tip.
 struct CaptionEntry {
     int index;
     QRect place;
-    const char *text;
+    QToolButton *Form1::*icon;
     bool enabled;
     bool centred;
 };
@@ -322,15 +323,15 @@ void Form1::createIconRow()
     bruleon->hide();
 
     const CaptionEntry captions[] = {
-        {2, twipRect(2625, 765, 1335, 225), "View unconverted", false, false},
-        {0, twipRect(4050, 765, 1335, 225), "Remove form disk", false, false},
-        {1, twipRect(5565, 765, 720, 225), "Save as", false, false},
-        {3, twipRect(6435, 765, 375, 225), "Print", false, false},
-        {4, twipRect(6975, 765, 1125, 225), "Show settings", true, true},
-        {5, twipRect(8130, 765, 975, 225), "Need help ?", true, true},
+        {2, twipRect(2625, 765, 1335, 225), &Form1::voiroff, false, false},
+        {0, twipRect(4050, 765, 1335, 225), &Form1::bruleoff, false, false},
+        {1, twipRect(5565, 765, 720, 225), &Form1::Picture4, false, false},
+        {3, twipRect(6435, 765, 375, 225), &Form1::Picture3, false, false},
+        {4, twipRect(6975, 765, 1125, 225), &Form1::picoff, true, true},
+        {5, twipRect(8130, 765, 975, 225), &Form1::Picture2, true, true},
     };
     for (const CaptionEntry &entry : captions) {
-        auto *caption = new QLabel(QString::fromLatin1(entry.text), this);
+        auto *caption = new QLabel((this->*entry.icon)->toolTip(), this);
         caption->setObjectName(QStringLiteral("text9_%1").arg(entry.index));
         caption->setGeometry(entry.place);
         caption->setAlignment(entry.centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
