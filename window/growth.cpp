@@ -12,16 +12,12 @@ void Growth::follow(QWidget *widget, Shares shares)
 
 void Growth::redesign(QWidget *widget, QRect design, Shares shares)
 {
-    for (Entry &entry : entries_) {
-        if (entry.widget == widget) {
-            entry.design = design;
-            entry.shares = shares;
-            place(entry);
-            return;
-        }
-    }
-    entries_.push_back({widget, design, shares});
-    place(entries_.back());
+    Entry *entry = find(widget);
+    if (!entry)
+        entry = &entries_.emplace_back(Entry{widget, design, shares});
+    entry->design = design;
+    entry->shares = shares;
+    place(*entry);
 }
 
 QRect Growth::design(const QWidget *widget) const
@@ -51,12 +47,17 @@ void Growth::place(const Entry &entry) const
     entry.widget->setGeometry(left, top, right - left, bottom - top);
 }
 
-const Growth::Entry *Growth::find(const QWidget *widget) const
+Growth::Entry *Growth::find(const QWidget *widget)
 {
-    for (const Entry &entry : entries_)
+    for (Entry &entry : entries_)
         if (entry.widget == widget)
             return &entry;
     return nullptr;
+}
+
+const Growth::Entry *Growth::find(const QWidget *widget) const
+{
+    return const_cast<Growth *>(this)->find(widget);
 }
 
 } // namespace velquor

@@ -35,6 +35,7 @@ private:
         Shares shares;
     };
     void place(const Entry &entry) const;
+    Entry *find(const QWidget *widget);
     const Entry *find(const QWidget *widget) const;
 
     std::vector<Entry> entries_;
