@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef __linux__
@@ -95,6 +97,20 @@ double coreRunRate()
     return double(runs * input.size()) / (double(timer.nsecsElapsed()) / 1e9);
 }
 
+// The same run on `threads` threads at once, each with a conversion of its own and no file
+// read: the sum of their rates. Beside `threads` times one thread's rate it is how far this
+// machine lets the decoding alone scale, the ceiling of the export's scaling.
+double coreRunRateOn(int threads)
+{
+    std::vector<double> rates(std::size_t(threads), 0.0);
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i)
+        running.emplace_back([&rates, i] { rates[std::size_t(i)] = coreRunRate(); });
+    for (std::thread &thread : running)
+        thread.join();
+    return std::accumulate(rates.begin(), rates.end(), 0.0);
+}
+
 // The folder exported on one thread, on two and four where `ladder`, and on every core, each
 // beside the one-thread rate of the same run; and the core's whole run at 1 KB beside that.
 void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
@@ -110,8 +126,10 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
     counts.push_back(cores);
     std::vector<double> rates(counts.size(), 0.0);
     double core = 0;
+    double coreAll = 0;
     for (auto _ : state) {
         core += coreRunRate();
+        coreAll += coreRunRateOn(cores);
         for (std::size_t i = 0; i < counts.size(); ++i) {
             const double seconds = exportOnce(files.dir.path(), format, counts[i], output);
             if (seconds < 0) {
@@ -130,6 +148,7 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
     state.counters["single_MBps"] = rates.front() / n / 1e6;
     state.counters["all_MBps"] = rates.back() / n / 1e6;
     state.counters["single_per_core"] = rates.front() / core;
+    state.counters["core_x_cores"] = coreAll / (cores * core);
     for (std::size_t i = 1; i < counts.size(); ++i)
         state.counters[counts[i] == cores ? "x_cores_single" : "x_" + std::to_string(counts[i]) + "_single"] =
             rates[i] / (counts[i] * rates.front());
