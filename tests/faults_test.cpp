@@ -350,7 +350,7 @@ TEST_F(HostileTest, SettingsFileLinkedToARegularFileIsReadAndWrittenThroughTheLi
     ASSERT_TRUE(QFile::link(real, settingsPath()));
     start();
     EXPECT_EQ(window->Dir1->path(), forms());
-    window->Command4_Click(); // answers only
+    window->SSTab1->Command4_Click(); // answers only
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(messageTexts().isEmpty());
     EXPECT_TRUE(QFileInfo(settingsPath()).isSymLink());

@@ -260,7 +260,7 @@ TEST_F(FileCommandsTest, SaveWritesTheResultAndRemovesTheDecodedFile)
 TEST_F(FileCommandsTest, SaveInUpperCaseReplacesAnExistingFile)
 {
     startWith({{"a.txt", "name=Ann"}, {"old.txt", "previous contents"}});
-    window->Command6_Click();
+    window->SSTab1->Command6_Click();
     clickFile(QStringLiteral("a.txt"));
     dialogs.inputs = {QStringLiteral("old.txt")};
     window->Picture4_Click();
@@ -314,23 +314,23 @@ TEST_F(FileCommandsTest, FailedWriteKeepsTheDecodedFile)
 TEST_F(FileCommandsTest, CopyAppliesTheCaseAndLayout)
 {
     struct Case {
-        void (Form1::*layout)();
-        void (Form1::*letterCase)();
+        void (SettingsPanel::*layout)();
+        void (SettingsPanel::*letterCase)();
         QString expected;
     };
     const std::vector<Case> cases = {
-        {&Form1::Command5_Click, &Form1::Command3_Click, "Name    =    Ann Lee\r\nCity    =    Paris\r\n"},
-        {&Form1::Command5_Click, &Form1::Command6_Click, "NAME    =    ANN LEE\r\nCITY    =    PARIS\r\n"},
-        {&Form1::Command5_Click, &Form1::Command7_Click, "name    =    ann lee\r\ncity    =    paris\r\n"},
-        {&Form1::Command4_Click, &Form1::Command3_Click, "Ann Lee\r\nParis\r\n"},
-        {&Form1::Command4_Click, &Form1::Command6_Click, "ANN LEE\r\nPARIS\r\n"},
-        {&Form1::Command4_Click, &Form1::Command7_Click, "ann lee\r\nparis\r\n"},
+        {&SettingsPanel::Command5_Click, &SettingsPanel::Command3_Click, "Name    =    Ann Lee\r\nCity    =    Paris\r\n"},
+        {&SettingsPanel::Command5_Click, &SettingsPanel::Command6_Click, "NAME    =    ANN LEE\r\nCITY    =    PARIS\r\n"},
+        {&SettingsPanel::Command5_Click, &SettingsPanel::Command7_Click, "name    =    ann lee\r\ncity    =    paris\r\n"},
+        {&SettingsPanel::Command4_Click, &SettingsPanel::Command3_Click, "Ann Lee\r\nParis\r\n"},
+        {&SettingsPanel::Command4_Click, &SettingsPanel::Command6_Click, "ANN LEE\r\nPARIS\r\n"},
+        {&SettingsPanel::Command4_Click, &SettingsPanel::Command7_Click, "ann lee\r\nparis\r\n"},
     };
     startWith({{"a.txt", "Name=Ann+Lee&City=Paris"}});
     clickFile(QStringLiteral("a.txt"));
     for (const Case &c : cases) {
-        (window.get()->*c.layout)();
-        (window.get()->*c.letterCase)();
+        (window->SSTab1->*c.layout)();
+        (window->SSTab1->*c.letterCase)();
         window->DisRefresh();
         QTest::mouseClick(window->Command2, Qt::LeftButton);
         EXPECT_EQ(clipboard.text, c.expected);

@@ -61,7 +61,7 @@ TEST_F(PairViewTest, RowsAreAsTallAsTheirTallerSideInBothLayouts)
         {false, 0}, {true, 0}, {false, 0}, {false, 300}, {true, 300}, {false, 0}};
     for (const auto &[answersOnly, wider] : layouts) {
         SCOPED_TRACE(std::string(answersOnly ? "answers only" : "both columns") + ", wider by " + std::to_string(wider));
-        answersOnly ? window->Command4_Click() : window->Command5_Click();
+        answersOnly ? window->SSTab1->Command4_Click() : window->SSTab1->Command5_Click();
         window->resize(design + QSize(wider, 0));
         view().layOutEverything();
         const int inset = view().viewport()->x();
@@ -85,8 +85,8 @@ TEST_F(PairViewTest, ClickedRowsAreCopiedInTheLayoutAndCaseInForce)
     QTest::keyClick(&view(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard.text, QStringLiteral("name      =    Ann\r\ncity      =    Paris\r\n"));
 
-    window->Command4_Click(); // answers only
-    window->Command6_Click(); // upper case
+    window->SSTab1->Command4_Click(); // answers only
+    window->SSTab1->Command6_Click(); // upper case
     QTest::keyClick(&view(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard.text, QStringLiteral("ANN\r\nPARIS\r\n"));
     EXPECT_EQ(questionColumn(), QStringLiteral("NAME\nE-MAIL\nCITY\n")); // the shown texts follow the case

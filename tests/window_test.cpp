@@ -34,7 +34,7 @@ TEST_F(StartTest, EmptyStoreOpensAtTheRootInTheDefaultLooks)
     EXPECT_FALSE(w.SSTab1->display->Command5->isEnabled());
     EXPECT_TRUE(w.SSTab1->display->Command4->isEnabled());
     EXPECT_FALSE(w.SSTab1->font->Command3->isEnabled());
-    EXPECT_TRUE(w.SSTab1->viewer[5]->isVisibleTo(w.SSTab1->font));
+    EXPECT_TRUE(w.SSTab1->viewer[SettingsPanel::MixedCase]->isVisibleTo(w.SSTab1->font));
     // Black columns with green text.
     EXPECT_EQ(baseOf(w.Columns), QColor(Qt::black));
     EXPECT_EQ(textOf(w.Columns), QColor(0, 255, 0));
@@ -156,7 +156,7 @@ TEST_F(StartTest, StoredSettingsAreApplied)
     EXPECT_EQ(w.Label5->x(), 166);
     EXPECT_FALSE(w.SSTab1->display->Command4->isEnabled());
     EXPECT_FALSE(w.SSTab1->font->Command6->isEnabled());
-    EXPECT_TRUE(w.SSTab1->viewer[3]->isVisibleTo(w.SSTab1->font));
+    EXPECT_TRUE(w.SSTab1->viewer[SettingsPanel::UpperCase]->isVisibleTo(w.SSTab1->font));
     EXPECT_EQ(baseOf(w.Columns), QColor(255, 0, 0));
     EXPECT_EQ(swatchOf(w.SSTab1->color->BackC), QColor(255, 0, 0));
 
@@ -345,14 +345,14 @@ TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
     EXPECT_TRUE(w.SSTab1->isVisible());
     EXPECT_FALSE(w.Question->isVisible());
     EXPECT_FALSE(w.voiroff->isEnabled());
-    EXPECT_EQ(w.text9[4]->text(), QStringLiteral("hide settings"));
+    EXPECT_EQ(w.text9[Form1::SettingsCaption]->text(), QStringLiteral("hide settings"));
 
     QTest::mouseClick(w.SSTab1->display->Command4, Qt::LeftButton);
     QTest::mouseClick(w.SSTab1->font->Command6, Qt::LeftButton);
     QTest::mouseClick(w.picon, Qt::LeftButton);
     EXPECT_FALSE(w.SSTab1->isVisible());
     EXPECT_TRUE(w.Reponse->isVisible());
-    EXPECT_EQ(w.text9[4]->text(), QStringLiteral("show settings"));
+    EXPECT_EQ(w.text9[Form1::SettingsCaption]->text(), QStringLiteral("show settings"));
     EXPECT_EQ(w.Reponse->geometry(), QRect(166, 105, 454, 297));
     EXPECT_EQ(answerColumn(), QStringLiteral("ANN\nPARIS\n"));
     EXPECT_EQ(w.conversion().Resu, "Ann\r\nParis\r\n");
@@ -363,8 +363,8 @@ TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
     w.picoff_Click();
     w.SSTab1->display->Command5->click();
     w.SSTab1->font->Command7->click();
-    EXPECT_TRUE(w.SSTab1->viewer[4]->isVisibleTo(w.SSTab1->font));
-    EXPECT_FALSE(w.SSTab1->viewer[3]->isVisibleTo(w.SSTab1->font));
+    EXPECT_TRUE(w.SSTab1->viewer[SettingsPanel::LowerCase]->isVisibleTo(w.SSTab1->font));
+    EXPECT_FALSE(w.SSTab1->viewer[SettingsPanel::UpperCase]->isVisibleTo(w.SSTab1->font));
     w.picon_Click();
     EXPECT_EQ(w.Reponse->geometry(), QRect(326, 105, 297, 297));
     EXPECT_EQ(questionColumn(), QStringLiteral("name\ncity\n"));
@@ -378,9 +378,9 @@ TEST_F(PanelTest, CaseButtonsRecaseTheShownColumnsAtOnce)
     startInForms();
     clickFile(QStringLiteral("a.txt"));
     window->picoff_Click();
-    window->Command6_Click();
+    window->SSTab1->Command6_Click();
     EXPECT_EQ(answerColumn(), QStringLiteral("ANN\n"));
-    window->Command3_Click(); // mixed leaves the texts as they are
+    window->SSTab1->Command3_Click(); // mixed leaves the texts as they are
     EXPECT_EQ(answerColumn(), QStringLiteral("ANN\n"));
     window->picon_Click();
     EXPECT_EQ(answerColumn(), QStringLiteral("Ann\n"));
@@ -403,18 +403,18 @@ TEST_F(PanelTest, ColoursChosenCancelledAndDefault)
     startInForms();
     Form1 &w = *window;
     dialogs.colours = {ColourValue(0x0000FF), std::nullopt, ColourValue(0xFF0000)};
-    w.Command8_Click(); // red background
+    w.SSTab1->Command8_Click(); // red background
     EXPECT_EQ(baseOf(w.Columns), QColor(255, 0, 0));
     EXPECT_EQ(swatchOf(w.SSTab1->color->BackC), QColor(255, 0, 0));
     EXPECT_EQ(w.BackColorSetting, 0x0000FFu);
-    w.Command8_Click(); // cancelled
+    w.SSTab1->Command8_Click(); // cancelled
     EXPECT_EQ(w.BackColorSetting, 0x0000FFu);
     EXPECT_EQ(baseOf(w.Columns), QColor(255, 0, 0));
-    w.Command9_Click(); // blue text
+    w.SSTab1->Command9_Click(); // blue text
     EXPECT_EQ(textOf(w.Columns), QColor(0, 0, 255));
     EXPECT_EQ(w.ForeColorSetting, 0xFF0000u);
 
-    w.Command10_Click();
+    w.SSTab1->Command10_Click();
     EXPECT_EQ(baseOf(w.Columns), QColor(Qt::black));
     EXPECT_EQ(textOf(w.Columns), QColor(0, 255, 0));
     EXPECT_EQ(swatchOf(w.SSTab1->color->ForeC), QColor(0, 255, 0));
@@ -463,11 +463,11 @@ TEST_F(LayoutTest, LargerWindowGrowsTheFileListAndColumnsInProportionAndNeverShr
     }
     // The grey gap between the boxes keeps its width; answers only spans both boxes' place.
     EXPECT_EQ(w.Reponse->x() - (w.Question->x() + w.Question->width()), 8);
-    w.Command4_Click();
+    w.SSTab1->Command4_Click();
     EXPECT_EQ(w.Reponse->geometry(), QRect(166, 105, 454 + 300, 297 + 200));
     EXPECT_EQ(w.Label5->x(), 166);
     EXPECT_EQ(w.Columns->geometry(), w.Reponse->geometry());
-    w.Command5_Click();
+    w.SSTab1->Command5_Click();
 
     // Back at the design size every pixel is as it was; smaller is refused.
     w.resize(design);
@@ -523,11 +523,11 @@ TEST_P(LeavingTest, StoresTheSixSettings)
     writeForm(QStringLiteral("a.txt"), "Name=Ann");
     startInForms();
     clickFile(QStringLiteral("a.txt"));
-    window->Command4_Click();
-    window->Command7_Click();
+    window->SSTab1->Command4_Click();
+    window->SSTab1->Command7_Click();
     dialogs.colours = {ColourValue(0x0000FF), ColourValue(0x123456)};
-    window->Command8_Click();
-    window->Command9_Click();
+    window->SSTab1->Command8_Click();
+    window->SSTab1->Command9_Click();
     if (GetParam())
         window->Command1_Click();
     else

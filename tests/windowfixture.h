@@ -115,7 +115,8 @@ protected:
     {
         Form1 &w = *window;
         return {w.Command2, w.voiroff, w.picoff, w.bruleoff, w.Picture3, w.Picture4,
-                w.text9[0], w.text9[1], w.text9[2], w.text9[3], w.text9[4]};
+                w.text9[Form1::RemoveCaption], w.text9[Form1::SaveCaption], w.text9[Form1::ViewCaption],
+                w.text9[Form1::PrintCaption], w.text9[Form1::SettingsCaption]};
     }
     int enabledResultCommands() const
     {

@@ -114,7 +114,7 @@ struct IconEntry {
 
 // A caption reads as its icon's tool tip.
 struct CaptionEntry {
-    int index;
+    Form1::Caption index;
     QRect place;
     QToolButton *Form1::*icon;
     bool enabled;
@@ -323,12 +323,12 @@ void Form1::createIconRow()
     bruleon->hide();
 
     const CaptionEntry captions[] = {
-        {2, twipRect(2625, 765, 1335, 225), &Form1::voiroff, false, false},
-        {0, twipRect(4050, 765, 1335, 225), &Form1::bruleoff, false, false},
-        {1, twipRect(5565, 765, 720, 225), &Form1::Picture4, false, false},
-        {3, twipRect(6435, 765, 375, 225), &Form1::Picture3, false, false},
-        {4, twipRect(6975, 765, 1125, 225), &Form1::picoff, true, true},
-        {5, twipRect(8130, 765, 975, 225), &Form1::Picture2, true, true},
+        {ViewCaption, twipRect(2625, 765, 1335, 225), &Form1::voiroff, false, false},
+        {RemoveCaption, twipRect(4050, 765, 1335, 225), &Form1::bruleoff, false, false},
+        {SaveCaption, twipRect(5565, 765, 720, 225), &Form1::Picture4, false, false},
+        {PrintCaption, twipRect(6435, 765, 375, 225), &Form1::Picture3, false, false},
+        {SettingsCaption, twipRect(6975, 765, 1125, 225), &Form1::picoff, true, true},
+        {HelpCaption, twipRect(8130, 765, 975, 225), &Form1::Picture2, true, true},
     };
     for (const CaptionEntry &entry : captions) {
         auto *caption = new QLabel((this->*entry.icon)->toolTip(), this);
@@ -404,7 +404,7 @@ void Form1::createColumns()
 void Form1::createSettingsPanel()
 {
     // The tabbed panel of layout, letter case and colours, hidden until asked for.
-    SSTab1 = new SettingsPanel(this);
+    SSTab1 = new SettingsPanel(this, dialogs_);
     SSTab1->setGeometry(twipRect(2640, 1680, 6615, 3375));
     SSTab1->hide();
 }
@@ -430,17 +430,12 @@ void Form1::connectHandlers()
         {Picture2, &Form1::Picture2_Click},
         {picoff, &Form1::picoff_Click},
         {picon, &Form1::picon_Click},
-        {SSTab1->display->Command4, &Form1::Command4_Click},
-        {SSTab1->display->Command5, &Form1::Command5_Click},
-        {SSTab1->font->Command6, &Form1::Command6_Click},
-        {SSTab1->font->Command7, &Form1::Command7_Click},
-        {SSTab1->font->Command3, &Form1::Command3_Click},
-        {SSTab1->color->Command8, &Form1::Command8_Click},
-        {SSTab1->color->Command9, &Form1::Command9_Click},
-        {SSTab1->color->Command10, &Form1::Command10_Click},
     };
     for (const auto &[button, handler] : handlers)
         connect(button, &QAbstractButton::clicked, this, handler);
+    connect(SSTab1, &SettingsPanel::layoutChosen, this, &Form1::applyLayout);
+    connect(SSTab1, &SettingsPanel::letterCaseChosen, this, &Form1::applyLetterCase);
+    connect(SSTab1, &SettingsPanel::coloursChosen, this, &Form1::applyColours);
 }
 
 void Form1::centreOnScreen()
@@ -466,8 +461,8 @@ void Form1::setResultCommandsEnabled(bool enabled)
                        static_cast<QWidget *>(picoff), static_cast<QWidget *>(bruleoff),
                        static_cast<QWidget *>(Picture3), static_cast<QWidget *>(Picture4)})
         w->setEnabled(enabled);
-    for (int i = 0; i <= 4; ++i)
-        text9[std::size_t(i)]->setEnabled(enabled);
+    for (const Caption caption : {RemoveCaption, SaveCaption, ViewCaption, PrintCaption, SettingsCaption})
+        text9[caption]->setEnabled(enabled);
 }
 
 void Form1::EnableIcon()
@@ -525,16 +520,19 @@ public:
     explicit Start(Form1 &window) : w_(window) {}
     void setDrive(const QString &path) override { w_.Drive1->setDrive(path); }
     bool setDirectory(const QString &path) override { return w_.showDirectory(path); }
-    void pressLayout(bool answersOnly) override { answersOnly ? w_.Command4_Click() : w_.Command5_Click(); }
+    void pressLayout(bool answersOnly) override
+    {
+        answersOnly ? w_.SSTab1->Command4_Click() : w_.SSTab1->Command5_Click();
+    }
     void pressCase(LetterCase letterCase) override
     {
         switch (letterCase) {
         case LetterCase::Upper:
-            return w_.Command6_Click();
+            return w_.SSTab1->Command6_Click();
         case LetterCase::Lower:
-            return w_.Command7_Click();
+            return w_.SSTab1->Command7_Click();
         case LetterCase::Mixed:
-            return w_.Command3_Click();
+            return w_.SSTab1->Command3_Click();
         }
     }
     void applyColours(ColourValue back, ColourValue fore) override
@@ -598,17 +596,6 @@ void Form1::designAnswerBox(bool answersOnly)
     const double share = answersOnly ? 0 : kQuestionShare;
     growth_.redesign(Reponse, QRect(left, box.y(), answersOnly ? 454 : 297, box.height()), {share, 0, 1 - share, 1});
     growth_.redesign(Label5, QRect(left, label.y(), label.width(), label.height()), {share, 0, 0, 0});
-}
-
-void Form1::setColumnColours(const QColor &back, const QColor &fore)
-{
-    QPalette palette = Columns->palette();
-    palette.setColor(QPalette::Base, back);
-    palette.setColor(QPalette::Window, back); // the margins around the rows
-    palette.setColor(QPalette::Text, fore);
-    Columns->setPalette(palette);
-    setSwatch(SSTab1->color->BackC, back);
-    setSwatch(SSTab1->color->ForeC, fore);
 }
 
 // ---- the cells a decoding run writes ----

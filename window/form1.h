@@ -69,7 +69,9 @@ public:
     QToolButton *picoff;   // show the settings panel
     QToolButton *picon;    // hide the settings panel
     QToolButton *Picture2; // help
-    std::array<QLabel *, 6> text9{}; // captions under the icons, by index
+    /// The captions' places in `text9`.
+    enum Caption { RemoveCaption, SaveCaption, ViewCaption, PrintCaption, SettingsCaption, HelpCaption };
+    std::array<QLabel *, 6> text9{}; // captions under the icons, by `Caption`
 
     // The decoded file.
     QLabel *Label4;          // "Questions ?"
@@ -114,17 +116,9 @@ public:
     void Picture3_Click();
     void Picture2_Click();
 
-    // Settings panel handlers.
+    // Settings panel handlers; the panel's own buttons are handled by the panel.
     void picoff_Click();
     void picon_Click();
-    void Command4_Click();
-    void Command5_Click();
-    void Command6_Click();
-    void Command7_Click();
-    void Command3_Click();
-    void Command8_Click();
-    void Command9_Click();
-    void Command10_Click();
 
     /// Shows and decodes `path` as if the user had browsed to it and clicked it; false when it
     /// is no file that the lists can show.
@@ -148,15 +142,15 @@ private:
     void followSize(); // how each control moves and grows when the window is made larger
     void connectHandlers();
     void centreOnScreen();
-    void setColumnColours(const QColor &back, const QColor &fore);
     void setResultCommandsEnabled(bool enabled);
     void setColumnsVisible(bool visible); // the two columns and their headings
     void placeColumns(); // the view under the boxes of the layout in force
     void designAnswerBox(bool answersOnly); // the answer box and its heading, of a layout
     StoredSettings currentSettings() const;
-    void showLayout(bool answersOnly);
-    void showLetterCase(LetterCase letterCase);
-    void replaceColumnTexts(LetterCase letterCase);
+    void applyLayout(bool answersOnly);
+    void applyLetterCase(LetterCase letterCase);
+    void applyColours(const QColor &back, const QColor &fore); // the columns' and the stored ones
+    void setColumnColours(const QColor &back, const QColor &fore); // the columns' and the swatches'
 
     class Start; // the window as the start configuration sets it up
     bool showDirectory(const QString &path); // the lists on `path`, if its volume is ready

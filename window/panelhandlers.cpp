@@ -1,4 +1,4 @@
-// The settings panel's handlers: showing and hiding it, layouts, letter cases and colours.
+// Showing and hiding the settings panel, and applying what the user chose on it.
 
 #include "form1.h"
 
@@ -12,7 +12,7 @@ void Form1::picoff_Click()
 {
     picoff->hide();
     picon->show();
-    text9[4]->setText(QStringLiteral("hide settings"));
+    text9[SettingsCaption]->setText(QStringLiteral("hide settings"));
     SSTab1->show();
     File1->setFocus();
     setColumnsVisible(false);
@@ -25,7 +25,7 @@ void Form1::picon_Click()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     picon->hide();
     picoff->show();
-    text9[4]->setText(QStringLiteral("show settings"));
+    text9[SettingsCaption]->setText(QStringLiteral("show settings"));
     SSTab1->hide();
     File1->setFocus();
     setColumnsVisible(true);
@@ -35,94 +35,42 @@ void Form1::picon_Click()
     PBar1->setValue(0);
 }
 
-// The option in force has its button disabled and its indicator shown.
-void Form1::showLayout(bool answersOnly)
+// What the user chose on the panel, applied to the columns and the next run.
+
+void Form1::applyLayout(bool answersOnly)
 {
     Command2->setEnabled(true);
-    SSTab1->display->Command4->setEnabled(!answersOnly);
-    SSTab1->display->Command5->setEnabled(answersOnly);
-    SSTab1->viewer[1]->setVisible(!answersOnly);
-    SSTab1->viewer[2]->setVisible(answersOnly);
-}
-
-void Form1::showLetterCase(LetterCase letterCase)
-{
-    FontTab *tab = SSTab1->font;
-    tab->Command6->setEnabled(letterCase != LetterCase::Upper);
-    tab->Command7->setEnabled(letterCase != LetterCase::Lower);
-    tab->Command3->setEnabled(letterCase != LetterCase::Mixed);
-    SSTab1->viewer[3]->setVisible(letterCase == LetterCase::Upper);
-    SSTab1->viewer[4]->setVisible(letterCase == LetterCase::Lower);
-    SSTab1->viewer[5]->setVisible(letterCase == LetterCase::Mixed);
-}
-
-void Form1::Command4_Click()
-{
-    showLayout(true);
-    designAnswerBox(true);
-    conversion_->AnswersOnly = kTrue;
+    designAnswerBox(answersOnly);
+    conversion_->AnswersOnly = answersOnly ? kTrue : kFalse;
     placeColumns();
 }
 
-void Form1::Command5_Click()
+void Form1::applyLetterCase(LetterCase letterCase)
 {
-    showLayout(false);
-    designAnswerBox(false);
-    conversion_->AnswersOnly = kFalse;
-    placeColumns();
+    if (letterCase != LetterCase::Mixed) // mixed leaves the texts as they are
+        Columns->pairs().applyCase(letterCase);
+    conversion_->UpperCaseOnly = letterCase == LetterCase::Upper ? kTrue : kFalse;
+    conversion_->LowerCaseOnly = letterCase == LetterCase::Lower ? kTrue : kFalse;
 }
 
-void Form1::replaceColumnTexts(LetterCase letterCase)
+void Form1::applyColours(const QColor &back, const QColor &fore)
 {
-    Columns->pairs().applyCase(letterCase);
+    // Only the colour chosen becomes a setting; the other stays as it was stored.
+    if (back != Columns->palette().color(QPalette::Base))
+        BackColorSetting = toColourValue(back);
+    if (fore != Columns->palette().color(QPalette::Text))
+        ForeColorSetting = toColourValue(fore);
+    setColumnColours(back, fore);
 }
 
-void Form1::Command6_Click()
+void Form1::setColumnColours(const QColor &back, const QColor &fore)
 {
-    showLetterCase(LetterCase::Upper);
-    replaceColumnTexts(LetterCase::Upper);
-    conversion_->UpperCaseOnly = kTrue;
-    conversion_->LowerCaseOnly = kFalse;
-}
-
-void Form1::Command7_Click()
-{
-    showLetterCase(LetterCase::Lower);
-    replaceColumnTexts(LetterCase::Lower);
-    conversion_->UpperCaseOnly = kFalse;
-    conversion_->LowerCaseOnly = kTrue;
-}
-
-void Form1::Command3_Click()
-{
-    showLetterCase(LetterCase::Mixed); // the texts stay as they are
-    conversion_->UpperCaseOnly = kFalse;
-    conversion_->LowerCaseOnly = kFalse;
-}
-
-void Form1::Command8_Click()
-{
-    const std::optional<ColourValue> chosen = dialogs_.chooseColour(BackColorSetting);
-    if (!chosen)
-        return;
-    setColumnColours(toQColor(*chosen), Columns->palette().color(QPalette::Text));
-    BackColorSetting = toColourValue(Columns->palette().color(QPalette::Base));
-}
-
-void Form1::Command9_Click()
-{
-    const std::optional<ColourValue> chosen = dialogs_.chooseColour(ForeColorSetting);
-    if (!chosen)
-        return;
-    setColumnColours(Columns->palette().color(QPalette::Base), toQColor(*chosen));
-    ForeColorSetting = toColourValue(Columns->palette().color(QPalette::Text));
-}
-
-void Form1::Command10_Click()
-{
-    setColumnColours(toQColor(kDefaultBackColour), toQColor(kDefaultForeColour));
-    ForeColorSetting = toColourValue(Columns->palette().color(QPalette::Text));
-    BackColorSetting = toColourValue(Columns->palette().color(QPalette::Base));
+    QPalette palette = Columns->palette();
+    palette.setColor(QPalette::Base, back);
+    palette.setColor(QPalette::Window, back); // the margins around the rows
+    palette.setColor(QPalette::Text, fore);
+    Columns->setPalette(palette);
+    SSTab1->showColours(back, fore);
 }
 
 } // namespace velquor

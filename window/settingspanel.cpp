@@ -1,6 +1,9 @@
 #include "settingspanel.h"
 
+#include "colours.h"
 #include "looks.h"
+#include "settingsstore.h"
+#include "windowdialogs.h"
 
 #include <QTabBar>
 
@@ -96,7 +99,7 @@ ColorTab::ColorTab(QWidget *parent, int top) : QWidget(parent)
     ForeC->raise();
 }
 
-SettingsPanel::SettingsPanel(QWidget *parent) : QTabWidget(parent)
+SettingsPanel::SettingsPanel(QWidget *parent, WindowDialogs &dialogs) : QTabWidget(parent), dialogs_(dialogs)
 {
     setObjectName(QStringLiteral("SSTab1"));
     const int top = tabBar()->sizeHint().height();
@@ -115,6 +118,92 @@ SettingsPanel::SettingsPanel(QWidget *parent) : QTabWidget(parent)
         page->setPalette(palette);
     }
     viewer = {nullptr, display->viewer1, display->viewer2, font->viewer3, font->viewer4, font->viewer5};
+
+    const std::pair<QPushButton *, void (SettingsPanel::*)()> handlers[] = {
+        {display->Command4, &SettingsPanel::Command4_Click},
+        {display->Command5, &SettingsPanel::Command5_Click},
+        {font->Command6, &SettingsPanel::Command6_Click},
+        {font->Command7, &SettingsPanel::Command7_Click},
+        {font->Command3, &SettingsPanel::Command3_Click},
+        {color->Command8, &SettingsPanel::Command8_Click},
+        {color->Command9, &SettingsPanel::Command9_Click},
+        {color->Command10, &SettingsPanel::Command10_Click},
+    };
+    for (const auto &[button, handler] : handlers)
+        connect(button, &QAbstractButton::clicked, this, handler);
+}
+
+void SettingsPanel::showLayout(bool answersOnly)
+{
+    display->Command4->setEnabled(!answersOnly);
+    display->Command5->setEnabled(answersOnly);
+    viewer[BothColumns]->setVisible(!answersOnly);
+    viewer[AnswersOnly]->setVisible(answersOnly);
+}
+
+void SettingsPanel::showLetterCase(LetterCase letterCase)
+{
+    font->Command6->setEnabled(letterCase != LetterCase::Upper);
+    font->Command7->setEnabled(letterCase != LetterCase::Lower);
+    font->Command3->setEnabled(letterCase != LetterCase::Mixed);
+    viewer[UpperCase]->setVisible(letterCase == LetterCase::Upper);
+    viewer[LowerCase]->setVisible(letterCase == LetterCase::Lower);
+    viewer[MixedCase]->setVisible(letterCase == LetterCase::Mixed);
+}
+
+void SettingsPanel::showColours(const QColor &back, const QColor &fore)
+{
+    back_ = back;
+    fore_ = fore;
+    setSwatch(color->BackC, back);
+    setSwatch(color->ForeC, fore);
+}
+
+void SettingsPanel::Command4_Click()
+{
+    showLayout(true);
+    emit layoutChosen(true);
+}
+
+void SettingsPanel::Command5_Click()
+{
+    showLayout(false);
+    emit layoutChosen(false);
+}
+
+void SettingsPanel::Command6_Click()
+{
+    showLetterCase(LetterCase::Upper);
+    emit letterCaseChosen(LetterCase::Upper);
+}
+
+void SettingsPanel::Command7_Click()
+{
+    showLetterCase(LetterCase::Lower);
+    emit letterCaseChosen(LetterCase::Lower);
+}
+
+void SettingsPanel::Command3_Click()
+{
+    showLetterCase(LetterCase::Mixed);
+    emit letterCaseChosen(LetterCase::Mixed);
+}
+
+void SettingsPanel::Command8_Click()
+{
+    if (const std::optional<ColourValue> chosen = dialogs_.chooseColour(toColourValue(back_)))
+        emit coloursChosen(toQColor(*chosen), fore_);
+}
+
+void SettingsPanel::Command9_Click()
+{
+    if (const std::optional<ColourValue> chosen = dialogs_.chooseColour(toColourValue(fore_)))
+        emit coloursChosen(back_, toQColor(*chosen));
+}
+
+void SettingsPanel::Command10_Click()
+{
+    emit coloursChosen(toQColor(kDefaultBackColour), toQColor(kDefaultForeColour));
 }
 
 } // namespace velquor

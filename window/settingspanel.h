@@ -1,5 +1,9 @@
 #pragma once
 
+#include "colourvalue.h"
+#include "conversion.h"
+
+#include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -7,6 +11,8 @@
 #include <array>
 
 namespace velquor {
+
+class WindowDialogs;
 
 /// "Display": the layout of the columns.
 class DisplayTab : public QWidget {
@@ -41,15 +47,47 @@ public:
     QPushButton *Command10; // "Default"
 };
 
-/// The settings panel that takes the place of the columns while it is shown.
+/// The settings panel that takes the place of the columns while it is shown. Its buttons
+/// show the choice in force and say what the user chose; the window applies it.
 class SettingsPanel : public QTabWidget {
+    Q_OBJECT
 public:
-    explicit SettingsPanel(QWidget *parent);
+    SettingsPanel(QWidget *parent, WindowDialogs &dialogs);
     DisplayTab *display;
     FontTab *font;
     ColorTab *color;
-    /// The indicator pictures by their number, 1 to 5 (0 is unused).
+
+    /// The indicator pictures' numbers in `viewer`; 0 is unused.
+    enum Indicator { BothColumns = 1, AnswersOnly = 2, UpperCase = 3, LowerCase = 4, MixedCase = 5 };
+    /// The indicator pictures by their number.
     std::array<QLabel *, 6> viewer{};
+
+    // The buttons' handlers.
+    void Command4_Click(); ///< answers only
+    void Command5_Click(); ///< both columns
+    void Command6_Click(); ///< upper case
+    void Command7_Click(); ///< lower case
+    void Command3_Click(); ///< mixed case
+    void Command8_Click(); ///< asks for the background colour
+    void Command9_Click(); ///< asks for the text colour
+    void Command10_Click(); ///< the default colours
+
+    /// The swatches show these colours, and the colour dialogs start from them.
+    void showColours(const QColor &back, const QColor &fore);
+
+signals:
+    void layoutChosen(bool answersOnly);
+    void letterCaseChosen(velquor::LetterCase letterCase);
+    void coloursChosen(const QColor &back, const QColor &fore);
+
+private:
+    // The option in force has its button disabled and its indicator shown.
+    void showLayout(bool answersOnly);
+    void showLetterCase(LetterCase letterCase);
+
+    WindowDialogs &dialogs_;
+    QColor back_;
+    QColor fore_;
 };
 
 /// Colours a swatch.
