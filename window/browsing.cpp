@@ -78,9 +78,7 @@ void Form1::File1_Click()
     PBar1->setValue(0);
     {
         const BusyPointer busy;
-        clearDecodedView();
-        EnableIcon();
-        ReadLines();
+        DisRefresh();
     }
     PBar1->setValue(0);
 }
@@ -135,7 +133,8 @@ bool Form1::openFolder(const QString &path)
 void Form1::DisRefresh()
 {
     clearDecodedView();
-    // Only a run that succeeds makes the result commands usable.
+    // Only a run that succeeds makes the result commands usable; one that fails has turned
+    // them off.
     if (ReadLines())
         EnableIcon();
 }

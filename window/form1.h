@@ -92,7 +92,7 @@ public:
     // Procedures.
     bool ReadLines(); ///< decodes the selected file; whether it was valid
     void clearDecodedView(); ///< empties the pair table, the working lists and the columns
-    void DisRefresh();    ///< decodes the shown file again, with the settings now in force
+    void DisRefresh();    ///< decodes the shown file afresh; the result commands follow the run
     void ReadRegistry();  ///< takes the stored settings (QSettings) into the window
     void WriteRegistry(); ///< stores the window's settings (QSettings); says when it cannot
     void SystemConfig();  ///< applies the settings at start: lists, layout, case, colours
