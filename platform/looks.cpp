@@ -6,10 +6,32 @@
 
 namespace velquor {
 
+namespace {
+
+const QString kSansFace = QStringLiteral("MS Sans Serif");
+const QString kSerifFace = QStringLiteral("Times New Roman");
+
+} // namespace
+
 void installFontSubstitutions()
 {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(kSansFace, QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(kSerifFace, QStringLiteral("Liberation Serif"));
+}
+
+QFont sansFont(qreal points, bool bold)
+{
+    QFont font(kSansFace);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QFont serifFont(qreal points)
+{
+    QFont font(kSerifFace);
+    font.setPointSizeF(points);
+    return font;
 }
 
 QPixmap picture(const QString &name, qreal pixelRatio)

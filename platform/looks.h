@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QRect>
@@ -17,6 +19,13 @@ inline QRect twipRect(int left, int top, int width, int height)
 
 /// The faces the design names, mapped to metric-compatible free faces where they are missing.
 void installFontSubstitutions();
+/// The design's sans-serif face, of the size given, in points.
+QFont sansFont(qreal points, bool bold = false);
+/// The design's serif face, of the points given.
+QFont serifFont(qreal points);
+
+/// The grey of the window and of the settings panel's pages.
+inline const QColor kWindowGrey{0xC0, 0xC0, 0xC0};
 
 /// The side of Velquor's pictures, in device-independent pixels.
 inline constexpr int kPictureSize = 32;

@@ -2,28 +2,19 @@
 
 #include "form1.h"
 
+#include "busypointer.h"
 #include "volumes.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMimeData>
 
 namespace velquor {
 namespace {
 
 const QString kDriveUnavailable = QStringLiteral("Selected drive is unavailable");
-
-// The busy pointer for the length of a run.
-class BusyPointer {
-public:
-    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
 
 } // namespace
 

@@ -13,7 +13,6 @@
 namespace velquor {
 namespace {
 
-const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlue(0, 0, 0xFF);
 const QColor kRed(0xFF, 0, 0);
 const QString kSettingsNotStored = QStringLiteral("The settings could not be stored");
@@ -22,28 +21,13 @@ const QSize kDesignSize(twipsToPixels(9435), twipsToPixels(6765));
 // The question box's share of the width the two boxes grow by, as their design widths share it.
 constexpr double kQuestionShare = 2295.0 / (2295 + 4455);
 
-QFont sansFont(qreal points, bool bold = false)
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
-QFont serifFont(qreal points)
-{
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setPointSizeF(points);
-    return font;
-}
-
 // Every role of every group set, from the style's own light palette whatever the desktop's
 // theme, so that no theme mixes its colours with the window's grey; disabled texts a darker
 // grey than the style's, legible on the window at more than 3:1 and still plainly greyed.
 QPalette windowPalette(const QStyle &style)
 {
     QPalette palette = style.standardPalette();
-    palette.setColor(QPalette::Window, kGrey);
+    palette.setColor(QPalette::Window, kWindowGrey);
     const QColor disabledText(0x5F, 0x5F, 0x5F);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabledText);

@@ -2,9 +2,8 @@
 
 #include "form1.h"
 
+#include "busypointer.h"
 #include "colours.h"
-
-#include <QGuiApplication>
 
 namespace velquor {
 
@@ -22,16 +21,17 @@ void Form1::picoff_Click()
 
 void Form1::picon_Click()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    picon->hide();
-    picoff->show();
-    text9[SettingsCaption]->setText(QStringLiteral("show settings"));
-    SSTab1->hide();
-    File1->setFocus();
-    setColumnsVisible(true);
-    voiroff->setEnabled(true);
-    DisRefresh();
-    QGuiApplication::restoreOverrideCursor();
+    {
+        const BusyPointer busy;
+        picon->hide();
+        picoff->show();
+        text9[SettingsCaption]->setText(QStringLiteral("show settings"));
+        SSTab1->hide();
+        File1->setFocus();
+        setColumnsVisible(true);
+        voiroff->setEnabled(true);
+        DisRefresh();
+    }
     PBar1->setValue(0);
 }
 

@@ -21,10 +21,7 @@ QPushButton *optionButton(QWidget *page, const char *name, const QString &captio
 {
     auto *button = new QPushButton(caption, page);
     button->setObjectName(QString::fromLatin1(name));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    button->setFont(font);
+    button->setFont(sansFont(8.25, true));
     button->setGeometry(place);
     return button;
 }
@@ -114,7 +111,7 @@ SettingsPanel::SettingsPanel(QWidget *parent, WindowDialogs &dialogs) : QTabWidg
                           static_cast<QWidget *>(color)}) {
         page->setAutoFillBackground(true);
         QPalette palette = page->palette();
-        palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+        palette.setColor(QPalette::Window, kWindowGrey);
         page->setPalette(palette);
     }
     viewer = {nullptr, display->viewer1, display->viewer2, font->viewer3, font->viewer4, font->viewer5};
