@@ -218,8 +218,8 @@ public:
         // The 30th-character test can only fail while no field has begun.
         while (p_ < end_ && status == DecodeStatus::Ok && fields_ == 0 && count_ < 30)
             status = step();
-        if (status == DecodeStatus::Ok && path == DecodePath::Fast)
-            status = bulk();
+        if (status == DecodeStatus::Ok && path != DecodePath::ByteByByte)
+            status = bulk(path == DecodePath::Fast);
         while (p_ < end_ && status == DecodeStatus::Ok)
             status = step();
         items_.bytes.resize(qsizetype(out_ - outBegin_));
@@ -227,106 +227,119 @@ public:
     }
 
 private:
+    // Where the fast loops stand. Kept in locals, not members: stores through `out` may alias
+    // any member, which would make the compiler reload them all on every character.
+    struct Cursor {
+        const unsigned char *p;
+        char *out;
+        std::int64_t count;
+    };
+
     // The common case without branches that depend on the data: an ordinary character,
     // `+` or a plain escape. Separators and escaped carriage returns go through step().
-    DecodeStatus bulk()
+    DecodeStatus bulk([[maybe_unused]] bool mayShuffle)
     {
-        // Locals, not members: stores through `out` may alias any member, which would make
-        // the compiler reload them all on every character.
-        const unsigned char *p = p_;
-        char *out = out_;
-        std::int64_t count = count_;
+        Cursor at{p_, out_, count_};
         DecodeStatus status = DecodeStatus::Ok;
-        // One character the slow way, through the members.
-        auto stepHere = [&] {
-            p_ = p;
-            out_ = out;
-            count_ = count;
-            const DecodeStatus result = step();
-            p = p_;
-            out = out_;
-            count = count_;
-            return result;
-        };
 #if defined(__SSE2__) || defined(_M_X64)
-        // Sixteen characters at a time while they hold no separator: the positions of the
-        // escapes come from a bit mask, so no branch depends on each character's kind.
-        const __m128i percent = _mm_set1_epi8('%');
-        const __m128i plus = _mm_set1_epi8('+');
-        const __m128i space = _mm_set1_epi8(' ');
-        const __m128i equals = _mm_set1_epi8('=');
-        const __m128i ampersand = _mm_set1_epi8('&');
-        alignas(16) unsigned char plain[32] = {}; // the upper half pads the last copy
-        alignas(16) unsigned char decoded[16];
 #ifdef VELQUOR_SHUFFLE_BLOCKS
-        const bool shuffles = hasSsse3();
+        const bool shuffles = mayShuffle && hasSsse3();
 #endif
-        while (end_ - p >= 18) {
+        while (status == DecodeStatus::Ok && end_ - at.p >= 18) {
 #ifdef VELQUOR_SHUFFLE_BLOCKS
             if (shuffles) {
-                p = shuffleBlocks(p, end_, out, count);
-                if (end_ - p < 18)
+                at.p = shuffleBlocks(at.p, end_, at.out, at.count);
+                if (end_ - at.p < 18)
                     break;
             }
 #endif
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i separators =
-                _mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, ampersand));
-            if (_mm_movemask_epi8(separators)) {
-                // A separator: this stretch goes a character at a time.
-                const unsigned char *const stretchEnd = p + 16;
-                while (p < stretchEnd && status == DecodeStatus::Ok)
-                    status = stepHere();
-                if (status != DecodeStatus::Ok)
-                    break;
-                continue;
-            }
-            const __m128i isPlus = _mm_cmpeq_epi8(v, plus);
-            _mm_store_si128(reinterpret_cast<__m128i *>(plain),
-                            _mm_or_si128(_mm_and_si128(isPlus, space), _mm_andnot_si128(isPlus, v)));
-            unsigned escapes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, percent)));
-            // What an escape at each place would decode to, and whether it is a plain one,
-            // worked out for all sixteen places at once from the two bytes after each.
-            const EscapeBlock block = escapeBlock(p);
-            _mm_store_si128(reinterpret_cast<__m128i *>(decoded), block.values);
-            unsigned pos = 0;
-            bool rare = false;
-            while (escapes) {
-                const unsigned at = unsigned(ctz(escapes));
-                escapes &= escapes - 1;
-                if (at < pos)
-                    continue; // a `%` among an escape's digits, which the digit test rejects
-                if (!((block.plain >> at) & 1u)) {
-                    // Leave this escape and what follows to step().
-                    std::memcpy(out, plain + pos, 16);
-                    out += at - pos;
-                    count += at - pos;
-                    pos = at;
-                    rare = true;
-                    break;
-                }
-                std::memcpy(out, plain + pos, 16);
-                out += at - pos;
-                *out++ = char(decoded[at]);
-                count += at - pos + 1;
-                pos = at + 3;
-            }
-            if (!rare && pos < 16) {
-                std::memcpy(out, plain + pos, 16);
-                out += 16 - pos;
-                count += 16 - pos;
-                pos = 16;
-            }
-            p += pos;
-            if (rare && (status = stepHere()) != DecodeStatus::Ok)
-                break;
+            status = sixteen(at);
         }
 #endif
-        while (status == DecodeStatus::Ok && end_ - p >= 3) {
-            const unsigned c = p[0];
+        if (status == DecodeStatus::Ok)
+            status = tail(at);
+        p_ = at.p;
+        out_ = at.out;
+        count_ = at.count;
+        return status;
+    }
+
+    // One character the slow way, through the members.
+    DecodeStatus stepAt(Cursor &at)
+    {
+        p_ = at.p;
+        out_ = at.out;
+        count_ = at.count;
+        const DecodeStatus result = step();
+        at = {p_, out_, count_};
+        return result;
+    }
+
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixteen characters, or as many as come before an escape step() must take, decoded at
+    // once when they hold no separator: the positions of the escapes come from a bit mask,
+    // so no branch depends on each character's kind. At least 18 bytes are left.
+    DecodeStatus sixteen(Cursor &at)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at.p));
+        const __m128i separators =
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+        if (_mm_movemask_epi8(separators)) {
+            // A separator: this stretch goes a character at a time.
+            const unsigned char *const stretchEnd = at.p + 16;
+            DecodeStatus status = DecodeStatus::Ok;
+            while (at.p < stretchEnd && status == DecodeStatus::Ok)
+                status = stepAt(at);
+            return status;
+        }
+        alignas(16) unsigned char plain[32] = {}; // the upper half pads the last copy
+        alignas(16) unsigned char decoded[16];
+        const __m128i isPlus = _mm_cmpeq_epi8(v, _mm_set1_epi8('+'));
+        _mm_store_si128(reinterpret_cast<__m128i *>(plain),
+                        _mm_or_si128(_mm_and_si128(isPlus, _mm_set1_epi8(' ')), _mm_andnot_si128(isPlus, v)));
+        unsigned escapes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('%'))));
+        // What an escape at each place would decode to, and whether it is a plain one,
+        // worked out for all sixteen places at once from the two bytes after each.
+        const EscapeBlock block = escapeBlock(at.p);
+        _mm_store_si128(reinterpret_cast<__m128i *>(decoded), block.values);
+        unsigned pos = 0;
+        while (escapes) {
+            const unsigned place = unsigned(ctz(escapes));
+            escapes &= escapes - 1;
+            if (place < pos)
+                continue; // a `%` among an escape's digits, which the digit test rejects
+            std::memcpy(at.out, plain + pos, 16);
+            at.out += place - pos;
+            at.count += place - pos;
+            if (!((block.plain >> place) & 1u)) {
+                // This escape and what follows are left to step().
+                at.p += place;
+                return stepAt(at);
+            }
+            *at.out++ = char(decoded[place]);
+            ++at.count;
+            pos = place + 3;
+        }
+        if (pos < 16) {
+            std::memcpy(at.out, plain + pos, 16);
+            at.out += 16 - pos;
+            at.count += 16 - pos;
+            pos = 16;
+        }
+        at.p += pos;
+        return DecodeStatus::Ok;
+    }
+#endif
+
+    // The characters the blocks leave, one or one escape at a time, while three bytes are
+    // left to read; step() takes the last two.
+    DecodeStatus tail(Cursor &at)
+    {
+        while (end_ - at.p >= 3) {
+            const unsigned c = at.p[0];
             const unsigned isEscape = c == '%';
-            const unsigned hi = kHex[p[1]];
-            const unsigned lo = kHex[p[2]];
+            const unsigned hi = kHex[at.p[1]];
+            const unsigned lo = kHex[at.p[2]];
             const unsigned hex = (hi << 4) | lo;
             // Masks rather than conditionals: whether a character is escaped is as random as
             // the text, and a mispredicted branch costs more than computing both values.
@@ -335,18 +348,16 @@ private:
             const unsigned rareEscape = unsigned((hi | lo) > 0xF) | unsigned(hex == '\r');
             const unsigned rare = (rareEscape & isEscape) | unsigned(kClass[c] >= Equals);
             if (rare) {
-                if ((status = stepHere()) != DecodeStatus::Ok)
-                    break;
+                const DecodeStatus status = stepAt(at);
+                if (status != DecodeStatus::Ok)
+                    return status;
                 continue;
             }
-            ++count;
-            *out++ = char(value);
-            p += 1 + 2 * isEscape;
+            ++at.count;
+            *at.out++ = char(value);
+            at.p += 1 + 2 * isEscape;
         }
-        p_ = p;
-        out_ = out;
-        count_ = count;
-        return status;
+        return DecodeStatus::Ok;
     }
 
     DecodeStatus step()

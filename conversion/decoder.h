@@ -37,10 +37,11 @@ struct DecodeResult {
     int fieldCount = 0;         ///< literal `=` that end a name
 };
 
-/// Which loop decodes: the vectorised one for long stretches of data, or one character at a
-/// time throughout. Both give the same items, counts and status; tests and the fuzzer hold
-/// the first to the second.
-enum class DecodePath { Fast, ByteByByte };
+/// Which loop decodes: the vectorised one for long stretches of data, the same without its
+/// byte shuffles (as where the processor has no SSSE3), or one character at a time
+/// throughout. All give the same items, counts and status; tests and the fuzzer hold the
+/// first two to the last.
+enum class DecodePath { Fast, NoShuffles, ByteByByte };
 
 /// Decodes the URL form encoding of `data` into `items` (which it clears first).
 /// `+` becomes a space; `%0D` becomes one space, swallowing an escaped line feed right after it.

@@ -100,21 +100,25 @@ Pairs padded(const Pairs &pairs, int lead)
     return out;
 }
 
-// Both decoding loops on a copy of `form` in a buffer of exactly its size, so that a read past
-// its end is caught under the address sanitizer.
+// The vectorised loops, with and without byte shuffles, held to the loop of one character at a
+// time, on a copy of `form` in a buffer of exactly its size, so that a read past its end is
+// caught under the address sanitizer.
 void expectBothLoopsAgree(const QByteArray &form)
 {
     const std::unique_ptr<char[]> exact(new char[std::size_t(form.size())]);
     std::memcpy(exact.get(), form.constData(), std::size_t(form.size()));
-    DecodedItems fast;
     DecodedItems slow;
-    const DecodeResult a = decodeForm(exact.get(), std::size_t(form.size()), fast, DecodePath::Fast);
     const DecodeResult b = decodeForm(exact.get(), std::size_t(form.size()), slow, DecodePath::ByteByByte);
-    EXPECT_EQ(a.status, b.status) << form.toStdString();
-    EXPECT_EQ(a.charCount, b.charCount) << form.toStdString();
-    EXPECT_EQ(a.fieldCount, b.fieldCount) << form.toStdString();
-    EXPECT_EQ(fast.bytes, slow.bytes) << form.toStdString();
-    EXPECT_EQ(fast.separators, slow.separators) << form.toStdString();
+    for (const DecodePath path : {DecodePath::Fast, DecodePath::NoShuffles}) {
+        SCOPED_TRACE(path == DecodePath::Fast ? "fast" : "no shuffles");
+        DecodedItems fast;
+        const DecodeResult a = decodeForm(exact.get(), std::size_t(form.size()), fast, path);
+        EXPECT_EQ(a.status, b.status) << form.toStdString();
+        EXPECT_EQ(a.charCount, b.charCount) << form.toStdString();
+        EXPECT_EQ(a.fieldCount, b.fieldCount) << form.toStdString();
+        EXPECT_EQ(fast.bytes, slow.bytes) << form.toStdString();
+        EXPECT_EQ(fast.separators, slow.separators) << form.toStdString();
+    }
 }
 
 TEST_P(DecodesPairs, ThroughBothDecodingLoopsWhenPadded)

@@ -23,15 +23,18 @@ void check(bool condition)
         std::abort();
 }
 
-// The file's bytes through both decoding loops: the same items, counts and status.
+// The file's bytes through the vectorised loops, with and without byte shuffles, and the loop
+// of one character at a time: the same items, counts and status.
 void checkBothLoopsAgree(const char *data, std::size_t size)
 {
-    DecodedItems fast;
     DecodedItems slow;
-    const DecodeResult a = decodeForm(data, size, fast, DecodePath::Fast);
     const DecodeResult b = decodeForm(data, size, slow, DecodePath::ByteByByte);
-    check(a.status == b.status && a.charCount == b.charCount && a.fieldCount == b.fieldCount);
-    check(fast.bytes == slow.bytes && fast.separators == slow.separators);
+    for (const DecodePath path : {DecodePath::Fast, DecodePath::NoShuffles}) {
+        DecodedItems fast;
+        const DecodeResult a = decodeForm(data, size, fast, path);
+        check(a.status == b.status && a.charCount == b.charCount && a.fieldCount == b.fieldCount);
+        check(fast.bytes == slow.bytes && fast.separators == slow.separators);
+    }
 }
 
 } // namespace
