@@ -30,6 +30,8 @@ int exportPeakChild();
 #ifdef __linux__
 /// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
 long statusKiB(const char *field);
+/// Runs this program again with `flag`: the peak in KiB that it prints, or -1 when it failed.
+long childPeakKiB(const char *flag);
 /// Runs this program again with `flag` and reports the peak it prints beside `fileBytes`.
 void measureChildPeak(benchmark::State &state, const char *flag, std::int64_t fileBytes);
 #endif

@@ -120,13 +120,22 @@ int peakMemoryChild()
     return 0;
 }
 
+long childPeakKiB(const char *flag)
+{
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + flag;
+    FILE *child = popen(command.c_str(), "r");
+    if (!child)
+        return -1;
+    long peakKiB = -1;
+    const bool read = std::fscanf(child, "%ld", &peakKiB) == 1;
+    return pclose(child) == 0 && read ? peakKiB : -1;
+}
+
 void measureChildPeak(benchmark::State &state, const char *flag, std::int64_t fileBytes)
 {
     for (auto _ : state) {
-        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + flag;
-        FILE *child = popen(command.c_str(), "r");
-        long peakKiB = -1;
-        if (!child || std::fscanf(child, "%ld", &peakKiB) != 1 || pclose(child) != 0) {
+        const long peakKiB = childPeakKiB(flag);
+        if (peakKiB < 0) {
             state.SkipWithError("the measuring run failed");
             return;
         }

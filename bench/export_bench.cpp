@@ -23,10 +23,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <unistd.h>
-#endif
-
 namespace velquor::bench {
 namespace {
 
@@ -166,10 +162,8 @@ void BM_ExportFolderPeakMemory(benchmark::State &state)
     Folder &files = folder();
     qputenv(kFolderVariable, files.dir.path().toLocal8Bit());
     for (auto _ : state) {
-        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + kExportPeakChildFlag;
-        FILE *child = popen(command.c_str(), "r");
-        long peakKiB = -1;
-        if (!child || std::fscanf(child, "%ld", &peakKiB) != 1 || pclose(child) != 0) {
+        const long peakKiB = childPeakKiB(kExportPeakChildFlag);
+        if (peakKiB < 0) {
             state.SkipWithError("the measuring export failed");
             return;
         }
