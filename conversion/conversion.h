@@ -36,7 +36,16 @@ QString joinPath(const QString &directory, const QString &name);
 
 /// The decoding run and its working state: decodes the selected form-result file into the
 /// pair table and composes the two columns and the result text. All texts are UTF-8.
-class Conversion {
+/// The settings a run composes its result with, and the directory it leaves: four of the
+/// settings that last from one start to the next, at their defaults.
+struct RunSettings {
+    Flag AnswersOnly = kFalse;   ///< result text and layout of answers only
+    Flag UpperCaseOnly = kFalse; ///< letter case: upper
+    Flag LowerCaseOnly = kFalse; ///< letter case: lower
+    QString DirectoryDefault;    ///< directory of the last decoded file
+};
+
+class Conversion : public RunSettings {
 public:
     Conversion(ViewCells &view, FileSource &file, MessageDialog &dialogs);
 
@@ -69,12 +78,7 @@ public:
     QByteArray Espace1; ///< padded length of the current answer
     QByteArray Anal;    ///< the largest padded question length
     QByteArray Resu;    ///< the result text, one CR LF ended line per shown pair
-    QString DirectoryDefault;             ///< directory of the last decoded file
-
-    // Display settings.
-    Flag AnswersOnly = kFalse;   ///< result text and layout of answers only
-    Flag UpperCaseOnly = kFalse; ///< letter case: upper
-    Flag LowerCaseOnly = kFalse; ///< letter case: lower
+    // The display settings and the directory are those of RunSettings.
     /// Whether a run gives the view its rows and builds the result text; a reader of the pair
     /// table alone (the export of fields) turns it off.
     bool ComposesResult = true;

@@ -10,19 +10,9 @@ class QSettings;
 
 namespace velquor {
 
-/// The columns' colours of a new user, and of the settings panel's "Default".
-inline constexpr ColourValue kDefaultBackColour = 0;        // black
-inline constexpr ColourValue kDefaultForeColour = 0x00FF00; // green
-
-/// The six settings that live from one start to the next, at their defaults.
-struct StoredSettings {
-    Flag AnswersOnly = kFalse;
-    Flag UpperCaseOnly = kFalse;
-    Flag LowerCaseOnly = kFalse;
-    ColourValue BackColorSetting = kDefaultBackColour; ///< background of both columns
-    ColourValue ForeColorSetting = kDefaultForeColour; ///< text of both columns
-    QString DirectoryDefault; ///< directory of the last decoded file; the system root if none
-};
+/// The six settings that live from one start to the next, at their defaults: those a
+/// decoding run keeps and the window's colours. The directory is the system root if none.
+struct StoredSettings : RunSettings, ColumnColours {};
 
 /// The per-user settings store: the one place that knows the keys and their defaults.
 /// A store whose file is no regular file (a device, a pipe, a directory, or a link to one)

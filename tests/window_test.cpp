@@ -186,8 +186,8 @@ TEST_F(StartTest, UnreadableStoredValuesGiveDefaults)
     storeSetting(QStringLiteral("vq12_forecolor="), 255);
     start();
     EXPECT_EQ(window->conversion().AnswersOnly, kFalse);
-    EXPECT_EQ(window->BackColorSetting, 0u);
-    EXPECT_EQ(window->ForeColorSetting, 255u);
+    EXPECT_EQ(window->colours.BackColorSetting, 0u);
+    EXPECT_EQ(window->colours.ForeColorSetting, 255u);
 }
 
 TEST_F(StartTest, DamagedSettingsFileGivesDefaults)
@@ -198,7 +198,7 @@ TEST_F(StartTest, DamagedSettingsFileGivesDefaults)
     f.close();
     start();
     EXPECT_EQ(window->Dir1->path(), QDir::rootPath());
-    EXPECT_EQ(window->ForeColorSetting, 0x00FF00u);
+    EXPECT_EQ(window->colours.ForeColorSetting, 0x00FF00u);
 }
 
 TEST_F(StartTest, SavedDirectoryThatIsGoneOpensAtTheRoot)
@@ -406,20 +406,20 @@ TEST_F(PanelTest, ColoursChosenCancelledAndDefault)
     w.SSTab1->Command8_Click(); // red background
     EXPECT_EQ(baseOf(w.Columns), QColor(255, 0, 0));
     EXPECT_EQ(swatchOf(w.SSTab1->color->BackC), QColor(255, 0, 0));
-    EXPECT_EQ(w.BackColorSetting, 0x0000FFu);
+    EXPECT_EQ(w.colours.BackColorSetting, 0x0000FFu);
     w.SSTab1->Command8_Click(); // cancelled
-    EXPECT_EQ(w.BackColorSetting, 0x0000FFu);
+    EXPECT_EQ(w.colours.BackColorSetting, 0x0000FFu);
     EXPECT_EQ(baseOf(w.Columns), QColor(255, 0, 0));
     w.SSTab1->Command9_Click(); // blue text
     EXPECT_EQ(textOf(w.Columns), QColor(0, 0, 255));
-    EXPECT_EQ(w.ForeColorSetting, 0xFF0000u);
+    EXPECT_EQ(w.colours.ForeColorSetting, 0xFF0000u);
 
     w.SSTab1->Command10_Click();
     EXPECT_EQ(baseOf(w.Columns), QColor(Qt::black));
     EXPECT_EQ(textOf(w.Columns), QColor(0, 255, 0));
     EXPECT_EQ(swatchOf(w.SSTab1->color->ForeC), QColor(0, 255, 0));
-    EXPECT_EQ(w.BackColorSetting, 0u);
-    EXPECT_EQ(w.ForeColorSetting, 0x00FF00u);
+    EXPECT_EQ(w.colours.BackColorSetting, 0u);
+    EXPECT_EQ(w.colours.ForeColorSetting, 0x00FF00u);
 }
 
 using LayoutTest = WindowTest;

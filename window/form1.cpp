@@ -465,24 +465,16 @@ void Form1::DisableIcon()
 StoredSettings Form1::currentSettings() const
 {
     StoredSettings s;
-    s.AnswersOnly = conversion_->AnswersOnly;
-    s.UpperCaseOnly = conversion_->UpperCaseOnly;
-    s.LowerCaseOnly = conversion_->LowerCaseOnly;
-    s.BackColorSetting = BackColorSetting;
-    s.ForeColorSetting = ForeColorSetting;
-    s.DirectoryDefault = conversion_->DirectoryDefault;
+    static_cast<RunSettings &>(s) = *conversion_;
+    static_cast<ColumnColours &>(s) = colours;
     return s;
 }
 
 void Form1::ReadRegistry()
 {
     const StoredSettings s = settings_.read();
-    conversion_->AnswersOnly = s.AnswersOnly;
-    conversion_->UpperCaseOnly = s.UpperCaseOnly;
-    conversion_->LowerCaseOnly = s.LowerCaseOnly;
-    BackColorSetting = s.BackColorSetting;
-    ForeColorSetting = s.ForeColorSetting;
-    conversion_->DirectoryDefault = s.DirectoryDefault;
+    static_cast<RunSettings &>(*conversion_) = s;
+    colours = s;
 }
 
 void Form1::WriteRegistry()

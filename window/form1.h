@@ -86,8 +86,7 @@ public:
     QLabel *Label6;          // "processing file"
     QProgressBar *PBar1;     // progress of a decoding run
 
-    ColourValue BackColorSetting = kDefaultBackColour; ///< background of both columns
-    ColourValue ForeColorSetting = kDefaultForeColour; ///< text of both columns
+    ColumnColours colours; ///< the columns' colours in force; the other settings are the run's
 
     // Procedures.
     bool ReadLines(); ///< decodes the selected file; whether it was valid

@@ -56,10 +56,10 @@ void Form1::applyLetterCase(LetterCase letterCase)
 void Form1::applyColours(const QColor &back, const QColor &fore)
 {
     // Only the colour chosen becomes a setting; the other stays as it was stored.
-    if (back != Columns->palette().color(QPalette::Base))
-        BackColorSetting = toColourValue(back);
-    if (fore != Columns->palette().color(QPalette::Text))
-        ForeColorSetting = toColourValue(fore);
+    if (back != toQColor(colours.BackColorSetting))
+        colours.BackColorSetting = toColourValue(back);
+    if (fore != toQColor(colours.ForeColorSetting))
+        colours.ForeColorSetting = toColourValue(fore);
     setColumnColours(back, fore);
 }
 
