@@ -5,6 +5,8 @@
 #include "children.h"
 #include "conversion.h"
 #include "export.h"
+#include "files.h"
+#include "listing.h"
 #include "fakes.h"
 #include "inputs.h"
 
@@ -15,6 +17,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -107,6 +110,35 @@ double coreRunRateOn(int threads)
     return std::accumulate(rates.begin(), rates.end(), 0.0);
 }
 
+// Every file of the folder read, and nothing more, on `threads` threads that each take 32 at
+// a time, open them in a descriptor table of their own and read them as the export does:
+// bytes a second. Beside `threads` times one thread's rate, it is how far this machine lets
+// the reading alone scale, another ceiling of the export's scaling.
+double readRateOn(const Folder &files, const QStringList &names, int threads)
+{
+    std::atomic<qsizetype> next{0};
+    std::atomic<qint64> bytes{0};
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i)
+        running.emplace_back([&] {
+            useOwnDescriptorTable();
+            QByteArray content;
+            FileIdentity identity;
+            qint64 read = 0;
+            for (qsizetype from; (from = next.fetch_add(32)) < names.size();)
+                for (qsizetype k = from; k < std::min(from + 32, names.size()); ++k)
+                    if (readRegularFile(joinPath(files.dir.path(), names[k]), kMaxFileBytes, content, identity) ==
+                        ReadStatus::Ok)
+                        read += content.size();
+            bytes += read;
+        });
+    for (std::thread &thread : running)
+        thread.join();
+    return double(bytes.load()) / (double(timer.nsecsElapsed()) / 1e9);
+}
+
 // The folder exported on one thread, on two and four where `ladder`, and on every core, each
 // beside the one-thread rate of the same run; and the core's whole run at 1 KB beside that.
 void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
@@ -123,9 +155,14 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
     std::vector<double> rates(counts.size(), 0.0);
     double core = 0;
     double coreAll = 0;
+    double read = 0;
+    double readAll = 0;
+    const QStringList names = sortedNames(files.dir.path(), Entries::RegularFiles);
     for (auto _ : state) {
         core += coreRunRate();
         coreAll += coreRunRateOn(cores);
+        read += readRateOn(files, names, 1);
+        readAll += readRateOn(files, names, cores);
         for (std::size_t i = 0; i < counts.size(); ++i) {
             const double seconds = exportOnce(files.dir.path(), format, counts[i], output);
             if (seconds < 0) {
@@ -145,6 +182,7 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
     state.counters["all_MBps"] = rates.back() / n / 1e6;
     state.counters["single_per_core"] = rates.front() / core;
     state.counters["core_x_cores"] = coreAll / (cores * core);
+    state.counters["read_x_cores"] = readAll / (cores * read);
     for (std::size_t i = 1; i < counts.size(); ++i)
         state.counters[counts[i] == cores ? "x_cores_single" : "x_" + std::to_string(counts[i]) + "_single"] =
             rates[i] / (counts[i] * rates.front());

@@ -20,9 +20,6 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 namespace velquor {
 namespace {
@@ -425,16 +422,6 @@ private:
     bool anyInvalid_ = false;
 };
 
-// Gives the calling thread a descriptor table of its own. Every open and close takes its
-// table's lock, so threads that each open thousands of files would otherwise queue on the one
-// lock of the process. The files a decoding thread opens are its own and closed by it alone.
-void ownDescriptorTable()
-{
-#if defined(__linux__)
-    (void)::unshare(CLONE_FILES); // when refused, the shared table serves as before
-#endif
-}
-
 // Chunks of files decoded by a pool of threads and handed back in their order. At most
 // `filesAhead` files are on their way, and threads pause while finished output waits beyond
 // `bytesAhead`, so memory stays bounded however many files there are.
@@ -524,7 +511,7 @@ private:
 
     void work(const ExportOptions &options, bool headers, std::size_t self)
     {
-        ownDescriptorTable();
+        useOwnDescriptorTable(); // the files a decoding thread opens are its own alone
         Decoder decoder(options, headers);
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
 
 namespace velquor {
 
@@ -157,6 +160,13 @@ bool replaceFile(const QString &path, const QByteArray &contents)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     return file.write(contents) == contents.size() && file.commit();
+}
+
+void useOwnDescriptorTable()
+{
+#ifdef Q_OS_LINUX
+    (void)::unshare(CLONE_FILES); // when refused, the shared table serves as before
+#endif
 }
 
 } // namespace velquor

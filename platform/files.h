@@ -24,6 +24,12 @@ FileIdentity identityOf(const QString &path);
 /// device, a pipe. False when nothing stands there, since writing would create a file.
 bool isSpecialFile(const QString &path);
 
+/// Gives the calling thread a descriptor table of its own, where the system allows it. Every
+/// open and close takes its table's lock, so threads that each open thousands of files would
+/// otherwise queue on the one lock of the process. Only for a thread that closes every file
+/// it opens and hands no descriptor to another.
+void useOwnDescriptorTable();
+
 /// Writes `contents` to `path` through a temporary file that takes its place only once it is
 /// complete; a link is followed to its target. Refuses targets that are no regular files.
 bool replaceFile(const QString &path, const QByteArray &contents);
