@@ -287,7 +287,7 @@ private:
         if (buffer_.isEmpty())
             return;
         put(buffer_);
-        buffer_.clear();
+        buffer_.resize(0); // the room stays for the next piece
     }
 
     void put(const QByteArray &bytes)
@@ -312,28 +312,41 @@ public:
     {
         const std::vector<int> &numbers = columns.place(result.keys);
         // Most files fill columns that follow one another: their cells stand joined already.
+        // Many others fill columns in order with gaps between: the cells go in one by one.
         bool following = !numbers.empty();
-        for (std::size_t i = 1; following && i < numbers.size(); ++i)
-            following = numbers[i] == numbers[i - 1] + 1;
-        QByteArray row;
+        bool ascending = following;
+        for (std::size_t i = 1; ascending && i < numbers.size(); ++i) {
+            following = following && numbers[i] == numbers[i - 1] + 1;
+            ascending = numbers[i] > numbers[i - 1];
+        }
+        // A record: the columns the row covers and its length, then the row, written in place.
+        const qsizetype start = buffer_.size();
+        buffer_.append(qsizetype(sizeof(Record)), '\0');
         int width = columns.count();
         if (following) {
-            row = result.bytes;
-            row.append(qsizetype(numbers.front() + 1), ',');
-            row += result.joined;
+            buffer_ += result.bytes;
+            buffer_.append(qsizetype(numbers.front() + 1), ',');
+            buffer_ += result.joined;
             width = numbers.back() + 1;
+        } else if (ascending) {
+            buffer_ += result.bytes;
+            int column = -1; // the file field's
+            for (std::size_t i = 0; i < numbers.size(); ++i) {
+                buffer_.append(qsizetype(numbers[i] - column), ',');
+                buffer_ += result.cells[i];
+                column = numbers[i];
+            }
+            width = column + 1;
         } else {
             std::vector<std::pair<int, QByteArray>> cells;
             cells.reserve(numbers.size());
             for (std::size_t i = 0; i < numbers.size(); ++i)
                 cells.emplace_back(numbers[i], std::move(result.cells[i]));
-            row = csvRow(result.bytes, std::move(cells), width);
-            row.chop(2); // the line end follows the empty cells of later columns
+            const QByteArray row = csvRow(result.bytes, std::move(cells), width);
+            buffer_.append(row.constData(), row.size() - 2); // the line end follows the empty cells of later columns
         }
-        // A record: the columns the row covers and its length, then the row.
-        const qint32 header[2] = {qint32(width), qint32(row.size())};
-        buffer_.append(reinterpret_cast<const char *>(header), sizeof header);
-        buffer_ += row;
+        const Record record = {qint32(width), qint32(buffer_.size() - start - qsizetype(sizeof(Record)))};
+        std::memcpy(buffer_.data() + start, &record, sizeof record);
         if (buffer_.size() >= kPiece)
             flush();
     }
@@ -345,27 +358,55 @@ public:
         if (!ok_ || !spool_.flush() || !spool_.seek(0))
             return false;
         output.write(columns.header());
-        while (!spool_.atEnd()) {
-            qint32 header[2];
-            if (spool_.read(reinterpret_cast<char *>(header), sizeof header) != qint64(sizeof header))
+        // The spool is read and the rows written a piece at a time, not a row at a time.
+        QByteArray in;
+        qsizetype at = 0; // the next record in `in`
+        QByteArray out;
+        out.reserve(kPiece + kPiece / 4);
+        const qsizetype headerSize = qsizetype(sizeof(Record));
+        while (readAhead(in, at, headerSize)) {
+            Record record;
+            std::memcpy(&record, in.constData() + at, sizeof record);
+            if (record.length < 0 || !readAhead(in, at, headerSize + record.length))
                 return false;
-            QByteArray row = spool_.read(header[1]);
-            if (row.size() != header[1])
-                return false;
-            row.append(qsizetype(columns.count() - header[0]), ',');
-            row += "\r\n";
-            output.write(row);
+            out.append(in.constData() + at + headerSize, record.length);
+            out.append(qsizetype(columns.count() - record.width), ',');
+            out.append("\r\n", 2);
+            at += headerSize + record.length;
+            if (out.size() >= kPiece) {
+                output.write(out);
+                out.resize(0);
+            }
         }
-        return true;
+        output.write(out);
+        return at == in.size(); // no record cut short
     }
 
 private:
     static constexpr qsizetype kPiece = 1 << 20;
 
+    struct Record {
+        qint32 width;  ///< the columns the row covers
+        qint32 length; ///< the row's bytes, which follow
+    };
+
+    // At least `need` bytes of the spool from `at` in `in`, reading a piece or more when they
+    // are not; false when the spool ends first.
+    bool readAhead(QByteArray &in, qsizetype &at, qsizetype need)
+    {
+        if (in.size() - at >= need)
+            return true;
+        in.remove(0, at);
+        at = 0;
+        const QByteArray more = spool_.read(std::max(need - in.size(), kPiece));
+        in += more;
+        return in.size() >= need;
+    }
+
     void flush()
     {
         ok_ = ok_ && spool_.write(buffer_) == buffer_.size();
-        buffer_.clear();
+        buffer_.resize(0); // the room stays for the next piece
     }
 
     QTemporaryFile spool_;

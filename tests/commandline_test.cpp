@@ -226,6 +226,25 @@ TEST(Export, ReplacesTheOutputOnlyWhenTheWholeExportIsWritten)
     EXPECT_TRUE(QFileInfo(directory).isDir());
 }
 
+TEST(Export, CsvRowsLongerThanTheSpoolsPieceComeOutWhole)
+{
+    // Rows wait in a spool read back a piece (1 MiB) at a time: one row is longer than three
+    // pieces, and the row after it gains a column the long one must be padded for.
+    QTemporaryDir dir;
+    const QByteArray longAnswer(3 * (1 << 20) + 17, 'x');
+    writeFile(dir.filePath(QStringLiteral("a.txt")), "q=" + longAnswer);
+    writeFile(dir.filePath(QStringLiteral("b.txt")), "q=1&r=2");
+    ExportOptions options;
+    options.format = ExportFormat::Csv;
+    options.paths = {dir.path()};
+    QTemporaryDir outputs;
+    options.output = outputs.filePath(QStringLiteral("out.csv"));
+    ASSERT_EQ(exportFiles(options, {[](const QString &) {}, {}}), kExitOk);
+    const QByteArray folder = dir.path().toUtf8();
+    EXPECT_TRUE(contentsOf(options.output) == "file,q,r\r\n" + folder + "/a.txt," + longAnswer + ",\r\n" + folder +
+                                                  "/b.txt,1,2\r\n");
+}
+
 // A folder of generated files: forms of one shape and of others, sizes from a few bytes to
 // tens of kilobytes, and some invalid, so that threads finish out of order.
 QString generatedFolder(QTemporaryDir &dir, int files)
