@@ -181,8 +181,14 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
     state.counters["single_MBps"] = rates.front() / n / 1e6;
     state.counters["all_MBps"] = rates.back() / n / 1e6;
     state.counters["single_per_core"] = rates.front() / core;
-    state.counters["core_x_cores"] = coreAll / (cores * core);
-    state.counters["read_x_cores"] = readAll / (cores * read);
+    const double coreScale = coreAll / (cores * core);
+    const double readScale = readAll / (cores * read);
+    state.counters["core_x_cores"] = coreScale;
+    state.counters["read_x_cores"] = readScale;
+    // The export reads every file and decodes it: were nothing else to do and nothing done
+    // one thread at a time, its time a byte would be the two parts' times, each scaled as the
+    // machine lets it scale. This is the best x_cores_single the machine allows.
+    state.counters["ceiling_x_cores"] = (1 / read + 1 / core) / (1 / (read * readScale) + 1 / (core * coreScale));
     for (std::size_t i = 1; i < counts.size(); ++i)
         state.counters[counts[i] == cores ? "x_cores_single" : "x_" + std::to_string(counts[i]) + "_single"] =
             rates[i] / (counts[i] * rates.front());
