@@ -47,14 +47,14 @@ QFrame *swatch(QWidget *page, const char *name, QRect place)
     return frame;
 }
 
-} // namespace
-
 void setSwatch(QFrame *swatch, const QColor &colour)
 {
     QPalette palette = swatch->palette();
     palette.setColor(QPalette::Window, colour);
     swatch->setPalette(palette);
 }
+
+} // namespace
 
 DisplayTab::DisplayTab(QWidget *parent, int top) : QWidget(parent)
 {
@@ -130,59 +130,64 @@ SettingsPanel::SettingsPanel(QWidget *parent, WindowDialogs &dialogs) : QTabWidg
         connect(button, &QAbstractButton::clicked, this, handler);
 }
 
-void SettingsPanel::showLayout(bool answersOnly)
+void DisplayTab::showLayout(bool answersOnly)
 {
-    display->Command4->setEnabled(!answersOnly);
-    display->Command5->setEnabled(answersOnly);
-    viewer[BothColumns]->setVisible(!answersOnly);
-    viewer[AnswersOnly]->setVisible(answersOnly);
+    Command4->setEnabled(!answersOnly);
+    Command5->setEnabled(answersOnly);
+    viewer1->setVisible(!answersOnly);
+    viewer2->setVisible(answersOnly);
 }
 
-void SettingsPanel::showLetterCase(LetterCase letterCase)
+void FontTab::showLetterCase(LetterCase letterCase)
 {
-    font->Command6->setEnabled(letterCase != LetterCase::Upper);
-    font->Command7->setEnabled(letterCase != LetterCase::Lower);
-    font->Command3->setEnabled(letterCase != LetterCase::Mixed);
-    viewer[UpperCase]->setVisible(letterCase == LetterCase::Upper);
-    viewer[LowerCase]->setVisible(letterCase == LetterCase::Lower);
-    viewer[MixedCase]->setVisible(letterCase == LetterCase::Mixed);
+    Command6->setEnabled(letterCase != LetterCase::Upper);
+    Command7->setEnabled(letterCase != LetterCase::Lower);
+    Command3->setEnabled(letterCase != LetterCase::Mixed);
+    viewer3->setVisible(letterCase == LetterCase::Upper);
+    viewer4->setVisible(letterCase == LetterCase::Lower);
+    viewer5->setVisible(letterCase == LetterCase::Mixed);
+}
+
+void ColorTab::showColours(const QColor &back, const QColor &fore)
+{
+    setSwatch(BackC, back);
+    setSwatch(ForeC, fore);
 }
 
 void SettingsPanel::showColours(const QColor &back, const QColor &fore)
 {
     back_ = back;
     fore_ = fore;
-    setSwatch(color->BackC, back);
-    setSwatch(color->ForeC, fore);
+    color->showColours(back, fore);
 }
 
 void SettingsPanel::Command4_Click()
 {
-    showLayout(true);
+    display->showLayout(true);
     emit layoutChosen(true);
 }
 
 void SettingsPanel::Command5_Click()
 {
-    showLayout(false);
+    display->showLayout(false);
     emit layoutChosen(false);
 }
 
 void SettingsPanel::Command6_Click()
 {
-    showLetterCase(LetterCase::Upper);
+    font->showLetterCase(LetterCase::Upper);
     emit letterCaseChosen(LetterCase::Upper);
 }
 
 void SettingsPanel::Command7_Click()
 {
-    showLetterCase(LetterCase::Lower);
+    font->showLetterCase(LetterCase::Lower);
     emit letterCaseChosen(LetterCase::Lower);
 }
 
 void SettingsPanel::Command3_Click()
 {
-    showLetterCase(LetterCase::Mixed);
+    font->showLetterCase(LetterCase::Mixed);
     emit letterCaseChosen(LetterCase::Mixed);
 }
 

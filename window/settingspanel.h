@@ -18,6 +18,8 @@ class WindowDialogs;
 class DisplayTab : public QWidget {
 public:
     explicit DisplayTab(QWidget *parent, int top);
+    /// The layout in force: its button disabled, its indicator shown.
+    void showLayout(bool answersOnly);
     QLabel *viewer2;       // marks answers only as in force
     QPushButton *Command4; // "View Answers... only"
     QLabel *viewer1;       // marks both columns as in force
@@ -28,6 +30,8 @@ public:
 class FontTab : public QWidget {
 public:
     explicit FontTab(QWidget *parent, int top);
+    /// The letter case in force: its button disabled, its indicator shown.
+    void showLetterCase(LetterCase letterCase);
     QLabel *viewer3;       // marks upper case as in force
     QPushButton *Command6; // "Upper case only"
     QLabel *viewer4;       // marks lower case as in force
@@ -40,6 +44,8 @@ public:
 class ColorTab : public QWidget {
 public:
     explicit ColorTab(QWidget *parent, int top);
+    /// The colours in force, in the swatches.
+    void showColours(const QColor &back, const QColor &fore);
     QPushButton *Command8;  // "Change background color"
     QFrame *BackC;          // swatch of the background colour
     QPushButton *Command9;  // "Change foreground color"
@@ -81,16 +87,9 @@ signals:
     void coloursChosen(const QColor &back, const QColor &fore);
 
 private:
-    // The option in force has its button disabled and its indicator shown.
-    void showLayout(bool answersOnly);
-    void showLetterCase(LetterCase letterCase);
-
     WindowDialogs &dialogs_;
     QColor back_;
     QColor fore_;
 };
-
-/// Colours a swatch.
-void setSwatch(QFrame *swatch, const QColor &colour);
 
 } // namespace velquor
