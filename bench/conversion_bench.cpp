@@ -3,7 +3,7 @@
 
 #include "conversion.h"
 #include "decoder.h"
-#include "fakes.h"
+#include "kernels.h"
 #include "inputs.h"
 #include "children.h"
 
@@ -29,14 +29,12 @@ QByteArray inputOfSize(std::int64_t bytes)
 // A whole decoding run of `input`, composition included, again and again.
 void wholeRun(benchmark::State &state, const QByteArray &input)
 {
-    test::ConversionHarness h;
-    Conversion &conversion = h.conversion;
-    h.file.select(QStringLiteral("form.txt"), input);
+    const RunSettings settings;
     for (auto _ : state) {
-        conversion.clearPairs();
-        if (!conversion.ReadLines())
+        const ConversionResult result = convert(input, settings);
+        if (!result.valid())
             state.SkipWithError("run failed");
-        benchmark::DoNotOptimize(conversion.Resu.data());
+        benchmark::DoNotOptimize(result.Resu.data());
     }
     state.SetBytesProcessed(state.iterations() * input.size());
     if (state.range(0) > kTypicalBytes)
@@ -59,7 +57,7 @@ void decodePass(benchmark::State &state, const QByteArray &input)
 {
     DecodedItems items;
     for (auto _ : state) {
-        const DecodeResult r = decodeForm(input.constData(), std::size_t(input.size()), items);
+        const DecodeResult r = decodeForm(input.constData(), std::size_t(input.size()), items, kernels().decode);
         benchmark::DoNotOptimize(r);
         benchmark::DoNotOptimize(items.bytes.data());
     }
@@ -109,12 +107,10 @@ constexpr std::int64_t kPeakRunBytes = 16 * 1024 * 1024;
 
 int peakMemoryChild()
 {
-    test::ConversionHarness h;
-    Conversion &conversion = h.conversion;
-    h.file.select(QStringLiteral("form.txt"), formInput(kPeakRunBytes, 100));
+    const QByteArray input = formInput(kPeakRunBytes, 100);
     const long baseline = statusKiB("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5"; // reset the peak to the current size
-    if (!conversion.ReadLines())
+    if (!convert(input, RunSettings()).valid())
         return 1;
     std::printf("%ld\n", statusKiB("VmHWM:") - baseline);
     return 0;

@@ -7,7 +7,6 @@
 #include "export.h"
 #include "files.h"
 #include "listing.h"
-#include "fakes.h"
 #include "inputs.h"
 
 #include <QDir>
@@ -81,16 +80,14 @@ double exportOnce(const QString &path, ExportFormat format, int threads, const Q
 // The core's whole run on one 1 KB file, again and again for about half a second: bytes a second.
 double coreRunRate()
 {
-    test::ConversionHarness h;
-    Conversion &conversion = h.conversion;
     const QByteArray input = typicalAccentedInput();
-    h.file.select(QStringLiteral("form.txt"), input);
+    // As the export converts: no raw text, the pairs in the case in force.
+    const ConversionParts parts{false, true, false};
     QElapsedTimer timer;
     timer.start();
     qint64 runs = 0;
     while (timer.elapsed() < 500) {
-        conversion.clearPairs();
-        conversion.ReadLines();
+        benchmark::DoNotOptimize(convert(input, RunSettings(), parts).shown.data());
         ++runs;
     }
     return double(runs * input.size()) / (double(timer.nsecsElapsed()) / 1e9);

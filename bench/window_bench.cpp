@@ -179,7 +179,7 @@ std::vector<std::string> readdirAndSort(const QString &path)
 class BareTableModel : public QAbstractTableModel {
 public:
     static constexpr qsizetype kShownBytes = 1024;
-    void setPairs(std::vector<ShownPair> pairs)
+    void setPairs(Pairs pairs)
     {
         beginResetModel();
         pairs_ = std::move(pairs);
@@ -192,31 +192,21 @@ public:
         if (role != Qt::DisplayRole)
             return {};
         // A cell one line high shows a few hundred characters at most: the rest is cut off.
-        const ShownPair &pair = pairs_[std::size_t(index.row())];
+        const Pair &pair = pairs_[std::size_t(index.row())];
         return QString::fromUtf8((index.column() == 0 ? pair.question : pair.answer).left(kShownBytes));
     }
 
 private:
-    std::vector<ShownPair> pairs_;
-};
-
-struct PairsOnly : test::FakeView {
-    BareTableModel *model = nullptr;
-    void setPairs(std::vector<ShownPair> p) override { model->setPairs(std::move(p)); }
+    Pairs pairs_;
 };
 
 struct BareTable {
-    PairsOnly view;
-    test::FakeFile file;
-    test::FakeMessages dialogs;
-    Conversion conversion{view, file, dialogs};
+    QByteArray form;
     BareTableModel model;
     QTableView table;
 
-    explicit BareTable(const QByteArray &form)
+    explicit BareTable(const QByteArray &bytes) : form(bytes)
     {
-        view.model = &model;
-        file.select(QStringLiteral("form.txt"), form);
         table.setModel(&model);
         table.setWordWrap(false);
         table.resize(457, 297);
@@ -224,8 +214,7 @@ struct BareTable {
     }
     void click()
     {
-        conversion.clearPairs();
-        conversion.ReadLines();
+        model.setPairs(convert(form, RunSettings()).shown);
         table.repaint();
     }
 };

@@ -1,7 +1,8 @@
 #include "commandline.h"
 
+#include "files.h"
+
 #include <QCommandLineParser>
-#include <QFileInfo>
 
 namespace velquor {
 namespace {
@@ -130,7 +131,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (positional.size() > 1)
             return failure(QStringLiteral("the window opens one file at a time"));
         if (!positional.isEmpty()) {
-            if (!QFileInfo::exists(positional.first()))
+            if (kindOf(positional.first()) == FileKind::Missing)
                 return failure(positional.first() + QStringLiteral(": No such file or directory"));
             line.file = positional.first();
         }

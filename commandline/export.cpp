@@ -2,13 +2,13 @@
 
 #include "files.h"
 #include "listing.h"
+#include "textcodec.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +17,12 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <system_error>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <unistd.h>
 #endif
 
 namespace velquor {
@@ -28,7 +32,8 @@ namespace {
 struct Chunk {
     QString directory; ///< where the files are, as the command line named it
     QStringList names;
-    QString named;     ///< a file named on the command line, shown as it was named
+    QString named;        ///< a file named on the command line, shown as it was named
+    QStringList problems; ///< said before the files: a directory that could not be read
 };
 
 // What one file gave: its output bytes, or for CSV its column keys and cells.
@@ -59,8 +64,9 @@ struct ChunkResult {
     }
 };
 
-// The files the paths name, a directory at a time: a directory's regular files in the file
-// list's order, then, when asked, each of its subdirectories in turn.
+// The files the paths name, a directory at a time: a directory's files as the file list
+// shows them, then, when asked, each of its subdirectories in turn. A directory that cannot
+// be read is a problem of the chunk that stands in its place.
 class JobSource {
 public:
     JobSource(const QStringList &paths, bool recursive) : paths_(paths), recursive_(recursive) {}
@@ -69,41 +75,52 @@ public:
     bool next(Chunk &chunk, qsizetype most)
     {
         while (nextName_ >= names_.size()) {
+            QString directory;
             if (!directories_.empty()) {
-                const QString directory = directories_.front();
+                directory = directories_.front();
                 directories_.pop_front();
-                listDirectory(directory);
             } else if (nextPath_ < paths_.size()) {
                 const QString path = paths_[nextPath_++];
-                if (QFileInfo(path).isDir()) {
-                    listDirectory(path);
-                } else {
-                    const QFileInfo file(path);
-                    chunk = {file.path(), {file.fileName()}, path};
+                if (kindOf(path) != FileKind::Directory) {
+                    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+                    chunk = {slash < 0 ? QStringLiteral(".") : path.left(std::max<qsizetype>(slash, 1)),
+                             {path.mid(slash + 1)}, path, {}};
                     return true;
                 }
+                directory = path;
             } else {
                 return false;
             }
+            if (const int error = listDirectory(directory)) {
+                chunk = {directory, {}, {}, {directory + QStringLiteral(": ") + errorText(error)}};
+                return true;
+            }
         }
         const qsizetype count = std::min(most, names_.size() - nextName_);
-        chunk = {directory_, names_.mid(nextName_, count), {}};
+        chunk = {directory_, names_.mid(nextName_, count), {}, {}};
         nextName_ += count;
         return true;
     }
 
 private:
-    void listDirectory(const QString &directory)
+    // Lists `directory`; the error number when it cannot be read, else 0.
+    int listDirectory(const QString &directory)
     {
         directory_ = directory;
-        names_ = sortedNames(directory, Entries::RegularFiles);
         nextName_ = 0;
+        int error = 0;
+        names_ = sortedNames(directory, Entries::Listed, &error);
+        if (error)
+            return error;
         if (recursive_) {
-            const QStringList subdirectories = sortedNames(directory, Entries::Directories);
+            const QStringList subdirectories = sortedNames(directory, Entries::Directories, &error);
+            if (error)
+                return error;
             // Depth first: the subdirectories come before the directories still waiting.
             for (auto it = subdirectories.crbegin(); it != subdirectories.crend(); ++it)
                 directories_.push_front(joinPath(directory, *it));
         }
+        return 0;
     }
 
     const QStringList paths_;
@@ -115,63 +132,40 @@ private:
     std::deque<QString> directories_;
 };
 
-// The window's view and dialogs, as a run without a window has them: nothing is shown.
-class NoView : public ViewCells {
-public:
-    void setPairs(std::vector<ShownPair>) override {}
-    void setDisplayText(const QByteArray &) override {}
-    void setProgress(int) override {}
-    void EnableIcon() override {}
-    void DisableIcon() override {}
+// The output's own file, which no file of the export may be, however it is named; any
+// thread that reads it says so here.
+struct OutputGuard {
+    FileIdentity output;             ///< invalid when the export writes to standard output
+    std::atomic<bool> read{false};   ///< a file read was the output
 };
 
-class NoDialogs : public MessageDialog {
-public:
-    MessageResult messageBox(const QString &, MessageButtons, const QString &) override
-    {
-        return MessageResult::Ok; // the caller reports the invalid file itself
-    }
-};
-
-// The one file a decoding run reads, named by the job at hand.
-class JobFile : public FileSource {
-public:
-    QString directory;
-    QString name;
-    QString directoryPath() override { return directory; }
-    QString selectedFileName() override { return name; }
-    ReadStatus readFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
-                        FileIdentity &identity) override
-    {
-        return readRegularFile(path, maxBytes, bytes, identity);
-    }
-};
-
-// One thread's decoding: its own conversion, as the window's, run once per file.
+// One thread's decoding: each file read, converted by the core, and rendered in the format.
 class Decoder {
 public:
-    Decoder(const ExportOptions &options, bool headers)
-        : options_(options), headers_(headers), conversion_(view_, file_, dialogs_)
+    Decoder(const ExportOptions &options, bool headers, OutputGuard &guard)
+        : options_(options), headers_(headers), guard_(guard)
     {
-        conversion_.AnswersOnly = options.answersOnly ? kTrue : kFalse;
-        conversion_.UpperCaseOnly = options.letterCase == LetterCase::Upper ? kTrue : kFalse;
-        conversion_.LowerCaseOnly = options.letterCase == LetterCase::Lower ? kTrue : kFalse;
-        conversion_.ComposesResult = options.format == ExportFormat::Text;
-        conversion_.KeepsRawText = false;
+        settings_.AnswersOnly = options.answersOnly ? kTrue : kFalse;
+        settings_.UpperCaseOnly = options.letterCase == LetterCase::Upper ? kTrue : kFalse;
+        settings_.LowerCaseOnly = options.letterCase == LetterCase::Lower ? kTrue : kFalse;
+        parts_.rawText = false; // no view shows it
+        parts_.resultText = options.format == ExportFormat::Text;
+        parts_.shownPairs = !parts_.resultText;
     }
 
     // Decodes every file of `chunk`.
     ChunkResult run(const Chunk &chunk)
     {
         // The thread's own copy: the text shared with other threads is not touched per file.
-        file_.directory = QString(chunk.directory.constData(), chunk.directory.size());
+        const QString directory(chunk.directory.constData(), chunk.directory.size());
         ChunkResult out;
+        out.problems = chunk.problems;
         out.files = chunk.names.size();
         for (const QString &name : chunk.names) {
-            const QString shown = chunk.named.isEmpty() ? joinPath(file_.directory, name) : chunk.named;
-            Result result = run(name, shown);
+            const QString path = chunk.named.isEmpty() ? joinPath(directory, name) : chunk.named;
+            Result result = run(path);
             if (!result.valid)
-                out.problems.append(shown + QStringLiteral(": ") + kInvalidFileMessage);
+                out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
             else if (options_.format == ExportFormat::Csv)
                 out.rows.push_back(std::move(result));
             else
@@ -181,45 +175,48 @@ public:
     }
 
 private:
-    Result run(const QString &name, const QString &shown)
+    Result run(const QString &path)
     {
         Result result;
-        file_.name = name;
-        conversion_.clearPairs();
-        if (!conversion_.ReadLines())
+        QByteArray bytes;
+        FileIdentity identity;
+        if (readRegularFile(path, kMaxFileBytes, bytes, identity) != ReadStatus::Ok)
+            return result;
+        if (identity.isSameFile(guard_.output))
+            guard_.read = true;
+        ConversionResult converted = convert(bytes, settings_, parts_);
+        bytes = QByteArray();
+        if (!converted.valid())
             return result;
         result.valid = true;
         if (options_.format == ExportFormat::Text) {
-            conversion_.applyCaseToResult();
-            // Each text after a blank line; the writer drops the first one's.
-            result.bytes = headers_ ? "\r\n==> " + shown.toUtf8() + " <==\r\n" + conversion_.Resu
-                                    : "\r\n" + conversion_.Resu;
+            // Each text after a blank line; the writer drops the first one's. The heading
+            // names the file by its own bytes, as a listing in a terminal does.
+            result.bytes = headers_ ? "\r\n==> " + nativePath(path) + " <==\r\n" + converted.Resu
+                                    : "\r\n" + converted.Resu;
             return result;
         }
-        FieldList fields;
-        fields.reserve(std::size_t(conversion_.shownPairs()));
-        for (int i = 0; i < conversion_.shownPairs(); ++i)
-            fields.emplace_back(inCase(conversion_.Questions[std::size_t(i)], options_.letterCase),
-                                inCase(conversion_.Answers[std::size_t(i)], options_.letterCase));
+        const Pairs &fields = converted.shown;
+        const QByteArray file = utf8Of(shownPath(path));
         if (options_.format == ExportFormat::JsonLines) {
-            result.bytes = jsonLine(shown, fields);
+            result.bytes = jsonLine(file, fields);
         } else {
-            result.bytes = csvField(shown.toUtf8());
+            result.bytes = csvField(file);
             // Files of one form ask the same questions: their keys are made once.
             const bool sameQuestions =
                 fields.size() == lastQuestions_.size() &&
                 std::equal(fields.begin(), fields.end(), lastQuestions_.begin(),
-                           [](const auto &field, const QByteArray &question) { return field.first == question; });
+                           [](const Pair &field, const QByteArray &question) { return field.question == question; });
             if (!sameQuestions) {
                 lastKeys_ = columnKeys(fields);
                 lastQuestions_.clear();
-                for (const auto &field : fields)
-                    lastQuestions_.push_back(field.first);
+                for (const Pair &field : fields)
+                    lastQuestions_.push_back(field.question);
             }
             result.keys = lastKeys_;
             result.cells.reserve(fields.size());
-            for (const auto &field : fields) {
-                result.cells.push_back(csvField(field.second));
+            for (const Pair &field : fields) {
+                result.cells.push_back(csvField(field.answer));
                 if (result.cells.size() > 1)
                     result.joined += ',';
                 result.joined += result.cells.back();
@@ -228,19 +225,17 @@ private:
         return result;
     }
 
-private:
     const ExportOptions &options_;
     const bool headers_;
-    NoView view_;
-    NoDialogs dialogs_;
-    JobFile file_;
-    Conversion conversion_;
+    OutputGuard &guard_;
+    RunSettings settings_;
+    ConversionParts parts_;
     std::vector<QByteArray> lastQuestions_; ///< CSV: the questions of the file before
     std::vector<QByteArray> lastKeys_;      ///< and their column keys
 };
 
-// The output: standard output, or a file replaced only once the whole export stands in its
-// temporary copy. Written in large pieces.
+// The output: standard output, every write checked, or a file replaced only once the whole
+// export stands in its temporary copy. Written in large pieces.
 class Output {
 public:
     explicit Output(const QString &path) : path_(path) {}
@@ -248,11 +243,13 @@ public:
     bool open()
     {
         if (path_.isEmpty())
-            return stdout_.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
-        if (isSpecialFile(path_))
+            return true;
+        file_ = std::make_unique<SaveFile>(path_);
+        if (!file_->open()) {
+            error_ = file_->errorString();
             return false;
-        file_ = std::make_unique<QSaveFile>(path_);
-        return file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        }
+        return true;
     }
 
     void write(const QByteArray &bytes)
@@ -267,17 +264,25 @@ public:
             flush();
     }
 
+    /// Writes what is left and closes; false with error() set when any of it failed.
     bool finish()
     {
         flush();
-        if (!file_)
-            return ok_;
-        if (!ok_) {
-            file_->cancelWriting();
-            return false;
+        if (file_) {
+            if (!ok_)
+                return false;
+            if (!file_->commit()) {
+                error_ = file_->errorString();
+                return false;
+            }
+            return true;
         }
-        return file_->commit();
+        return ok_; // the program closes standard output, and checks that too, as it ends
     }
+
+    /// The output as a message names it.
+    QString name() const { return path_.isEmpty() ? QStringLiteral("standard output") : path_; }
+    QString error() const { return error_; }
 
 private:
     static constexpr qsizetype kPiece = 1 << 20;
@@ -290,17 +295,48 @@ private:
         buffer_.resize(0); // the room stays for the next piece
     }
 
+    void fail(int error)
+    {
+        if (ok_)
+            error_ = errorText(error);
+        ok_ = false;
+    }
+
     void put(const QByteArray &bytes)
     {
-        QIODevice &device = file_ ? static_cast<QIODevice &>(*file_) : stdout_;
-        ok_ = ok_ && device.write(bytes) == bytes.size();
+        if (!ok_)
+            return;
+        if (file_) {
+            if (!file_->write(bytes)) {
+                ok_ = false;
+                error_ = file_->errorString();
+            }
+            return;
+        }
+        const char *data = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+#ifdef Q_OS_UNIX
+            const ssize_t n = ::write(1, data, std::size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return fail(n < 0 ? errno : ENOSPC);
+#else
+            const std::size_t n = std::fwrite(data, 1, std::size_t(left), stdout);
+            if (n == 0)
+                return fail(errno);
+#endif
+            data += n;
+            left -= qsizetype(n);
+        }
     }
 
     const QString path_;
-    QFile stdout_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<SaveFile> file_;
     QByteArray buffer_;
     bool ok_ = true;
+    QString error_;
 };
 
 // The rows of a CSV export wait in a temporary file until the last file has named its columns.
@@ -468,14 +504,24 @@ private:
 // `bytesAhead`, so memory stays bounded however many files there are.
 class ParallelRun {
 public:
-    ParallelRun(int threads, const ExportOptions &options, bool headers, Writer &writer)
+    ParallelRun(int threads, const ExportOptions &options, bool headers, OutputGuard &guard, Writer &writer)
         : window_(std::max<qint64>(1, options.filesAhead / kChunkFiles)), budget_(options.bytesAhead),
           ring_(std::size_t(window_)), writer_(writer)
     {
         spent_.resize(std::size_t(threads));
-        for (int i = 0; i < threads; ++i)
-            threads_.emplace_back([this, &options, headers, i] { work(options, headers, std::size_t(i)); });
+        // The system may refuse threads (a limit on processes, no memory for their stacks):
+        // then the run goes on with those it has.
+        try {
+            for (int i = 0; i < threads; ++i)
+                threads_.emplace_back([this, &options, headers, &guard, i] {
+                    work(options, headers, guard, std::size_t(i));
+                });
+        } catch (const std::system_error &) {
+        }
     }
+
+    /// Threads that were started; with none, the caller decodes on its own thread.
+    int threads() const { return int(threads_.size()); }
 
     ~ParallelRun()
     {
@@ -550,10 +596,10 @@ private:
             spent_[entry.first].push_back(std::move(entry.second));
     }
 
-    void work(const ExportOptions &options, bool headers, std::size_t self)
+    void work(const ExportOptions &options, bool headers, OutputGuard &guard, std::size_t self)
     {
         useOwnDescriptorTable(); // the files a decoding thread opens are its own alone
-        Decoder decoder(options, headers);
+        Decoder decoder(options, headers, guard);
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             writtenOut_.wait(lock, [this] { return pending_ <= budget_ || closing_; });
@@ -600,6 +646,9 @@ private:
     Writer &writer_;
 };
 
+/// Threads beyond this many per core only wait for one another and for the disk.
+constexpr int kThreadsPerCore = 4;
+
 } // namespace
 
 void prepareExportProcess()
@@ -614,22 +663,24 @@ void prepareExportProcess()
 
 int exportFiles(const ExportOptions &options, const ExportReport &report)
 {
-    // The output replaces its file at the end: a file named to be read would be lost to it.
-    const FileIdentity target = options.output.isEmpty() ? FileIdentity() : identityOf(options.output);
+    // The output replaces its file at the end: a file to be read would be lost to it.
+    OutputGuard guard;
+    guard.output = options.output.isEmpty() ? FileIdentity() : identityOf(options.output);
+    const QString alsoRead = options.output + QStringLiteral(": is also a file to export");
     for (const QString &path : options.paths) {
-        if (!QFileInfo::exists(path)) {
+        if (kindOf(path) == FileKind::Missing) {
             report.problem(path + QStringLiteral(": No such file or directory"));
             return kExitUsage;
         }
-        if (target.isValid() && identityOf(path) == target) {
-            report.problem(options.output + QStringLiteral(": is also a file to export"));
+        if (identityOf(path).isSameFile(guard.output)) {
+            report.problem(alsoRead);
             return kExitUsage;
         }
     }
 
     Output output(options.output);
     if (!output.open()) {
-        report.problem(options.output + QStringLiteral(": cannot be written"));
+        report.problem(output.name() + QStringLiteral(": ") + output.error());
         return kExitUsage;
     }
     std::unique_ptr<CsvSpool> spool;
@@ -643,29 +694,37 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     Writer writer(options, output, report, spool.get());
     JobSource jobs(options.paths, options.recursive);
     // One file named alone is decoded here: threads would only wait for it.
-    const bool oneFile = options.paths.size() == 1 && !QFileInfo(options.paths.first()).isDir();
-    const int threads = oneFile ? 1
-                        : options.threads > 0 ? options.threads
-                                              : std::max(1, QThread::idealThreadCount());
+    const bool oneFile = options.paths.size() == 1 && kindOf(options.paths.first()) != FileKind::Directory;
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const int threads = oneFile ? 1 : std::min(options.threads > 0 ? options.threads : cores, kThreadsPerCore * cores);
     // Several texts are told apart by a heading each; one file's text stands as it is.
     const bool headers = options.format == ExportFormat::Text && !oneFile;
     Chunk chunk;
-    if (threads == 1) {
-        Decoder decoder(options, headers);
+    std::unique_ptr<ParallelRun> run;
+    if (threads > 1) {
+        run = std::make_unique<ParallelRun>(threads, options, headers, guard, writer);
+        if (run->threads() == 0)
+            run.reset();
+    }
+    if (run) {
+        while (jobs.next(chunk, ParallelRun::kChunkFiles))
+            run->add(std::move(chunk));
+        run->finish();
+        run.reset();
+    } else {
+        Decoder decoder(options, headers, guard);
         while (jobs.next(chunk, ParallelRun::kChunkFiles)) {
             ChunkResult result = decoder.run(chunk);
             writer.take(result);
         }
-    } else {
-        ParallelRun run(threads, options, headers, writer);
-        while (jobs.next(chunk, ParallelRun::kChunkFiles))
-            run.add(std::move(chunk));
-        run.finish();
     }
-    const bool written = writer.finish() && output.finish();
-    if (!written) {
-        report.problem((options.output.isEmpty() ? QStringLiteral("standard output") : options.output) +
-                       QStringLiteral(": the export could not be written"));
+    if (guard.read) {
+        report.problem(alsoRead); // and the output, uncommitted, is left as it was
+        return kExitUsage;
+    }
+    if (!writer.finish() || !output.finish()) {
+        report.problem(output.name() + QStringLiteral(": ") +
+                       (output.error().isEmpty() ? QStringLiteral("the export could not be written") : output.error()));
         return kExitUsage;
     }
     return writer.anyInvalid() ? kExitInvalidFiles : kExitOk;

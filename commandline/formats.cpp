@@ -108,39 +108,39 @@ QByteArray jsonString(const QByteArray &text)
     return out;
 }
 
-QByteArray jsonLine(const QString &file, const FieldList &fields)
+QByteArray jsonLine(const QByteArray &file, const Pairs &fields)
 {
-    qsizetype size = 64;
-    for (const auto &[question, answer] : fields)
-        size += question.size() + answer.size() + 8;
+    qsizetype size = 64 + file.size();
+    for (const Pair &field : fields)
+        size += field.question.size() + field.answer.size() + 8;
     QByteArray line;
     line.reserve(size + size / 8);
     line += "{\"file\": ";
-    appendJsonString(line, file.toUtf8());
+    appendJsonString(line, file);
     line += ", \"fields\": [";
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i)
             line += ", ";
         line += '[';
-        appendJsonString(line, fields[i].first);
+        appendJsonString(line, fields[i].question);
         line += ", ";
-        appendJsonString(line, fields[i].second);
+        appendJsonString(line, fields[i].answer);
         line += ']';
     }
     line += "]}\n";
     return line;
 }
 
-std::vector<QByteArray> columnKeys(const FieldList &fields)
+std::vector<QByteArray> columnKeys(const Pairs &fields)
 {
     std::vector<QByteArray> keys;
     keys.reserve(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
         int before = 0;
         for (std::size_t j = 0; j < i; ++j)
-            before += fields[j].first == fields[i].first;
+            before += fields[j].question == fields[i].question;
         // A NUL cannot end a decoded question's key by accident: the count follows it.
-        keys.push_back(fields[i].first + '\0' + QByteArray::number(before));
+        keys.push_back(fields[i].question + '\0' + QByteArray::number(before));
     }
     return keys;
 }

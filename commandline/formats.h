@@ -3,6 +3,8 @@
 // The export formats, one decoded file at a time: the text as the clipboard gets it, a row
 // of comma-separated values, a line of JSON. Pure functions over UTF-8 bytes.
 
+#include "conversion.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -10,9 +12,6 @@
 #include <vector>
 
 namespace velquor {
-
-/// The questions and answers of one valid file, in file order, UTF-8.
-using FieldList = std::vector<std::pair<QByteArray, QByteArray>>;
 
 enum class ExportFormat { Text, Csv, JsonLines };
 
@@ -30,12 +29,13 @@ qsizetype nextToEscape(const char *data, qsizetype from, qsizetype size);
 /// The same, a byte at a time: what the fast search is held to.
 qsizetype nextToEscapeSimple(const char *data, qsizetype from, qsizetype size);
 
-/// One JSON Lines record: `{"file": ..., "fields": [[question, answer], ...]}` and a line feed.
-QByteArray jsonLine(const QString &file, const FieldList &fields);
+/// One JSON Lines record: `{"file": ..., "fields": [[question, answer], ...]}` and a line
+/// feed. `file` is UTF-8.
+QByteArray jsonLine(const QByteArray &file, const Pairs &fields);
 
 /// The key of each question's column: the question, and how many times it came before in the
 /// same file, so that a question asked twice fills a second column.
-std::vector<QByteArray> columnKeys(const FieldList &fields);
+std::vector<QByteArray> columnKeys(const Pairs &fields);
 
 /// The columns of a CSV export in order of first appearance across the files, with the rows
 /// kept as cells placed by column number: the header is known only once every file is read.

@@ -1,10 +1,9 @@
 #include "conversion.h"
 
+#include "kernels.h"
 #include "textcodec.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 
 namespace velquor {
 namespace {
@@ -12,27 +11,81 @@ namespace {
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 const QByteArray kEqualsColumn = QByteArrayLiteral("    =    ");
 
-// A length as the working lists keep it: zero-padded to `digits` places.
-QByteArray paddedLength(int length, int digits)
+// The pair table of decoded items: each name and value read as text. The part after the
+// last field counts towards the question width, as it always has, but is no field.
+ConversionStatus pairItems(const DecodedItems &items, int fieldCount, Pairs &pairs, int &questionWidth)
 {
-    char digitsText[16];
-    const auto end = std::to_chars(digitsText, digitsText + sizeof digitsText, length).ptr;
-    const auto size = int(end - digitsText);
-    QByteArray text(std::max(size, digits), '0');
-    std::memcpy(text.data() + text.size() - size, digitsText, std::size_t(size));
-    return text;
+    if (fieldCount == 0)
+        return ConversionStatus::NoField;
+    if (fieldCount > kMaxFields)
+        return ConversionStatus::TooManyFields;
+    const char *const bytes = items.bytes.constData();
+    const auto size = std::size_t(items.bytes.size());
+    const std::vector<std::size_t> &cuts = items.separators;
+    std::size_t cursor = 0;
+    pairs.reserve(std::size_t(fieldCount));
+    for (int pair = 0; pair <= fieldCount; ++pair) {
+        const auto index = std::size_t(pair);
+        const std::size_t questionEnd = 2 * index < cuts.size() ? cuts[2 * index] : size;
+        QByteArray question = textFromBytes(bytes + cursor, questionEnd - cursor);
+        cursor = std::min(questionEnd + 1, size);
+        const std::size_t answerEnd = 2 * index + 1 < cuts.size() ? cuts[2 * index + 1] : size;
+        questionWidth = std::max(questionWidth, characterCount(question));
+        if (pair == fieldCount)
+            break;
+        pairs.push_back({std::move(question), textFromBytes(bytes + cursor, answerEnd - cursor)});
+        cursor = std::min(answerEnd + 1, size);
+    }
+    return ConversionStatus::Valid;
 }
 
-// Inserts `length` at its place in a list kept ascending by numeric value. Padded lengths
-// have no zeros before the padding, so the longer text is the larger number, and texts of one
-// length order as their numbers do.
-void insertByValue(std::vector<QByteArray> &list, const QByteArray &length)
+ConversionStatus statusOf(DecodeStatus status)
 {
-    const auto at = std::upper_bound(list.begin(), list.end(), length,
-                                     [](const QByteArray &a, const QByteArray &b) {
-                                         return a.size() != b.size() ? a.size() < b.size() : a < b;
-                                     });
-    list.insert(at, length);
+    switch (status) {
+    case DecodeStatus::Ok:
+        break;
+    case DecodeStatus::NoFieldInFirst30:
+        return ConversionStatus::NoFieldInFirst30;
+    case DecodeStatus::BadEscape:
+        return ConversionStatus::BadEscape;
+    case DecodeStatus::CutEscape:
+        return ConversionStatus::CutEscape;
+    }
+    return ConversionStatus::Valid;
+}
+
+// One line of the result text in the layout of `settings`, in the pair's decoded case; the
+// question padded to `questionWidth` characters.
+void appendResultLine(QByteArray &out, const Pair &pair, int questionWidth, const RunSettings &settings)
+{
+    if (settings.AnswersOnly == kFalse) {
+        out += pair.question;
+        out.append(std::max(0, questionWidth - characterCount(pair.question)), ' ');
+        out += kEqualsColumn;
+    }
+    out += pair.answer;
+    out += kCrLf;
+}
+
+// The lines are composed in the decoded case and put in the case in force as a whole, so a
+// question keeps the padding its decoded length gives.
+QByteArray resultText(const ConversionResult &r, const std::vector<int> *rows, const RunSettings &settings)
+{
+    const std::size_t count = rows ? rows->size() : r.pairs.size();
+    qsizetype bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int row = rows ? (*rows)[i] : int(i);
+        if (row >= 0 && std::size_t(row) < r.pairs.size())
+            bytes += r.pairs[std::size_t(row)].answer.size() + r.questionWidth + 11;
+    }
+    QByteArray out;
+    out.reserve(bytes);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int row = rows ? (*rows)[i] : int(i);
+        if (row >= 0 && std::size_t(row) < r.pairs.size())
+            appendResultLine(out, r.pairs[std::size_t(row)], r.questionWidth, settings);
+    }
+    return inCase(out, settings.letterCase());
 }
 
 } // namespace
@@ -69,159 +122,45 @@ QString joinPath(const QString &directory, const QString &name)
     return isRootPath(directory) ? directory + name : directory + QLatin1Char('/') + name;
 }
 
-Conversion::Conversion(ViewCells &view, FileSource &file, MessageDialog &dialogs)
-    : view_(view), file_(file), dialogs_(dialogs)
+ConversionResult convert(const QByteArray &bytes, const RunSettings &settings, const ConversionParts &parts)
 {
-}
-
-void Conversion::clearPairs()
-{
-    List1.clear();
-    List2.clear();
-    List3.clear();
-    for (int i = 0; i <= kMaxFields; ++i) {
-        Questions[std::size_t(i)].clear();
-        Answers[std::size_t(i)].clear();
+    ConversionResult r;
+    {
+        // The items are as large as the file, and nothing reads them once they are paired.
+        DecodedItems List1; // the decoded item sequence
+        const DecodeResult decoded = decodeForm(bytes.constData(), std::size_t(bytes.size()), List1, kernels().decode);
+        r.CharCount = decoded.charCount;
+        r.FieldCount = decoded.fieldCount;
+        r.status = statusOf(decoded.status);
+        if (!r.valid())
+            return r;
+        r.status = pairItems(List1, r.FieldCount, r.pairs, r.questionWidth);
+        if (!r.valid()) {
+            r.pairs.clear();
+            return r;
+        }
     }
-}
-
-bool Conversion::ReadLines()
-{
-    FieldCount = 0;
-    view_.setDisplayText({});
-    RawText.clear();
-    const QString directory = file_.directoryPath();
-    FilePath = joinPath(directory, file_.selectedFileName());
-    FileStamp = {};
-    DirectoryDefault = directory;
-    CharCount = 0;
-
-    if (!decodeFile()) {
-        invalidFile();
-        return false;
+    r.printColumn = r.questionWidth + 20;
+    if (parts.rawText) {
+        // A form body is mostly one line of ASCII: then one pass tells that the bytes are the text.
+        const bool asIs = isOneAsciiLine(bytes.constData(), std::size_t(bytes.size()));
+        r.RawText = asIs ? bytes : textFromBytes(joinLines(bytes));
     }
-    Resu.clear();
-    if (!pairItems()) {
-        invalidFile();
-        return false;
+    if (parts.shownPairs) {
+        // In mixed case the rows share the pair table's texts: nothing is copied.
+        const LetterCase letterCase = settings.letterCase();
+        r.shown.reserve(r.pairs.size());
+        for (const Pair &pair : r.pairs)
+            r.shown.push_back({inCase(pair.question, letterCase), inCase(pair.answer, letterCase)});
     }
-    // Nothing reads the items after pairing, and they are as large as the file.
-    List1 = DecodedItems();
-    DisplayText();
-    Espace = QByteArray::number(List2.back().toInt() + 20);
-    return true;
+    if (parts.resultText)
+        r.Resu = resultText(r, nullptr, settings);
+    return r;
 }
 
-bool Conversion::decodeFile()
+QByteArray resultLines(const ConversionResult &result, const std::vector<int> &rows, const RunSettings &settings)
 {
-    QByteArray bytes;
-    if (file_.readFile(FilePath, kMaxFileBytes, bytes, FileStamp) != ReadStatus::Ok)
-        return false;
-    const DecodeResult decoded =
-        decodeForm(bytes.constData(), std::size_t(bytes.size()), List1);
-    CharCount = decoded.charCount;
-    FieldCount = decoded.fieldCount;
-    if (decoded.status != DecodeStatus::Ok)
-        return false;
-
-    if (!KeepsRawText)
-        return true;
-    // A form body is mostly one line of ASCII: then one pass tells that the bytes are the text.
-    const bool asIs = isOneAsciiLine(bytes.constData(), std::size_t(bytes.size()));
-    RawText = asIs ? bytes : textFromBytes(joinLines(bytes));
-    bytes = QByteArray(); // unless the raw text shares them, free the file's bytes before pairing
-    view_.setDisplayText(RawText);
-    return true;
-}
-
-bool Conversion::pairItems()
-{
-    const char *const items = List1.bytes.constData();
-    const auto itemCount = std::size_t(List1.bytes.size());
-    const std::vector<std::size_t> &cuts = List1.separators;
-    std::size_t cursor = 0;
-
-    // Pair FieldCount holds whatever follows the last field; it is built but never shown.
-    for (int pair = 0; pair <= FieldCount; ++pair) {
-        if (pair > kMaxFields)
-            return false;
-        const auto index = std::size_t(pair);
-        const std::size_t questionEnd = 2 * index < cuts.size() ? cuts[2 * index] : itemCount;
-        Questions[index] = textFromBytes(items + cursor, questionEnd - cursor);
-        cursor = std::min(questionEnd + 1, itemCount);
-        const std::size_t answerEnd = 2 * index + 1 < cuts.size() ? cuts[2 * index + 1] : itemCount;
-        Answers[index] = textFromBytes(items + cursor, answerEnd - cursor);
-        cursor = std::min(answerEnd + 1, itemCount);
-
-        Espace = paddedLength(characterCount(Questions[index]), 2);
-        Espace1 = paddedLength(characterCount(Answers[index]), 3);
-        insertByValue(List2, Espace);
-        insertByValue(List3, Espace1);
-
-        if (FieldCount == 0)
-            return false; // no field at all: nothing to show
-        view_.setProgress(int(float(pair) / float(FieldCount) * 100.0f + 0.5f));
-    }
-    return true;
-}
-
-void Conversion::invalidFile()
-{
-    dialogs_.messageBox(kInvalidFileMessage, MessageButtons::Ok, kAppTitle);
-    view_.DisableIcon();
-    List1.clear();
-}
-
-// One line of the result text in the layout in force, in the pair's decoded case.
-void Conversion::appendResultLine(QByteArray &out, int pair) const
-{
-    const QByteArray &question = Questions[std::size_t(pair)];
-    if (AnswersOnly == kFalse) {
-        out += question;
-        out.append(std::max(0, Anal.toInt() - characterCount(question)), ' ');
-        out += kEqualsColumn;
-    }
-    out += Answers[std::size_t(pair)];
-    out += kCrLf;
-}
-
-void Conversion::DisplayText()
-{
-    Anal = List2.empty() ? QByteArray() : List2.back();
-    if (!ComposesResult)
-        return;
-    const int questionWidth = Anal.toInt();
-    const LetterCase letterCase = letterCaseOf(UpperCaseOnly, LowerCaseOnly);
-
-    qsizetype answerBytes = 0;
-    for (int i = 0; i < FieldCount; ++i)
-        answerBytes += Answers[std::size_t(i)].size();
-    Resu.reserve(Resu.size() + answerBytes + 2 * FieldCount +
-                 (AnswersOnly != kFalse ? 0 : FieldCount * (questionWidth + 9 + 2)));
-
-    // In mixed case the rows share the pair table's texts: nothing is copied.
-    std::vector<ShownPair> rows;
-    rows.reserve(std::size_t(FieldCount));
-    for (int i = 0; i < FieldCount; ++i) {
-        rows.push_back({inCase(Questions[std::size_t(i)], letterCase),
-                        inCase(Answers[std::size_t(i)], letterCase)});
-        appendResultLine(Resu, i);
-    }
-    view_.setPairs(std::move(rows));
-}
-
-QByteArray Conversion::resultLines(const std::vector<int> &pairs) const
-{
-    QByteArray lines;
-    for (const int pair : pairs)
-        if (pair >= 0 && pair < FieldCount)
-            appendResultLine(lines, pair);
-    return inCase(lines, letterCaseOf(UpperCaseOnly, LowerCaseOnly));
-}
-
-void Conversion::applyCaseToResult()
-{
-    Resu = inCase(Resu, letterCaseOf(UpperCaseOnly, LowerCaseOnly));
+    return resultText(result, &rows, settings);
 }
 
 } // namespace velquor

@@ -1,12 +1,12 @@
 #pragma once
 
+// The conversion core: a form-result file's bytes and the settings in, its result out. The
+// window and the export are its two callers; neither is known here.
+
 #include "decoder.h"
-#include "messagedialog.h"
-#include "interfaces.h"
 
 #include <QByteArray>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,72 +34,71 @@ bool isRootPath(const QString &path);
 /// `directory` and `name` joined with one separator.
 QString joinPath(const QString &directory, const QString &name);
 
-/// The decoding run and its working state: decodes the selected form-result file into the
-/// pair table and composes the two columns and the result text. All texts are UTF-8.
-/// The settings a run composes its result with, and the directory it leaves: four of the
-/// settings that last from one start to the next, at their defaults.
+/// The settings a conversion composes its result with, and the directory the window leaves:
+/// four of the settings that last from one start to the next, at their defaults.
 struct RunSettings {
     Flag AnswersOnly = kFalse;   ///< result text and layout of answers only
     Flag UpperCaseOnly = kFalse; ///< letter case: upper
     Flag LowerCaseOnly = kFalse; ///< letter case: lower
     QString DirectoryDefault;    ///< directory of the last decoded file
+
+    LetterCase letterCase() const { return letterCaseOf(UpperCaseOnly, LowerCaseOnly); }
 };
 
-class Conversion : public RunSettings {
-public:
-    Conversion(ViewCells &view, FileSource &file, MessageDialog &dialogs);
-
-    /// Decodes the selected file and composes the views; reports an invalid file.
-    /// Returns whether the run succeeded.
-    bool ReadLines();
-    /// Composes the columns and the result text from the pair table.
-    void DisplayText();
-    /// Empties the pair table and the working lists before a run.
-    void clearPairs();
-
-    /// Puts the letter case in force on the result text, as copying and saving do.
-    void applyCaseToResult();
-    /// The result text's line of each shown pair in `pairs`, in the layout and letter case in
-    /// force: what copying those rows of the view gives.
-    QByteArray resultLines(const std::vector<int> &pairs) const;
-
-    // Pair table and working cells of the last run.
-    QString FilePath;                     ///< full path of the file being decoded
-    FileIdentity FileStamp;               ///< the identity FilePath had when it was read
-    std::int64_t CharCount = 0;           ///< characters read by the decoding pass
-    int FieldCount = 0;                   ///< fields of the file (name-ending `=`)
-    QByteArray RawText;                   ///< the file's lines joined without line ends
-    std::array<QByteArray, kMaxFields + 1> Questions; ///< field names, in file order
-    std::array<QByteArray, kMaxFields + 1> Answers;   ///< field values, in file order
-    DecodedItems List1;                   ///< the decoded item sequence, freed once paired
-    std::vector<QByteArray> List2;        ///< padded question lengths, ascending by value
-    std::vector<QByteArray> List3;        ///< padded answer lengths, ascending by value
-    QByteArray Espace;  ///< padded length of the current question; after a run, the print column
-    QByteArray Espace1; ///< padded length of the current answer
-    QByteArray Anal;    ///< the largest padded question length
-    QByteArray Resu;    ///< the result text, one CR LF ended line per shown pair
-    // The display settings and the directory are those of RunSettings.
-    /// Whether a run gives the view its rows and builds the result text; a reader of the pair
-    /// table alone (the export of fields) turns it off.
-    bool ComposesResult = true;
-    /// Whether a run keeps the file's raw text for the unconverted view; a reader with no such
-    /// view (the export) turns it off.
-    bool KeepsRawText = true;
-
-    /// Pairs that the columns, the result text and the report show.
-    int shownPairs() const { return FieldCount; }
-    /// The answer column of the printed report (largest question length + 20).
-    int printColumn() const { return Espace.toInt(); }
-
-private:
-    void appendResultLine(QByteArray &out, int pair) const;
-    bool decodeFile();
-    bool pairItems();
-    void invalidFile();
-
-    ViewCells &view_;
-    FileSource &file_;
-    MessageDialog &dialogs_;
+/// One field of a form: its question (the name) and its answer (the value), UTF-8. The one
+/// type every reader of a result takes: the columns, Copy, the report, the export.
+struct Pair {
+    QByteArray question;
+    QByteArray answer;
+    bool operator==(const Pair &o) const { return question == o.question && answer == o.answer; }
 };
+using Pairs = std::vector<Pair>;
+
+/// Why a file is no form result, or that it is one.
+enum class ConversionStatus {
+    Valid,
+    NoFieldInFirst30, ///< the 30th character is ordinary and no field has begun
+    BadEscape,        ///< `%` not followed by two hexadecimal digits
+    CutEscape,        ///< `%` too close to the end
+    NoField,          ///< not one literal `=`
+    TooManyFields,    ///< more than kMaxFields fields
+};
+
+/// The parts of a result a caller needs beyond the status and the pair table; each costs a
+/// pass over the file, so a caller without a use for one leaves it out.
+struct ConversionParts {
+    bool rawText = true;    ///< RawText, for the unconverted view
+    bool shownPairs = true; ///< shown, the pairs in the letter case in force
+    bool resultText = true; ///< Resu
+};
+
+/// What converting a file gives: a value that owns all of it.
+struct ConversionResult {
+    ConversionStatus status = ConversionStatus::Valid;
+    std::int64_t CharCount = 0; ///< characters the decoding read (an escape is one)
+    int FieldCount = 0;         ///< fields of the file (name-ending `=`)
+    Pairs pairs;                ///< the pair table: every field in file order, as decoded
+    Pairs shown;                ///< the same in the letter case in force: the columns' rows
+    QByteArray RawText;         ///< the file's lines joined without their line ends
+    /// The result text: one CR LF ended line per field, in the layout and letter case in
+    /// force. What Copy puts on the clipboard and Save as writes.
+    QByteArray Resu;
+    int questionWidth = 0; ///< characters of the longest question (Anal)
+    int printColumn = 0;   ///< the answer column of the printed report
+
+    bool valid() const { return status == ConversionStatus::Valid; }
+    /// The message an invalid file is reported with; empty for a valid one.
+    QString message() const { return valid() ? QString() : kInvalidFileMessage; }
+};
+
+/// Converts the bytes of one form-result file with `settings`: decodes them into the pair
+/// table and composes the rows and the result text. Holds no state between calls and may run
+/// on any number of threads at once.
+ConversionResult convert(const QByteArray &bytes, const RunSettings &settings,
+                         const ConversionParts &parts = {});
+
+/// The result text's lines of the fields `rows` of `result`, in that order, in the layout and
+/// letter case of `settings`: what copying those rows gives. Rows it does not have are skipped.
+QByteArray resultLines(const ConversionResult &result, const std::vector<int> &rows, const RunSettings &settings);
 
 } // namespace velquor

@@ -1,16 +1,15 @@
 #include "decoder.h"
 
-#include "cpu.h"
+#include "processor.h"
 
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef VELQUOR_SSE2
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && defined(__x86_64__)
+#ifdef VELQUOR_SSSE3_TARGET
 #include <tmmintrin.h>
-#define VELQUOR_SHUFFLE_BLOCKS 1 // whole blocks decoded by byte shuffles where SSSE3 runs
 #endif
 #if defined(_MSC_VER)
 #include <intrin.h>
@@ -60,6 +59,10 @@ constexpr std::array<unsigned char, 256> makePlain()
 }
 constexpr auto kPlain = makePlain();
 
+// A block is sixteen characters, and an escape in its last place reads two digits past it:
+// the vectorised loops run while this many bytes are left.
+constexpr std::ptrdiff_t kBlockReadAhead = 18;
+
 inline int ctz(unsigned v)
 {
 #if defined(_MSC_VER)
@@ -81,7 +84,7 @@ void DecodedItems::clear()
 
 namespace {
 
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef VELQUOR_SSE2
 // Each byte's value as a hexadecimal digit (0 where it is none), and 0xFF where it is one.
 inline void hexDigits(__m128i v, __m128i &value, __m128i &isDigit)
 {
@@ -115,7 +118,7 @@ inline EscapeBlock escapeBlock(const unsigned char *p)
 }
 #endif
 
-#ifdef VELQUOR_SHUFFLE_BLOCKS
+#ifdef VELQUOR_SSSE3_TARGET
 // For each set of eight bytes to keep, their places in order: the shuffle that packs them.
 struct PackTable {
     unsigned char places[256][8];
@@ -141,7 +144,7 @@ constexpr PackTable kPack = makePackTable();
 // Decodes whole blocks of sixteen characters while they hold no separator and only plain
 // escapes, each block with a fixed run of steps: the escapes' digits are dropped and the bytes
 // left are packed by two shuffles. Stops at the first other block, which it leaves alone, and
-// 18 bytes before `end`. An escape that begins in a block's last two places is left for the
+// kBlockReadAhead bytes before `end`. An escape that begins in a block's last two places is left for the
 // next block. The stores reach at most 16 bytes past the output position, which never passes
 // the read position, so they end before the input's size.
 __attribute__((target("ssse3"))) const unsigned char *
@@ -154,7 +157,7 @@ shuffleBlocks(const unsigned char *p, const unsigned char *end, char *&outRef, s
     const __m128i equals = _mm_set1_epi8('=');
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i highHalf = _mm_set1_epi8(8);
-    while (end - p >= 18) {
+    while (end - p >= kBlockReadAhead) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, ampersand))))
             break;
@@ -197,8 +200,8 @@ shuffleBlocks(const unsigned char *p, const unsigned char *end, char *&outRef, s
 class FormDecoder {
 public:
     // A block store begins at most at the read position within its block (decoding never
-    // lengthens) and blocks start at least 18 bytes before the end: so it ends at most
-    // 16 + 15 - 18 = 13 bytes past the input's size.
+    // lengthens) and blocks start at least kBlockReadAhead (18) bytes before the end: so it
+    // ends at most 16 + 15 - 18 = 13 bytes past the input's size.
     static constexpr std::size_t kOutputSlack = 16;
 
     FormDecoder(const char *data, std::size_t size, DecodedItems &items)
@@ -219,7 +222,7 @@ public:
         while (p_ < end_ && status == DecodeStatus::Ok && fields_ == 0 && count_ < 30)
             status = step();
         if (status == DecodeStatus::Ok && path != DecodePath::ByteByByte)
-            status = bulk(path == DecodePath::Fast);
+            status = bulk(path == DecodePath::Shuffles);
         while (p_ < end_ && status == DecodeStatus::Ok)
             status = step();
         items_.bytes.resize(qsizetype(out_ - outBegin_));
@@ -241,15 +244,12 @@ private:
     {
         Cursor at{p_, out_, count_};
         DecodeStatus status = DecodeStatus::Ok;
-#if defined(__SSE2__) || defined(_M_X64)
-#ifdef VELQUOR_SHUFFLE_BLOCKS
-        const bool shuffles = mayShuffle && hasSsse3();
-#endif
-        while (status == DecodeStatus::Ok && end_ - at.p >= 18) {
-#ifdef VELQUOR_SHUFFLE_BLOCKS
-            if (shuffles) {
+#ifdef VELQUOR_SSE2
+        while (status == DecodeStatus::Ok && end_ - at.p >= kBlockReadAhead) {
+#ifdef VELQUOR_SSSE3_TARGET
+            if (mayShuffle) {
                 at.p = shuffleBlocks(at.p, end_, at.out, at.count);
-                if (end_ - at.p < 18)
+                if (end_ - at.p < kBlockReadAhead)
                     break;
             }
 #endif
@@ -275,10 +275,10 @@ private:
         return result;
     }
 
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef VELQUOR_SSE2
     // Sixteen characters, or as many as come before an escape step() must take, decoded at
     // once when they hold no separator: the positions of the escapes come from a bit mask,
-    // so no branch depends on each character's kind. At least 18 bytes are left.
+    // so no branch depends on each character's kind. At least kBlockReadAhead bytes are left.
     DecodeStatus sixteen(Cursor &at)
     {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at.p));
@@ -306,8 +306,8 @@ private:
         while (escapes) {
             const unsigned place = unsigned(ctz(escapes));
             escapes &= escapes - 1;
-            if (place < pos)
-                continue; // a `%` among an escape's digits, which the digit test rejects
+            // No `%` stands among the digits of an escape decoded here: its digits were
+            // hexadecimal, so `place` is never short of `pos`.
             std::memcpy(at.out, plain + pos, 16);
             at.out += place - pos;
             at.count += place - pos;

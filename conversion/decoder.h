@@ -37,16 +37,14 @@ struct DecodeResult {
     int fieldCount = 0;         ///< literal `=` that end a name
 };
 
-/// Which loop decodes: the vectorised one for long stretches of data, the same without its
-/// byte shuffles (as where the processor has no SSSE3), or one character at a time
-/// throughout. All give the same items, counts and status; tests and the fuzzer hold the
-/// first two to the last.
-enum class DecodePath { Fast, NoShuffles, ByteByByte };
+/// Which loop decodes: whole blocks by byte shuffles (only where the processor has SSSE3),
+/// blocks of sixteen without them, or one character at a time throughout. All give the same
+/// items, counts and status; the kernel table picks one (kernels.h).
+enum class DecodePath { Shuffles, Blocks, ByteByByte };
 
 /// Decodes the URL form encoding of `data` into `items` (which it clears first).
 /// `+` becomes a space; `%0D` becomes one space, swallowing an escaped line feed right after it.
-DecodeResult decodeForm(const char *data, std::size_t size, DecodedItems &items,
-                        DecodePath path = DecodePath::Fast);
+DecodeResult decodeForm(const char *data, std::size_t size, DecodedItems &items, DecodePath path);
 
 /// The file's lines joined without their line ends (LF, CR LF or CR).
 QByteArray joinLines(const QByteArray &text);

@@ -1,6 +1,9 @@
 #include "textcodec.h"
 
-#include "cpu.h"
+#include "kernels.h"
+#include "processor.h"
+
+#include <QStringDecoder>
 
 #include <QString>
 #include <QUtf8StringView>
@@ -8,10 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#ifdef VELQUOR_SSSE3_TARGET
 #include <tmmintrin.h>
 #endif
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef VELQUOR_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -63,7 +66,7 @@ bool hasNonAscii(const QByteArray &utf8)
 
 } // namespace
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#ifdef VELQUOR_SSSE3_TARGET
 namespace {
 
 // UTF-8 checked sixteen bytes at a time. Every error shows in a pair of neighbouring bytes: the
@@ -144,8 +147,11 @@ __attribute__((target("ssse3"))) inline __m128i blockErrors(__m128i current, __m
     return _mm_xor_si128(kinds, expected);
 }
 
-__attribute__((target("ssse3"))) bool isValidUtf8Blocks(const unsigned char *p, std::size_t size)
+} // namespace
+
+__attribute__((target("ssse3"))) bool isValidUtf8Blocks(const char *data, std::size_t size)
 {
+    const auto *const p = reinterpret_cast<const unsigned char *>(data);
     __m128i previous = _mm_setzero_si128();
     __m128i error = _mm_setzero_si128();
     bool previousAscii = true;
@@ -168,17 +174,11 @@ __attribute__((target("ssse3"))) bool isValidUtf8Blocks(const unsigned char *p, 
     error = _mm_or_si128(error, blockErrors(_mm_load_si128(reinterpret_cast<const __m128i *>(tail)), previous));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
 }
-
-} // namespace
 #endif
 
 bool isValidUtf8(const char *data, std::size_t size)
 {
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (hasSsse3())
-        return isValidUtf8Blocks(reinterpret_cast<const unsigned char *>(data), size);
-#endif
-    return isValidUtf8Simple(data, size);
+    return kernels().validUtf8(data, size);
 }
 
 bool isValidUtf8Simple(const char *data, std::size_t size)
@@ -189,8 +189,13 @@ bool isValidUtf8Simple(const char *data, std::size_t size)
 
 bool isOneAsciiLine(const char *data, std::size_t size)
 {
+    return kernels().oneAsciiLine(data, size);
+}
+
+#ifdef VELQUOR_SSE2
+bool isOneAsciiLineBlocks(const char *data, std::size_t size)
+{
     std::size_t i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
     // Sixty-four bytes a round: a byte outside ASCII sets its high bit, and a line end sets
     // every bit of its byte in the comparison, so one movemask of all of it answers both.
     const __m128i cr = _mm_set1_epi8('\r');
@@ -208,9 +213,9 @@ bool isOneAsciiLine(const char *data, std::size_t size)
     for (; i + 16 <= size; i += 16)
         if (_mm_movemask_epi8(marks(i)))
             return false;
-#endif
     return isOneAsciiLineSimple(data + i, size - i);
 }
+#endif
 
 bool isOneAsciiLineSimple(const char *data, std::size_t size)
 {
@@ -273,10 +278,27 @@ int characterCount(const char *data, std::size_t size)
     return int(size - continuations);
 }
 
+QString textOf(const char *utf8, qsizetype size)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                       QStringConverter::Flag::Stateless);
+    return decoder.decode(QByteArrayView(utf8, size));
+}
+
+QString textOf(const QByteArray &utf8)
+{
+    return textOf(utf8.constData(), utf8.size());
+}
+
+QByteArray utf8Of(const QString &text)
+{
+    return text.toUtf8(); // the encoder writes no byte-order mark of its own
+}
+
 QByteArray upperCase(const QByteArray &utf8)
 {
     if (hasNonAscii(utf8))
-        return QString::fromUtf8(utf8).toUpper().toUtf8();
+        return utf8Of(textOf(utf8).toUpper());
     QByteArray out = utf8;
     for (char &c : out)
         if (c >= 'a' && c <= 'z')
@@ -287,7 +309,7 @@ QByteArray upperCase(const QByteArray &utf8)
 QByteArray lowerCase(const QByteArray &utf8)
 {
     if (hasNonAscii(utf8))
-        return QString::fromUtf8(utf8).toLower().toUtf8();
+        return utf8Of(textOf(utf8).toLower());
     QByteArray out = utf8;
     for (char &c : out)
         if (c >= 'A' && c <= 'Z')

@@ -1,27 +1,45 @@
 #pragma once
 
+#include "processor.h"
+
 #include <QByteArray>
+#include <QString>
 #include <cstddef>
 
 namespace velquor {
 
-/// True when `data` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
-/// Checked sixteen bytes at a time where the processor can.
+/// True when `data` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF),
+/// by the kernel in force.
 bool isValidUtf8(const char *data, std::size_t size);
 /// The same answer, a sequence at a time: what the fast check is held to.
 bool isValidUtf8Simple(const char *data, std::size_t size);
+#ifdef VELQUOR_SSSE3_TARGET
+/// The same answer sixteen bytes at a time; only where the processor has SSSE3.
+bool isValidUtf8Blocks(const char *data, std::size_t size);
+#endif
 
 /// True when the bytes hold no line end (CR or LF) and nothing outside ASCII: then they are
-/// already their own joined text. Sixteen bytes at a time where the processor can.
+/// already their own joined text. By the kernel in force.
 bool isOneAsciiLine(const char *data, std::size_t size);
 /// The same answer, a byte at a time: what the fast check is held to.
 bool isOneAsciiLineSimple(const char *data, std::size_t size);
+#ifdef VELQUOR_SSE2
+/// The same answer sixty-four and sixteen bytes at a time.
+bool isOneAsciiLineBlocks(const char *data, std::size_t size);
+#endif
 
 /// The bytes as UTF-8 text: taken as they are when they are valid UTF-8, otherwise read as
 /// Windows-1252, the code page the form-result files of the older tools were written in.
 QByteArray textFromBytes(const char *data, std::size_t size);
 /// The same for a whole buffer, which is handed back untouched when it is valid UTF-8.
 QByteArray textFromBytes(QByteArray bytes);
+
+/// A UTF-8 text as a QString, every character kept: unlike QString::fromUtf8, a U+FEFF at
+/// the start stays, since in a decoded field it is data, not a byte-order mark.
+QString textOf(const char *utf8, qsizetype size);
+QString textOf(const QByteArray &utf8);
+/// A QString as UTF-8, every character kept.
+QByteArray utf8Of(const QString &text);
 
 /// Characters (code points) in a UTF-8 text.
 int characterCount(const QByteArray &utf8);

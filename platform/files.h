@@ -1,9 +1,8 @@
 #pragma once
 
-// Reading and writing files the careful way: only regular files are read or replaced, a read
-// never blocks on a device or a pipe, and a replacement lands whole or not at all.
-
-#include "interfaces.h"
+// The one file layer under the window, the export and the settings: paths kept as the file
+// system's bytes, only regular files read, a read that never blocks, a replacement that
+// lands whole or not at all, and nothing deleted that changed since it was read. QtCore only.
 
 #include <QByteArray>
 #include <QString>
@@ -11,27 +10,114 @@
 
 namespace velquor {
 
+// Paths are QStrings, which is what Windows names files with. On Unix a name is bytes that
+// need not be UTF-8: each byte that is not part of valid UTF-8 is kept as the lone surrogate
+// U+DC80 + byte, so that a name read from a directory or a command line opens again by its
+// own bytes. Every call on a path goes through this layer, never through QFile's encoding,
+// which would replace those bytes.
+
+/// The bytes the file system knows `path` by.
+QByteArray nativePath(const QString &path);
+/// The path the file system's bytes `native` name, every byte kept.
+QString pathFromNative(const char *native, qsizetype size);
+QString pathFromNative(const QByteArray &native);
+/// `path` for a person to read: each byte that is no UTF-8 shown as `\xHH`.
+QString shownPath(const QString &path);
+
+/// What tells one version of a file on disk from another: a file that was replaced,
+/// rewritten or touched since it was read no longer has the identity it was read with.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1; ///< -1: no file
+    std::int64_t modifiedNs = 0;
+
+    bool isValid() const { return size >= 0; }
+    /// The same file: one device and one inode, however it is named or whatever it holds.
+    bool isSameFile(const FileIdentity &o) const
+    {
+        return isValid() && o.isValid() && device == o.device && inode == o.inode;
+    }
+    /// The same file, unchanged since: what a command on a decoded file checks first.
+    bool operator==(const FileIdentity &o) const
+    {
+        return isSameFile(o) && size == o.size && modifiedNs == o.modifiedNs;
+    }
+    bool operator!=(const FileIdentity &o) const { return !(*this == o); }
+};
+
+/// What a path names, links followed.
+enum class FileKind { Missing, Regular, Directory, Other };
+FileKind kindOf(const QString &path);
+/// Whether `path` names something other than a regular file (through links): a directory, a
+/// device, a pipe. False when nothing stands there, since writing would create a file.
+inline bool isSpecialFile(const QString &path)
+{
+    const FileKind kind = kindOf(path);
+    return kind == FileKind::Directory || kind == FileKind::Other;
+}
+/// A directory that can be listed and entered.
+bool isListableDirectory(const QString &path);
+
+/// The identity of the regular file `path` names now, links followed; invalid when none.
+FileIdentity identityOf(const QString &path);
+
+/// Why a file could not be read.
+enum class ReadStatus { Ok, CannotOpen, NotRegular, TooLarge };
+
 /// Reads the whole of `path` (links followed) when it is a regular file of at most `maxBytes`.
 /// The file is opened without blocking and checked after opening, so a device, a pipe or a
 /// file swapped in between is refused; `identity` is that of the file that was read.
 ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
                            FileIdentity &identity);
 
-/// The identity of the file `path` names now, links followed; invalid when there is none.
-FileIdentity identityOf(const QString &path);
+/// What removing a decoded file did.
+enum class RemoveOutcome { Removed, Changed, Failed };
+/// Removes `path` only while it is still the file `identity` was taken of, unchanged; a
+/// file rewritten or replaced since holds contents nobody has seen, and is kept.
+RemoveOutcome removeIfUnchanged(const QString &path, const FileIdentity &identity);
 
-/// Whether `path` names something other than a regular file (through links): a directory, a
-/// device, a pipe. False when nothing stands there, since writing would create a file.
-bool isSpecialFile(const QString &path);
+/// A file written to a hidden temporary beside its target, which takes the target's place
+/// only on commit(), once every byte is on disk; destroyed uncommitted, it leaves the target
+/// as it was. A link is followed to its target; a target that is no regular file is refused.
+class SaveFile {
+public:
+    explicit SaveFile(const QString &path);
+    ~SaveFile();
+    SaveFile(const SaveFile &) = delete;
+    SaveFile &operator=(const SaveFile &) = delete;
+
+    bool open();
+    bool write(const char *data, qsizetype size);
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    bool commit();
+    /// Why the last step failed, for a message.
+    QString errorString() const { return error_; }
+
+private:
+    void fail(int error);
+    void discard();
+    QString path_;
+    QString target_; ///< the file replaced: `path_`, or what its link points to
+    QString temporary_;
+    int fd_ = -1;
+    bool ok_ = true;
+    QString error_;
+#ifndef Q_OS_UNIX
+    class QSaveFile *qt_ = nullptr;
+#endif
+};
+
+/// Writes `contents` to `path` through a SaveFile.
+bool replaceFile(const QString &path, const QByteArray &contents);
+
+/// The system's text for the error number `error`.
+QString errorText(int error);
 
 /// Gives the calling thread a descriptor table of its own, where the system allows it. Every
 /// open and close takes its table's lock, so threads that each open thousands of files would
 /// otherwise queue on the one lock of the process. Only for a thread that closes every file
 /// it opens and hands no descriptor to another.
 void useOwnDescriptorTable();
-
-/// Writes `contents` to `path` through a temporary file that takes its place only once it is
-/// complete; a link is followed to its target. Refuses targets that are no regular files.
-bool replaceFile(const QString &path, const QByteArray &contents);
 
 } // namespace velquor

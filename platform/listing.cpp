@@ -1,5 +1,7 @@
 #include "listing.h"
 
+#include "files.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,7 +44,7 @@ public:
         }
         if (!entry.ascii) {
             keys_.resize(entry.key);
-            keys_ += QFile::decodeName(QByteArray(name, qsizetype(length))).toCaseFolded().toStdString();
+            keys_ += pathFromNative(name, qsizetype(length)).toCaseFolded().toStdString();
         }
         entry.keyLength = std::uint32_t(keys_.size() - entry.key);
         entries_.push_back(entry);
@@ -106,7 +109,7 @@ private:
     {
         const char *const bytes = names_.data() + e.name;
         return e.ascii ? QString::fromLatin1(bytes, qsizetype(e.nameLength))
-                       : QFile::decodeName(QByteArray::fromRawData(bytes, qsizetype(e.nameLength)));
+                       : pathFromNative(bytes, qsizetype(e.nameLength));
     }
 
     std::string names_;
@@ -115,21 +118,31 @@ private:
 };
 
 // The names of the entries of `path` of the kind asked, hidden ones left out.
-NameTable entriesOf(const QString &path, Entries kind)
+NameTable entriesOf(const QString &path, Entries kind, int &error)
 {
     NameTable sorted;
+    error = 0;
 #ifdef Q_OS_UNIX
     // The directory's own record of each entry's kind spares a stat of every file; only
     // links, and entries of a kind the file system does not record, are looked up.
-    DIR *const dir = ::opendir(QFile::encodeName(path).constData());
-    if (!dir)
+    DIR *const dir = ::opendir(nativePath(path).constData());
+    if (!dir) {
+        error = errno;
         return {};
+    }
     const int dirFd = ::dirfd(dir);
-    while (const dirent *entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent *const entry = ::readdir(dir);
+        if (!entry) {
+            error = errno; // 0 at the end of the directory
+            break;
+        }
         if (entry->d_name[0] == '.')
             continue; // hidden, and the directory itself and its parent
         const bool recorded = entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN;
-        bool kept = kind == Entries::Directories ? entry->d_type == DT_DIR : entry->d_type == DT_REG;
+        const bool wantsDirectories = kind == Entries::Directories || kind == Entries::Folders;
+        bool kept = wantsDirectories ? entry->d_type == DT_DIR : entry->d_type == DT_REG;
         if (!recorded) {
             struct stat st {};
             struct stat own {};
@@ -149,6 +162,9 @@ NameTable entriesOf(const QString &path, Entries kind)
             case Entries::Directories:
                 kept = !link && S_ISDIR(mode);
                 break;
+            case Entries::Folders:
+                kept = S_ISDIR(mode);
+                break;
             }
         }
         if (kept)
@@ -156,8 +172,8 @@ NameTable entriesOf(const QString &path, Entries kind)
     }
     ::closedir(dir);
 #else
-    QDir::Filters filters = kind == Entries::Directories ? QDir::Dirs | QDir::NoDotAndDotDot
-                                                         : QDir::Files;
+    const bool wantsDirectories = kind == Entries::Directories || kind == Entries::Folders;
+    QDir::Filters filters = wantsDirectories ? QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files;
     QDirIterator it(path, filters);
     while (it.hasNext()) {
         it.next();
@@ -165,7 +181,7 @@ NameTable entriesOf(const QString &path, Entries kind)
         if ((kind == Entries::RegularFiles && !info.isFile()) ||
             (kind == Entries::Directories && info.isSymLink()))
             continue;
-        sorted.add(QFile::encodeName(it.fileName()).constData());
+        sorted.add(it.fileName().toUtf8().constData());
     }
 #endif
     return sorted;
@@ -173,9 +189,13 @@ NameTable entriesOf(const QString &path, Entries kind)
 
 } // namespace
 
-QStringList sortedNames(const QString &path, Entries kind)
+QStringList sortedNames(const QString &path, Entries kind, int *error)
 {
-    return entriesOf(path, kind).sorted();
+    int failure = 0;
+    QStringList names = entriesOf(path, kind, failure).sorted();
+    if (error)
+        *error = failure;
+    return names;
 }
 
 } // namespace velquor

@@ -13,10 +13,12 @@ enum class Entries {
     Listed,       ///< what the file list shows: regular files and links to anything but a directory
     RegularFiles, ///< regular files, links followed
     Directories,  ///< directories themselves, not links to them
+    Folders,      ///< directories and links to them: what the directory list shows
 };
 
 /// The names of the entries of `path` that are not hidden and are of the kind asked, sorted
-/// without regard to letter case; empty when the directory cannot be read.
-QStringList sortedNames(const QString &path, Entries kind = Entries::Listed);
+/// without regard to letter case; empty when the directory cannot be read, and then
+/// `error`, when given, is set to the system's error number (0 otherwise).
+QStringList sortedNames(const QString &path, Entries kind = Entries::Listed, int *error = nullptr);
 
 } // namespace velquor

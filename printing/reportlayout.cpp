@@ -1,5 +1,7 @@
 #include "reportlayout.h"
 
+#include "textcodec.h"
+
 #include <algorithm>
 
 namespace velquor {
@@ -122,14 +124,13 @@ std::vector<ReportPage> layoutReport(const ReportInput &input)
     out.newLine();
     out.newLine();
 
-    const int pairs = int(std::min(input.questions.size(), input.answers.size()));
-    for (int i = 0; i < pairs; ++i) {
-        const QString &question = input.questions[i];
+    for (const Pair &pair : input.pairs) {
+        const QString question = textOf(pair.question);
         out.text(kQuestionColumn, question);
         // A question that reaches the answer column leaves it the line below.
         if (kQuestionColumn + question.size() >= input.answerColumn)
             out.newLine();
-        for (const QString &piece : answerPieces(input.answers[i])) {
+        for (const QString &piece : answerPieces(textOf(pair.answer))) {
             out.text(input.answerColumn, piece);
             out.newLine();
         }

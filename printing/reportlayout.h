@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -32,8 +34,7 @@ struct ReportPage {
 
 /// What the report shows and the size of the paper it goes on.
 struct ReportInput {
-    QStringList questions;  ///< the shown pairs' questions, in file order
-    QStringList answers;    ///< and their answers
+    Pairs pairs;            ///< the decoded file's fields, in file order
     int answerColumn = 0;   ///< where the answers start
     QString fileName;
     QString directory;

@@ -93,7 +93,7 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "text", "--case", "title", "exports"}, 2, "",
          "velquor: --case takes mixed, upper or lower, not 'title'\n"},
         {{"--export", "text", "-o", "/dev/null", "exports/a-simple.txt"}, 2, "",
-         "velquor: /dev/null: cannot be written\n"},
+         "velquor: /dev/null: Not a regular file\n"},
         {{"--export", "text", "-o", "exports/./a-simple.txt", "exports/a-simple.txt"}, 2, "",
          "velquor: exports/./a-simple.txt: is also a file to export\n"},
         // One file: its text exactly as the window copies it, in the stored settings (defaults).
@@ -211,7 +211,7 @@ TEST(Export, ReplacesTheOutputOnlyWhenTheWholeExportIsWritten)
     const ProgramRun limited = runProgram({"--export", "jsonl", "-r", "-o", out, "exports", "exports", "exports"},
                                    home.path(), QStringLiteral("trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\""));
     EXPECT_EQ(limited.exitCode, 2);
-    EXPECT_TRUE(limited.err.endsWith(out.toUtf8() + ": the export could not be written\n")) << limited.err.toStdString();
+    EXPECT_TRUE(limited.err.endsWith(out.toUtf8() + ": File too large\n")) << limited.err.toStdString();
     EXPECT_EQ(contentsOf(out), "earlier export\n");
 
     const ProgramRun whole = runProgram({"--export", "jsonl", "-r", "-o", out, "exports"}, home.path());

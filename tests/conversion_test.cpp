@@ -1,45 +1,48 @@
 #include "conversion.h"
-#include "fakes.h"
+#include "kernelpaths.h"
+#include "printers.h"
 #include "textcodec.h"
 
+#include <QList>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace velquor {
 namespace {
 
-using test::FakeFile;
-using test::FakeView;
-
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-struct Harness : test::ConversionHarness {
-    bool run(const QByteArray &contents, const QString &name = QStringLiteral("form.txt"))
+// The core called as a function: the bytes and the settings in, the result out.
+struct Harness {
+    RunSettings settings;
+    ConversionResult result;
+
+    bool run(const QByteArray &contents)
     {
-        file.select(name, contents);
-        conversion.clearPairs();
-        view.EnableIcon();
-        return conversion.ReadLines();
+        result = convert(contents, settings);
+        return result.valid();
     }
     Pairs shownPairs() const
     {
         Pairs pairs;
-        for (int i = 0; i < conversion.FieldCount; ++i)
-            pairs.emplace_back(conversion.Questions[std::size_t(i)].toStdString(),
-                               conversion.Answers[std::size_t(i)].toStdString());
+        for (const Pair &pair : result.pairs)
+            pairs.emplace_back(pair.question.toStdString(), pair.answer.toStdString());
         return pairs;
     }
-    bool reportedInvalid() const
+    /// The questions (or the answers) of the rows in the case in force, each ended by a line break.
+    QByteArray column(QByteArray Pair::*side) const
     {
-        return dialogs.messages.size() == 1 && dialogs.messages[0].text == kInvalidFileMessage &&
-               dialogs.messages[0].title == QStringLiteral("Velquor") &&
-               dialogs.messages[0].buttons == MessageButtons::Ok;
+        QByteArray text;
+        for (const Pair &pair : result.shown)
+            text += pair.*side + '\n';
+        return text;
     }
 };
 
@@ -56,8 +59,8 @@ TEST_P(DecodesPairs, IntoTheShownPairs)
     Harness h;
     ASSERT_TRUE(h.run(GetParam().input));
     EXPECT_EQ(h.shownPairs(), GetParam().pairs);
-    EXPECT_EQ(h.conversion.FieldCount, int(GetParam().pairs.size()));
-    EXPECT_TRUE(h.dialogs.messages.empty());
+    EXPECT_EQ(h.result.FieldCount, int(GetParam().pairs.size()));
+    EXPECT_TRUE(h.result.message().isEmpty());
 }
 
 // The vectorised decoding loop takes blocks of 16 bytes that hold no separator and needs 18
@@ -100,28 +103,37 @@ Pairs padded(const Pairs &pairs, int lead)
     return out;
 }
 
-// The vectorised loops, with and without byte shuffles, held to the loop of one character at a
-// time, on a copy of `form` in a buffer of exactly its size, so that a read past its end is
-// caught under the address sanitizer.
-void expectBothLoopsAgree(const QByteArray &form)
+// Every kernel set held to the simple one, on a copy of `form` in a buffer of exactly its
+// size, so that a read past its end is caught under the address sanitizer: the decoding loop
+// alone, and the whole conversion with its text checks.
+void expectEveryKernelSetAgrees(const QByteArray &form)
 {
     const std::unique_ptr<char[]> exact(new char[std::size_t(form.size())]);
     std::memcpy(exact.get(), form.constData(), std::size_t(form.size()));
-    DecodedItems slow;
-    const DecodeResult b = decodeForm(exact.get(), std::size_t(form.size()), slow, DecodePath::ByteByByte);
-    for (const DecodePath path : {DecodePath::Fast, DecodePath::NoShuffles}) {
-        SCOPED_TRACE(path == DecodePath::Fast ? "fast" : "no shuffles");
-        DecodedItems fast;
-        const DecodeResult a = decodeForm(exact.get(), std::size_t(form.size()), fast, path);
-        EXPECT_EQ(a.status, b.status) << form.toStdString();
-        EXPECT_EQ(a.charCount, b.charCount) << form.toStdString();
-        EXPECT_EQ(a.fieldCount, b.fieldCount) << form.toStdString();
-        EXPECT_EQ(fast.bytes, slow.bytes) << form.toStdString();
-        EXPECT_EQ(fast.separators, slow.separators) << form.toStdString();
+    struct Decoded {
+        DecodeResult result;
+        DecodedItems items;
+    };
+    const std::vector<Decoded> decoded = test::onEveryKernelSet([&] {
+        Decoded d;
+        d.result = decodeForm(exact.get(), std::size_t(form.size()), d.items, kernels().decode);
+        return d;
+    });
+    const Decoded &simple = decoded.back();
+    for (const Decoded &d : decoded) {
+        EXPECT_EQ(d.result.status, simple.result.status) << form.toStdString();
+        EXPECT_EQ(d.result.charCount, simple.result.charCount) << form.toStdString();
+        EXPECT_EQ(d.result.fieldCount, simple.result.fieldCount) << form.toStdString();
+        EXPECT_EQ(d.items.bytes, simple.items.bytes) << form.toStdString();
+        EXPECT_EQ(d.items.separators, simple.items.separators) << form.toStdString();
     }
+    RunSettings upper;
+    upper.UpperCaseOnly = kTrue;
+    EXPECT_TRUE(test::convertsAlikeOnEveryKernelSet(form, {})) << form.toStdString();
+    EXPECT_TRUE(test::convertsAlikeOnEveryKernelSet(form, upper)) << form.toStdString();
 }
 
-TEST_P(DecodesPairs, ThroughBothDecodingLoopsWhenPadded)
+TEST_P(DecodesPairs, OnEveryKernelSetWhenPadded)
 {
     for (int lead = 0; lead < 16; ++lead) {
         SCOPED_TRACE(lead);
@@ -129,7 +141,7 @@ TEST_P(DecodesPairs, ThroughBothDecodingLoopsWhenPadded)
         Harness h;
         ASSERT_TRUE(h.run(form)) << form.toStdString();
         EXPECT_EQ(h.shownPairs(), padded(GetParam().pairs, lead));
-        expectBothLoopsAgree(form);
+        expectEveryKernelSetAgrees(form);
     }
 }
 
@@ -157,15 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"FieldBeforeThirtieth", "a=" + QByteArray(40, 'x'), {{"a", std::string(40, 'x')}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Decoder, WorkingListsHoldPaddedLengthsAndPrintColumn)
+TEST(Decoder, PrintColumnFollowsTheLongestQuestion)
 {
     Harness h;
-    ASSERT_TRUE(h.run("a=1&b=2"));
-    EXPECT_EQ(h.conversion.List2, (std::vector<QByteArray>{"00", "01", "01"}));
-    EXPECT_EQ(h.conversion.List3, (std::vector<QByteArray>{"000", "001", "001"}));
-    EXPECT_EQ(h.conversion.Espace, "21");
-    EXPECT_EQ(h.view.progress, (std::vector<int>{0, 50, 100}));
-    EXPECT_EQ(h.conversion.DirectoryDefault, QStringLiteral("/forms"));
+    ASSERT_TRUE(h.run("a=1&bcd=2"));
+    EXPECT_EQ(h.result.questionWidth, 3);
+    EXPECT_EQ(h.result.printColumn, 23);
+    // What follows the last field counts towards the width, though it is no field.
+    ASSERT_TRUE(h.run("a=1&trailing"));
+    EXPECT_EQ(h.result.pairs.size(), 1u);
+    EXPECT_EQ(h.result.questionWidth, 8);
 }
 
 TEST(Decoder, LongestLengthsAreTakenByValue)
@@ -174,32 +187,25 @@ TEST(Decoder, LongestLengthsAreTakenByValue)
     Harness h;
     const QByteArray longName(120, 'n');
     ASSERT_TRUE(h.run("short=" + QByteArray(150, 'v') + "&" + longName + "=1"));
-    EXPECT_EQ(h.conversion.List2.back(), "120");
-    EXPECT_EQ(h.conversion.List3.back(), "150");
-    EXPECT_EQ(h.conversion.printColumn(), 140);
-    EXPECT_TRUE(h.conversion.Resu.contains("short" + QByteArray(115, ' ') + "    =    "));
+    EXPECT_EQ(h.result.questionWidth, 120);
+    EXPECT_EQ(h.result.printColumn, 140);
+    EXPECT_TRUE(h.result.Resu.contains("short" + QByteArray(115, ' ') + "    =    "));
 }
 
 TEST(Decoder, RawTextJoinsLinesWithoutTheirEnds)
 {
     Harness h;
     ASSERT_TRUE(h.run("a=1\r\n&b=2\n&c=3\rd&e=5"));
-    EXPECT_EQ(h.view.display, "a=1&b=2&c=3d&e=5");
-    EXPECT_EQ(h.view.displaySets, 2); // emptied at the start, then set once
+    EXPECT_EQ(h.result.RawText, "a=1&b=2&c=3d&e=5");
+    // A caller with no unconverted view gets none made.
+    EXPECT_TRUE(convert("a=1\n&b=2", {}, ConversionParts{false, true, true}).RawText.isEmpty());
 }
 
-TEST(Decoder, OpensFilesInARootWithoutDoubledSeparator)
+TEST(Decoder, PathsInARootHaveNoDoubledSeparator)
 {
-    for (const auto &[directory, expected] :
-         std::vector<std::pair<QString, QString>>{{"/", "/f.txt"},
-                                                  {"C:\\", "C:\\f.txt"},
-                                                  {"/data/forms", "/data/forms/f.txt"}}) {
-        Harness h;
-        h.file.directory = directory;
-        EXPECT_TRUE(h.run("a=1", "f.txt")) << directory.toStdString();
-        EXPECT_EQ(h.file.reads.front(), expected);
-        EXPECT_EQ(h.conversion.FilePath, expected);
-    }
+    EXPECT_EQ(joinPath(QStringLiteral("/"), QStringLiteral("f.txt")), QStringLiteral("/f.txt"));
+    EXPECT_EQ(joinPath(QStringLiteral("C:\\"), QStringLiteral("f.txt")), QStringLiteral("C:\\f.txt"));
+    EXPECT_EQ(joinPath(QStringLiteral("/data/forms"), QStringLiteral("f.txt")), QStringLiteral("/data/forms/f.txt"));
 }
 
 TEST(Decoder, HundredFieldsDecodeAndOneMoreIsInvalid)
@@ -212,12 +218,13 @@ TEST(Decoder, HundredFieldsDecodeAndOneMoreIsInvalid)
     };
     Harness ok;
     EXPECT_TRUE(ok.run(fields(100)));
-    EXPECT_EQ(ok.conversion.FieldCount, 100);
-    EXPECT_EQ(ok.conversion.Answers[99], "v");
+    EXPECT_EQ(ok.result.FieldCount, 100);
+    EXPECT_EQ(ok.result.pairs[99].answer, "v");
 
     Harness tooMany;
     EXPECT_FALSE(tooMany.run(fields(101)));
-    EXPECT_TRUE(tooMany.reportedInvalid());
+    EXPECT_EQ(tooMany.result.status, ConversionStatus::TooManyFields);
+    EXPECT_EQ(tooMany.result.message(), kInvalidFileMessage);
 }
 
 void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.name; }
@@ -225,7 +232,7 @@ void PrintTo(const DecodeCase &c, std::ostream *os) { *os << c.name; }
 struct InvalidCase {
     const char *name;
     QByteArray input;
-    bool displayFilled; ///< the raw-text pass ran before the failure
+    ConversionStatus status;
 };
 
 void PrintTo(const InvalidCase &c, std::ostream *os) { *os << c.name; }
@@ -235,24 +242,24 @@ class RejectsFile : public ::testing::TestWithParam<InvalidCase> {};
 TEST_P(RejectsFile, WithTheInvalidFileReport)
 {
     Harness h;
-    h.view.pairs = {{"stale", "stale"}};
     EXPECT_FALSE(h.run(GetParam().input));
-    EXPECT_TRUE(h.reportedInvalid());
-    EXPECT_FALSE(h.view.iconsEnabled);
-    EXPECT_EQ(h.view.disableCalls, 1);
-    EXPECT_TRUE(h.view.pairs.empty());
-    EXPECT_TRUE(h.conversion.List1.bytes.isEmpty());
-    EXPECT_EQ(!h.view.display.isEmpty(), GetParam().displayFilled);
+    EXPECT_EQ(h.result.status, GetParam().status);
+    EXPECT_EQ(h.result.message(), kInvalidFileMessage);
+    // Nothing of an invalid file is shown, copied or saved.
+    EXPECT_TRUE(h.result.pairs.empty());
+    EXPECT_TRUE(h.result.shown.empty());
+    EXPECT_TRUE(h.result.Resu.isEmpty());
+    EXPECT_TRUE(h.result.RawText.isEmpty());
 }
 
-TEST_P(RejectsFile, ThroughBothDecodingLoopsWhenPadded)
+TEST_P(RejectsFile, OnEveryKernelSetWhenPadded)
 {
     for (int lead = 0; lead < 16; ++lead) {
         SCOPED_TRACE(lead);
         const QByteArray form = padded(GetParam().input, lead);
         Harness h;
         EXPECT_FALSE(h.run(form)) << form.toStdString();
-        expectBothLoopsAgree(form);
+        expectEveryKernelSetAgrees(form);
     }
 }
 
@@ -269,11 +276,11 @@ TEST(Decoder, EscapesNearTheEndOfAnExactSizedBuffer)
         Harness h;
         ASSERT_TRUE(h.run(form));
         EXPECT_EQ(h.shownPairs(), pairs);
-        expectBothLoopsAgree(form);
+        expectEveryKernelSetAgrees(form);
     }
 }
 
-TEST(Decoder, BothLoopsAgreeOnRandomForms)
+TEST(Decoder, EveryKernelSetAgreesOnRandomForms)
 {
     // Mostly escapes, hexadecimal digits and separators, at every length up to a few blocks.
     const char alphabet[] = "%%%%0Aa9Dd+=&&w\r\nGz";
@@ -283,58 +290,35 @@ TEST(Decoder, BothLoopsAgreeOnRandomForms)
         const int length = int(random() % 90);
         for (int j = 0; j < length; ++j)
             form += alphabet[random() % (sizeof alphabet - 1)];
-        expectBothLoopsAgree(form);
+        expectEveryKernelSetAgrees(form);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Decoder, RejectsFile,
-    ::testing::Values(InvalidCase{"ThirtiethOrdinaryWithoutField", QByteArray(40, 'x') + "=1", false},
-                      InvalidCase{"ThirtiethAmpersandWithoutField", QByteArray(29, 'x') + "&=1", false},
-                      InvalidCase{"ShortWithoutField", "abc", true},
-                      InvalidCase{"Empty", "", false},
-                      InvalidCase{"NoFieldAfterPlusAtThirty", QByteArray(29, 'x') + "+yyy", true},
-                      InvalidCase{"BadEscape", "a=%G1", false},
-                      InvalidCase{"HalfBadEscape", "a=%4z", false},
-                      InvalidCase{"CutEscape", "a=%4", false},
-                      InvalidCase{"PercentAtEnd", "a=1%", false}),
+    ::testing::Values(InvalidCase{"ThirtiethOrdinaryWithoutField", QByteArray(40, 'x') + "=1", ConversionStatus::NoFieldInFirst30},
+                      InvalidCase{"ThirtiethAmpersandWithoutField", QByteArray(29, 'x') + "&=1", ConversionStatus::NoFieldInFirst30},
+                      InvalidCase{"ShortWithoutField", "abc", ConversionStatus::NoField},
+                      InvalidCase{"Empty", "", ConversionStatus::NoField},
+                      InvalidCase{"NoFieldAfterPlusAtThirty", QByteArray(29, 'x') + "+yyy", ConversionStatus::NoField},
+                      InvalidCase{"BadEscape", "a=%G1", ConversionStatus::BadEscape},
+                      InvalidCase{"HalfBadEscape", "a=%4z", ConversionStatus::BadEscape},
+                      InvalidCase{"CutEscape", "a=%4", ConversionStatus::CutEscape},
+                      InvalidCase{"PercentAtEnd", "a=1%", ConversionStatus::CutEscape}),
     [](const auto &info) { return std::string(info.param.name); });
-
-TEST(Decoder, MissingFileIsInvalid)
-{
-    Harness h;
-    h.file.selected = QStringLiteral("gone.txt");
-    EXPECT_FALSE(h.conversion.ReadLines());
-    EXPECT_TRUE(h.reportedInvalid());
-}
-
-TEST(Decoder, FileOverTheSizeLimitIsRefusedBeforeReading)
-{
-    Harness h;
-    QByteArray big(int(kMaxFileBytes) + 1, 'x');
-    big[0] = 'a';
-    big[1] = '=';
-    EXPECT_FALSE(h.run(big));
-    EXPECT_TRUE(h.reportedInvalid());
-    EXPECT_EQ(h.conversion.CharCount, 0);
-
-    Harness atLimit;
-    big.chop(1);
-    EXPECT_TRUE(atLimit.run(big));
-}
 
 TEST(Characters, Utf8AndWindows1252)
 {
     Harness h;
     ASSERT_TRUE(h.run("pr%C3%A9nom=x&caf%E9=%80+%93ok%94"));
-    EXPECT_EQ(h.conversion.Questions[0], QString::fromUtf8("prénom").toUtf8());
-    EXPECT_EQ(h.conversion.Questions[1], QString::fromUtf8("café").toUtf8());
-    EXPECT_EQ(h.conversion.Answers[1], QString::fromUtf8("€ “ok”").toUtf8());
-    EXPECT_EQ(h.conversion.List2, (std::vector<QByteArray>{"00", "04", "06"}));
+    EXPECT_EQ(h.result.pairs[0].question, QString::fromUtf8("prénom").toUtf8());
+    EXPECT_EQ(h.result.pairs[1].question, QString::fromUtf8("café").toUtf8());
+    EXPECT_EQ(h.result.pairs[1].answer, QString::fromUtf8("€ “ok”").toUtf8());
+    EXPECT_EQ(h.result.questionWidth, 6);
 
     Harness raw;
     ASSERT_TRUE(raw.run("n=\xE9t\xE9"));
-    EXPECT_EQ(raw.view.display, QString::fromUtf8("n=été").toUtf8());
+    EXPECT_EQ(raw.result.RawText, QString::fromUtf8("n=été").toUtf8());
 }
 
 TEST(Characters, Utf8Validation)
@@ -442,26 +426,26 @@ TEST(Composition, BothColumnsLayoutAlignsTheEqualsSigns)
 {
     Harness h;
     ASSERT_TRUE(h.run("name=Ann&e-mail=ann%40example.org"));
-    EXPECT_EQ(h.conversion.Resu, "name      =    Ann\r\n"
-                                 "e-mail    =    ann@example.org\r\n");
-    EXPECT_EQ(h.view.column(&ShownPair::question), "name\ne-mail\n");
-    EXPECT_EQ(h.view.column(&ShownPair::answer), "Ann\nann@example.org\n");
+    EXPECT_EQ(h.result.Resu, "name      =    Ann\r\n"
+                             "e-mail    =    ann@example.org\r\n");
+    EXPECT_EQ(h.column(&Pair::question), "name\ne-mail\n");
+    EXPECT_EQ(h.column(&Pair::answer), "Ann\nann@example.org\n");
 }
 
 TEST(Composition, AnswersOnlyLayoutKeepsBothColumns)
 {
     Harness h;
-    h.conversion.AnswersOnly = kTrue;
+    h.settings.AnswersOnly = kTrue;
     ASSERT_TRUE(h.run("a=x&bb=yy"));
-    EXPECT_EQ(h.conversion.Resu, "x\r\nyy\r\n");
-    EXPECT_EQ(h.view.column(&ShownPair::question), "a\nbb\n");
+    EXPECT_EQ(h.result.Resu, "x\r\nyy\r\n");
+    EXPECT_EQ(h.column(&Pair::question), "a\nbb\n");
 }
 
-TEST(Composition, LetterCaseAppliesToColumnsAndReachesResultOnCopy)
+TEST(Composition, LetterCaseAppliesToColumnsAndResult)
 {
     struct Case {
         Flag upper, lower;
-        QByteArray question, resultAfterCopy;
+        QByteArray question, result;
     };
     const std::vector<Case> cases = {
         {kFalse, kFalse, "Élan\n", "Élan    =    Mixed\r\n"},
@@ -471,25 +455,45 @@ TEST(Composition, LetterCaseAppliesToColumnsAndReachesResultOnCopy)
     };
     for (const Case &c : cases) {
         Harness h;
-        h.conversion.UpperCaseOnly = c.upper;
-        h.conversion.LowerCaseOnly = c.lower;
+        h.settings.UpperCaseOnly = c.upper;
+        h.settings.LowerCaseOnly = c.lower;
         ASSERT_TRUE(h.run("%C3%89lan=Mixed"));
-        EXPECT_EQ(h.view.column(&ShownPair::question), c.question);
-        EXPECT_EQ(h.conversion.Resu, "Élan    =    Mixed\r\n"); // decoded case until copied
-        EXPECT_EQ(h.conversion.resultLines({0}), c.resultAfterCopy);
-        h.conversion.applyCaseToResult();
-        EXPECT_EQ(h.conversion.Resu, c.resultAfterCopy);
+        EXPECT_EQ(h.column(&Pair::question), c.question);
+        EXPECT_EQ(h.result.Resu, c.result);
+        EXPECT_EQ(resultLines(h.result, {0}, h.settings), c.result);
+        EXPECT_EQ(h.result.pairs[0].question, "Élan"); // the pair table keeps the decoded case
     }
+}
+
+TEST(Composition, LetterCaseKeepsAByteOrderMarkAtTheStart)
+{
+    // U+FEFF has no case: it stays first in a question and in an answer, in the rows and the
+    // result, and reaches the window's text whole.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    for (const auto &[upper, lower, question, answer] :
+         std::vector<std::tuple<Flag, Flag, QByteArray, QByteArray>>{{kTrue, kFalse, "Q", "A"}, {kFalse, kTrue, "q", "a"}}) {
+        Harness h;
+        h.settings.UpperCaseOnly = upper;
+        h.settings.LowerCaseOnly = lower;
+        ASSERT_TRUE(h.run("%EF%BB%BFq=%EF%BB%BFa"));
+        EXPECT_EQ(h.result.shown[0].question, bom + question);
+        EXPECT_EQ(h.result.shown[0].answer, bom + answer);
+        EXPECT_EQ(h.result.Resu, bom + question + "    =    " + bom + answer + "\r\n");
+    }
+    EXPECT_EQ(textOf(bom + "x"), QString(QChar(0xFEFF)) + QLatin1Char('x'));
+    EXPECT_EQ(utf8Of(textOf(bom + "x")), bom + "x");
 }
 
 TEST(Composition, ResultLinesOfChosenRowsFollowTheLayout)
 {
     Harness h;
     ASSERT_TRUE(h.run("name=Ann&e-mail=ann%40example.org&city=Paris"));
-    EXPECT_EQ(h.conversion.resultLines({0, 2}), "name      =    Ann\r\ncity      =    Paris\r\n");
-    h.conversion.AnswersOnly = kTrue;
-    EXPECT_EQ(h.conversion.resultLines({2, 1}), "Paris\r\nann@example.org\r\n");
-    EXPECT_EQ(h.conversion.resultLines({3, -1}), ""); // no such rows
+    EXPECT_EQ(resultLines(h.result, {0, 2}, h.settings), "name      =    Ann\r\ncity      =    Paris\r\n");
+    // The layout and case of the copy, not those of the decoding.
+    h.settings.AnswersOnly = kTrue;
+    h.settings.UpperCaseOnly = kTrue;
+    EXPECT_EQ(resultLines(h.result, {2, 1}, h.settings), "PARIS\r\nANN@EXAMPLE.ORG\r\n");
+    EXPECT_EQ(resultLines(h.result, {3, -1}, h.settings), ""); // no such rows
 }
 
 TEST(Composition, MixedCaseRowsShareThePairTable)
@@ -497,9 +501,8 @@ TEST(Composition, MixedCaseRowsShareThePairTable)
     // Rows of a large file cost no copy of its text.
     Harness h;
     ASSERT_TRUE(h.run("x=" + QByteArray(100000, 'a')));
-    ASSERT_EQ(h.view.pairs.size(), 1u);
-    EXPECT_TRUE(h.view.pairs[0].answer.isSharedWith(h.conversion.Answers[0]));
-    EXPECT_TRUE(h.conversion.List1.bytes.isEmpty()); // the working items are freed
+    ASSERT_EQ(h.result.shown.size(), 1u);
+    EXPECT_TRUE(h.result.shown[0].answer.isSharedWith(h.result.pairs[0].answer));
 }
 
 } // namespace

@@ -83,8 +83,8 @@ TEST_F(FaultTest, BinaryAndOversizedFilesAreInvalidAndNulBytesAreData)
 
     clickFile(QStringLiteral("nul.txt"));
     EXPECT_EQ(messageTexts().size(), 2);
-    EXPECT_EQ(window->conversion().Answers[0], QByteArray("a\0b", 3));
-    EXPECT_EQ(window->conversion().Answers[1], QByteArray("\0", 1));
+    EXPECT_EQ(window->decoded().result.pairs[0].answer, QByteArray("a\0b", 3));
+    EXPECT_EQ(window->decoded().result.pairs[1].answer, QByteArray("\0", 1));
     EXPECT_EQ(questionColumn(), QStringLiteral("q\nr\n"));
 }
 
@@ -398,7 +398,7 @@ TEST_F(DropTest, DroppedFileIsBrowsedToAndDecoded)
     EXPECT_EQ(window->Dir1->path(), other);
     EXPECT_EQ(window->File1->fileName(), QStringLiteral("b.txt"));
     EXPECT_EQ(answerColumn(), QStringLiteral("Paris\n"));
-    EXPECT_EQ(window->conversion().DirectoryDefault, other);
+    EXPECT_EQ(window->runSettings().DirectoryDefault, other);
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
 

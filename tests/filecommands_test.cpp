@@ -158,7 +158,7 @@ TEST_F(FileCommandsTest, UnconvertedViewOfA16MiBFileHoldsTheJoinedTextExactly)
 {
     // Lines of accented text, the largest file that is read, joined in display lines.
     QByteArray form = "first=" + QByteArray("d%C3%A9j%C3%A0+vu+").repeated(10);
-    const QByteArray line = "&more=" + QByteArray("caf\xC3\xA9+cr\xC3\xA8me+").repeated(200) + "\r\n";
+    const QByteArray line = QByteArray("caf\xC3\xA9+cr\xC3\xA8me+").repeated(200) + "\r\n";
     while (form.size() + line.size() + 4 <= kMaxFileBytes)
         form += line;
     form += "&end=\xE2\x82\xAC";

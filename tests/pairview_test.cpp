@@ -95,7 +95,7 @@ TEST_F(PairViewTest, ClickedRowsAreCopiedInTheLayoutAndCaseInForce)
 TEST_F(PairViewTest, EditingACellChangesNothingElse)
 {
     decode("name=Ann&city=Paris");
-    const QByteArray result = window->conversion().Resu;
+    const QByteArray result = window->decoded().result.Resu;
     // A double click edits a cell and Tab keeps what was typed; F2 edits and Escape cancels.
     QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(0, 1));
     QTest::mouseDClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(0, 1));
@@ -111,7 +111,7 @@ TEST_F(PairViewTest, EditingACellChangesNothingElse)
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(answerColumn(), QStringLiteral("Berta\nParis\n"));
     EXPECT_EQ(questionColumn(), QStringLiteral("name\ncity\n"));
-    EXPECT_EQ(window->conversion().Resu, result);
+    EXPECT_EQ(window->decoded().result.Resu, result);
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
     window->Command2_Click();
     EXPECT_EQ(clipboard.text, QString::fromUtf8(result));

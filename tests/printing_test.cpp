@@ -52,8 +52,7 @@ ReportInput inputWith(std::vector<std::pair<QString, QString>> pairs)
     ReportInput input;
     int longest = 0;
     for (const auto &[q, a] : pairs) {
-        input.questions << q;
-        input.answers << a;
+        input.pairs.push_back({q.toUtf8(), a.toUtf8()});
         longest = std::max(longest, int(q.size()));
     }
     input.answerColumn = longest + 20;
@@ -205,7 +204,7 @@ TEST_F(PrintTest, DecodedFilePrintsEveryQuestionAndAnswerAtTheirColumns)
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-fixed"), QStringLiteral("6"), pdfDialogs.pdf, QStringLiteral("-")});
     ASSERT_TRUE(pdftotext.waitForFinished(30000));
     const QStringList lines = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\n'));
-    const int answerColumn = window->conversion().printColumn();
+    const int answerColumn = window->decoded().result.printColumn;
     EXPECT_EQ(answerColumn, 27);
 
     // Each question at column 10 with its answer's first piece at the answer column.

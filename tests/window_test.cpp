@@ -162,7 +162,7 @@ TEST_F(StartTest, StoredSettingsAreApplied)
 
     clickFile(QStringLiteral("f.txt"));
     EXPECT_EQ(questionColumn(), QStringLiteral("NAME\nCITY\n"));
-    EXPECT_EQ(w.conversion().Resu, "ann\r\nparis\r\n");
+    EXPECT_EQ(w.decoded().result.Resu, "ANN\r\nPARIS\r\n");
 }
 
 TEST_F(StartTest, BothCaseFlagsPressNoCaseButtonAndShowMixedCase)
@@ -185,7 +185,7 @@ TEST_F(StartTest, UnreadableStoredValuesGiveDefaults)
     storeSetting(QStringLiteral("vq12_backcolor="), QStringLiteral("red"));
     storeSetting(QStringLiteral("vq12_forecolor="), 255);
     start();
-    EXPECT_EQ(window->conversion().AnswersOnly, kFalse);
+    EXPECT_EQ(window->runSettings().AnswersOnly, kFalse);
     EXPECT_EQ(window->colours.BackColorSetting, 0u);
     EXPECT_EQ(window->colours.ForeColorSetting, 255u);
 }
@@ -206,7 +206,7 @@ TEST_F(StartTest, SavedDirectoryThatIsGoneOpensAtTheRoot)
     storeSetting(QStringLiteral("vq12_directorydefault="), temp.filePath(QStringLiteral("gone")));
     start();
     EXPECT_EQ(window->Dir1->path(), QDir::rootPath());
-    EXPECT_EQ(window->conversion().DirectoryDefault, QDir::rootPath());
+    EXPECT_EQ(window->runSettings().DirectoryDefault, QDir::rootPath());
     EXPECT_TRUE(messageTexts().isEmpty());
 }
 
@@ -234,7 +234,7 @@ TEST_F(StartTest, NothingReadableOpensAtTheRootWithEmptyLists)
     start();
     EXPECT_EQ(window->Dir1->count(), 0);
     EXPECT_TRUE(window->File1->fileNames().isEmpty());
-    EXPECT_EQ(window->conversion().DirectoryDefault, QDir::rootPath());
+    EXPECT_EQ(window->runSettings().DirectoryDefault, QDir::rootPath());
     EXPECT_FALSE(window->SSTab1->display->Command5->isEnabled()); // the looks are still applied
     EXPECT_EQ(baseOf(window->Columns), QColor(Qt::black));
 }
@@ -261,8 +261,8 @@ TEST_F(BrowsingTest, ClickingAFileDecodesItAndEnablesTheCommands)
     EXPECT_EQ(answerColumn(), QStringLiteral("Ann\nParis\n"));
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
     EXPECT_EQ(w.PBar1->value(), 0);
-    EXPECT_EQ(w.conversion().DirectoryDefault, forms());
-    EXPECT_EQ(w.conversion().FilePath, forms() + QStringLiteral("/a.txt"));
+    EXPECT_EQ(w.runSettings().DirectoryDefault, forms());
+    EXPECT_EQ(w.decoded().FilePath, forms() + QStringLiteral("/a.txt"));
 }
 
 TEST_F(BrowsingTest, InvalidFileIsReportedAndDisablesTheCommands)
@@ -355,7 +355,7 @@ TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
     EXPECT_EQ(w.text9[Form1::SettingsCaption]->text(), QStringLiteral("show settings"));
     EXPECT_EQ(w.Reponse->geometry(), QRect(166, 105, 454, 297));
     EXPECT_EQ(answerColumn(), QStringLiteral("ANN\nPARIS\n"));
-    EXPECT_EQ(w.conversion().Resu, "Ann\r\nParis\r\n");
+    EXPECT_EQ(w.decoded().result.Resu, "ANN\r\nPARIS\r\n");
     QTest::mouseClick(w.Command2, Qt::LeftButton);
     EXPECT_EQ(clipboard.text, QStringLiteral("ANN\r\nPARIS\r\n"));
 
@@ -368,7 +368,7 @@ TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
     w.picon_Click();
     EXPECT_EQ(w.Reponse->geometry(), QRect(326, 105, 297, 297));
     EXPECT_EQ(questionColumn(), QStringLiteral("name\ncity\n"));
-    EXPECT_EQ(w.conversion().Resu, "Name    =    Ann\r\nCity    =    Paris\r\n");
+    EXPECT_EQ(w.decoded().result.Resu, "name    =    ann\r\ncity    =    paris\r\n");
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
 

@@ -3,6 +3,7 @@
 #include "form1.h"
 
 #include "busypointer.h"
+#include "files.h"
 #include "volumes.h"
 
 #include <QDir>
@@ -51,9 +52,9 @@ void Form1::Dir1_Click()
 void Form1::Dir1_GotFocus()
 {
     // A directory deleted while it was shown gives way to its nearest ancestor still there.
-    if (!QFileInfo(Dir1->path()).isDir()) {
+    if (kindOf(Dir1->path()) != FileKind::Directory) {
         QString up = Dir1->path();
-        while (!QFileInfo(up).isDir() && !QDir(up).isRoot())
+        while (kindOf(up) != FileKind::Directory && !QDir(up).isRoot())
             up = QFileInfo(QDir::cleanPath(up)).absolutePath();
         if (Dir1->setPath(up))
             return; // its change handler has listed the files
@@ -82,7 +83,7 @@ QString droppedFile(const QMimeData *mime)
     if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().first().isLocalFile())
         return {};
     const QString path = mime->urls().first().toLocalFile();
-    return QFileInfo(path).isFile() ? path : QString();
+    return kindOf(path) == FileKind::Regular ? path : QString();
 }
 
 } // namespace
@@ -132,7 +133,7 @@ void Form1::DisRefresh()
 
 void Form1::clearDecodedView()
 {
-    conversion_->clearPairs();
+    decoded_ = DecodedFile();
     Columns->clearPairs();
 }
 

@@ -3,10 +3,10 @@
 #include "form1.h"
 
 #include "files.h"
+#include "textcodec.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTimer>
@@ -16,6 +16,8 @@ namespace {
 
 const QString kRenameFailed = QStringLiteral("An error occured during renaming");
 const QString kRemoveFailed = QStringLiteral("The file could not be removed");
+const QString kRemoveChanged =
+    QStringLiteral("The file has changed since it was decoded, so it was not removed");
 const QString kHelpFile = QStringLiteral("Vqv12.hlp");
 constexpr int kRemovePauseMs = 330; // long enough to see the removal picture
 
@@ -25,13 +27,6 @@ void pauseRepainting(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-bool sameFile(const QString &a, const QString &b)
-{
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
 }
 
 } // namespace
@@ -62,13 +57,21 @@ void Form1::voiron_Click()
 void Form1::bruleoff_Click()
 {
     // The prompt names the file that the columns show, which is the one deleted.
-    const QFileInfo decoded(conversion_->FilePath);
-    const QString question = QStringLiteral("Erase... ") + decoded.fileName() + QStringLiteral("\n\r") +
-                             QStringLiteral("from..... ") + decoded.absolutePath() + QStringLiteral(" ?");
+    const QFileInfo decoded(decoded_.FilePath);
+    const QString question = QStringLiteral("Erase... ") + shownPath(decoded.fileName()) + QStringLiteral("\n\r") +
+                             QStringLiteral("from..... ") + shownPath(decoded.absolutePath()) + QStringLiteral(" ?");
     if (dialogs_.messageBox(question, MessageButtons::YesNo, QStringLiteral("Clean-up your drive ?")) !=
         MessageResult::Yes)
         return;
-    if (!QFile::remove(conversion_->FilePath)) {
+    // Only the contents the columns show are removed: a file rewritten or replaced since it
+    // was decoded is kept.
+    switch (removeIfUnchanged(decoded_.FilePath, decoded_.FileStamp)) {
+    case RemoveOutcome::Removed:
+        break;
+    case RemoveOutcome::Changed:
+        dialogs_.messageBox(kRemoveChanged, MessageButtons::Ok, kAppTitle);
+        return;
+    case RemoveOutcome::Failed:
         dialogs_.messageBox(kRemoveFailed, MessageButtons::Ok, kAppTitle);
         return;
     }
@@ -94,24 +97,25 @@ void Form1::Picture4_Click()
     Command2_Click(); // the case in force reaches the result text and the clipboard
     Command2->setEnabled(false);
     // The result is that of the file the columns show: it is saved beside that file.
-    const QFileInfo decoded(conversion_->FilePath);
+    const QFileInfo decoded(decoded_.FilePath);
     const QString prompt = QStringLiteral("Enter the new name and its extension\r\rExample...\r\r"
                                           "Before converted   =   ") +
-                           decoded.fileName() + QStringLiteral("\rAfter converted      =   MyFile.txt");
+                           shownPath(decoded.fileName()) + QStringLiteral("\rAfter converted      =   MyFile.txt");
     const QString answer = dialogs_.inputBox(prompt, QStringLiteral("Save converted file with a new name"));
     if (answer.isEmpty())
         return;
     const QString target = joinPath(decoded.absolutePath(), answer);
-    const QString source = conversion_->FilePath;
+    const QString source = decoded_.FilePath;
+    const FileIdentity stamp = decoded_.FileStamp;
 
     // The decoded file goes only once its converted text stands complete in the target, and
     // only while it is still the file that was decoded: one rewritten or replaced since holds
     // contents that nobody has seen. Both files are kept on every failure.
-    auto unchanged = [&] { return identityOf(source) == conversion_->FileStamp; };
-    const bool inPlace = sameFile(source, target);
-    const bool ok = conversion_->FileStamp.isValid() && unchanged() &&
-                    replaceFile(target, conversion_->Resu + QByteArrayLiteral("\r\n")) &&
-                    (inPlace || (unchanged() && QFile::remove(source)));
+    const FileIdentity now = identityOf(source);
+    const bool inPlace = identityOf(target).isSameFile(now);
+    const bool ok = stamp.isValid() && now == stamp &&
+                    replaceFile(target, decoded_.result.Resu + QByteArrayLiteral("\r\n")) &&
+                    (inPlace || removeIfUnchanged(source, stamp) == RemoveOutcome::Removed);
     if (!ok)
         dialogs_.messageBox(kRenameFailed, MessageButtons::Ok, kAppTitle);
     File1->setPath(Dir1->path());
@@ -120,8 +124,9 @@ void Form1::Picture4_Click()
 void Form1::Command2_Click()
 {
     clipboard_.clear();
-    conversion_->applyCaseToResult();
-    clipboard_.setText(QString::fromUtf8(conversion_->Resu));
+    // The case chosen since the file was decoded reaches the result, as Save as writes it.
+    decoded_.result.Resu = inCase(decoded_.result.Resu, runSettings_.letterCase());
+    clipboard_.setText(textOf(decoded_.result.Resu));
     Command2->setEnabled(false);
 }
 

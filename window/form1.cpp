@@ -1,5 +1,7 @@
 #include "form1.h"
 
+#include "textcodec.h"
+
 #include "colours.h"
 #include "looks.h"
 
@@ -127,11 +129,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     createIconRow();
     createColumns();
     createSettingsPanel();
-    // The data path: the core reads the listed file and writes the window's cells.
-    listedFile_ = std::make_unique<ListedFile>(*Dir1, *File1);
-    cells_ = std::make_unique<ColumnCells>(*Columns, *display, *PBar1,
-                                           ColumnCells::Commands{[this] { EnableIcon(); }, [this] { DisableIcon(); }});
-    conversion_ = std::make_unique<Conversion>(*cells_, *listedFile_, dialogs_);
+    cells_ = std::make_unique<ColumnCells>(*Columns, *display);
     placeColumns();
     createShortcuts();
     orderTabs();
@@ -344,7 +342,7 @@ void Form1::createColumns()
     ColumnGap->setAttribute(Qt::WA_TransparentForMouseEvents);
     ColumnGap->setAutoFillBackground(true);
     connect(Columns, &PairView::copyRows, this, [this](const std::vector<int> &rows) {
-        clipboard_.setText(QString::fromUtf8(conversion_->resultLines(rows)));
+        clipboard_.setText(textOf(resultLines(decoded_.result, rows, runSettings_)));
     });
 
     lab7 = new QLabel(QStringLiteral("This is the file before it was converted with Velquor !"), this);
@@ -465,7 +463,7 @@ void Form1::DisableIcon()
 StoredSettings Form1::currentSettings() const
 {
     StoredSettings s;
-    static_cast<RunSettings &>(s) = *conversion_;
+    static_cast<RunSettings &>(s) = runSettings_;
     static_cast<ColumnColours &>(s) = colours;
     return s;
 }
@@ -473,7 +471,7 @@ StoredSettings Form1::currentSettings() const
 void Form1::ReadRegistry()
 {
     const StoredSettings s = settings_.read();
-    static_cast<RunSettings &>(*conversion_) = s;
+    runSettings_ = s;
     colours = s;
 }
 
@@ -530,7 +528,7 @@ void Form1::SystemConfig()
     StoredSettings s = currentSettings();
     Start start(*this);
     applyStartConfiguration(start, s, systemRootPath());
-    conversion_->DirectoryDefault = s.DirectoryDefault;
+    runSettings_.DirectoryDefault = s.DirectoryDefault;
 }
 
 void Form1::setColumnsVisible(bool visible)
@@ -545,7 +543,7 @@ void Form1::placeColumns()
 {
     // The answer box alone covers the question box in the answers-only layout; otherwise the
     // view spans both boxes and the window's grey shows between them.
-    const bool both = conversion_->AnswersOnly == kFalse;
+    const bool both = runSettings_.AnswersOnly == kFalse;
     const QRect question = Question->geometry();
     const QRect answer = Reponse->geometry();
     const int inset = Reponse->frameWidth() + kTextMargin;
@@ -574,11 +572,33 @@ void Form1::designAnswerBox(bool answersOnly)
     growth_.redesign(Label5, QRect(left, label.y(), label.width(), label.height()), {share, 0, 0, 0});
 }
 
-// ---- the cells a decoding run writes ----
+// ---- the decoding run ----
 
 bool Form1::ReadLines()
 {
-    return conversion_->ReadLines();
+    // Read, decode, show: the file the lists select, with the settings in force.
+    cells_->setDisplayText({});
+    const QString directory = Dir1->path();
+    decoded_ = DecodedFile();
+    decoded_.FilePath = joinPath(directory, File1->fileName());
+    runSettings_.DirectoryDefault = directory;
+    QByteArray bytes;
+    FileIdentity stamp;
+    const bool read = readRegularFile(decoded_.FilePath, kMaxFileBytes, bytes, stamp) == ReadStatus::Ok;
+    if (read)
+        decoded_.result = convert(bytes, runSettings_);
+    bytes = QByteArray(); // unless the raw text shares them, the file's bytes go before the rows are laid out
+    if (!read || !decoded_.result.valid()) {
+        decoded_.result = ConversionResult();
+        dialogs_.messageBox(kInvalidFileMessage, MessageButtons::Ok, kAppTitle);
+        DisableIcon();
+        return false;
+    }
+    decoded_.FileStamp = stamp;
+    cells_->setDisplayText(decoded_.result.RawText);
+    cells_->setPairs(decoded_.result.shown);
+    PBar1->setValue(PBar1->maximum());
+    return true;
 }
 
 } // namespace velquor

@@ -5,8 +5,7 @@
 #include "conversion.h"
 #include "focusring.h"
 #include "growth.h"
-#include "interfaces.h"
-#include "listedfile.h"
+#include "decodedfile.h"
 #include "lists.h"
 #include "pairview.h"
 #include "settingspanel.h"
@@ -44,8 +43,10 @@ public:
     explicit Form1(const Form1Services &services, QWidget *parent = nullptr);
     ~Form1() override;
 
-    /// The decoding state: pair table, working cells and display settings.
-    Conversion &conversion() { return *conversion_; }
+    /// The file the columns show and what its conversion gave.
+    const DecodedFile &decoded() const { return decoded_; }
+    /// The display settings in force and the directory last decoded in.
+    RunSettings &runSettings() { return runSettings_; }
 
     // Left column: browsing.
     QLabel *Label1;        // "Select the drive"
@@ -89,8 +90,8 @@ public:
     ColumnColours colours; ///< the columns' colours in force; the other settings are the run's
 
     // Procedures.
-    bool ReadLines(); ///< decodes the selected file; whether it was valid
-    void clearDecodedView(); ///< empties the pair table, the working lists and the columns
+    bool ReadLines(); ///< reads and decodes the selected file and shows it; whether it was valid
+    void clearDecodedView(); ///< forgets the decoded file and empties the columns
     void DisRefresh();    ///< decodes the shown file afresh; the result commands follow the run
     void ReadRegistry();  ///< takes the stored settings (QSettings) into the window
     void WriteRegistry(); ///< stores the window's settings (QSettings); says when it cannot
@@ -157,10 +158,9 @@ private:
     WindowDialogs &dialogs_;
     SettingsStore &settings_;
     Clipboard &clipboard_;
-    // What a decoding run reads and writes, and the run itself; made with the widgets.
-    std::unique_ptr<ListedFile> listedFile_;
-    std::unique_ptr<ColumnCells> cells_;
-    std::unique_ptr<Conversion> conversion_;
+    RunSettings runSettings_; // the layout and letter case in force, and the directory
+    DecodedFile decoded_;     // what the columns show
+    std::unique_ptr<ColumnCells> cells_; // the cells a decoding run fills; made with the widgets
     Growth growth_;
     FocusRing *focusRing_ = nullptr;
     /// The directory last shown on each volume during this run, by volume root.

@@ -49,7 +49,7 @@ const char *cutPoint(const char *p, const char *lineEnd)
 
 // ---- PairModel ----
 
-void PairModel::setPairs(std::vector<ShownPair> pairs)
+void PairModel::setPairs(std::vector<Pair> pairs)
 {
     beginResetModel();
     rows_ = std::move(pairs);
@@ -60,7 +60,7 @@ void PairModel::applyCase(LetterCase letterCase)
 {
     if (letterCase == LetterCase::Mixed || rows_.empty())
         return;
-    for (ShownPair &row : rows_) {
+    for (Pair &row : rows_) {
         for (QByteArray *text : {&row.question, &row.answer})
             *text = letterCase == LetterCase::Upper ? upperCase(*text) : lowerCase(*text);
     }
@@ -69,7 +69,7 @@ void PairModel::applyCase(LetterCase letterCase)
 
 const QByteArray &PairModel::cell(int row, int side) const
 {
-    const ShownPair &pair = rows_[std::size_t(row)];
+    const Pair &pair = rows_[std::size_t(row)];
     return side == QuestionSide ? pair.question : pair.answer;
 }
 
@@ -77,7 +77,7 @@ QString PairModel::columnText(int side) const
 {
     QString text;
     for (int row = 0; row < rowCount(); ++row)
-        text += QString::fromUtf8(cell(row, side)) + QLatin1Char('\n');
+        text += textOf(cell(row, side)) + QLatin1Char('\n');
     return text;
 }
 
@@ -96,7 +96,7 @@ QVariant PairModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
-        return QString::fromUtf8(cell(index.row(), index.column()));
+        return textOf(cell(index.row(), index.column()));
     return {};
 }
 
@@ -104,7 +104,7 @@ bool PairModel::setData(const QModelIndex &index, const QVariant &value, int rol
 {
     if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount())
         return false;
-    ShownPair &pair = rows_[std::size_t(index.row())];
+    Pair &pair = rows_[std::size_t(index.row())];
     (index.column() == QuestionSide ? pair.question : pair.answer) = value.toString().toUtf8();
     Q_EMIT dataChanged(index, index);
     return true;
@@ -214,7 +214,7 @@ PairView::PairView(QWidget *parent) : QTableView(parent)
 
 PairView::~PairView() = default;
 
-void PairView::setPairs(std::vector<ShownPair> pairs)
+void PairView::setPairs(std::vector<Pair> pairs)
 {
     shown_.clear();
     rows_.clear();
@@ -343,7 +343,7 @@ QTextLayout *PairView::layoutOf(int row, int side, int block)
     } else {
         const QByteArray &text = model_.cell(row, side);
         auto layout = std::make_unique<QTextLayout>(
-            QString::fromUtf8(text.constData() + b.begin, b.end - b.begin), font());
+            textOf(text.constData() + b.begin, b.end - b.begin), font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout->setTextOption(option);

@@ -22,7 +22,7 @@ public:
     enum Side { QuestionSide = 0, AnswerSide = 1 };
 
     using QAbstractTableModel::QAbstractTableModel;
-    void setPairs(std::vector<ShownPair> pairs);
+    void setPairs(Pairs pairs);
     /// Replaces every text by its upper- or lower-case form (mixed leaves them as they are).
     void applyCase(LetterCase letterCase);
     const QByteArray &cell(int row, int side) const;
@@ -37,7 +37,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    std::vector<ShownPair> rows_;
+    Pairs rows_;
 };
 
 /// The two columns as one view of rows: each row as tall as the taller of its question and
@@ -54,7 +54,7 @@ public:
     ~PairView() override;
 
     PairModel &pairs() { return model_; }
-    void setPairs(std::vector<ShownPair> pairs);
+    void setPairs(Pairs pairs);
     void clearPairs();
 
     /// Where the two boxes lie in the view: the question box from the left edge to

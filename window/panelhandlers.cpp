@@ -41,7 +41,7 @@ void Form1::applyLayout(bool answersOnly)
 {
     Command2->setEnabled(true);
     designAnswerBox(answersOnly);
-    conversion_->AnswersOnly = answersOnly ? kTrue : kFalse;
+    runSettings_.AnswersOnly = answersOnly ? kTrue : kFalse;
     placeColumns();
 }
 
@@ -49,8 +49,8 @@ void Form1::applyLetterCase(LetterCase letterCase)
 {
     if (letterCase != LetterCase::Mixed) // mixed leaves the texts as they are
         Columns->pairs().applyCase(letterCase);
-    conversion_->UpperCaseOnly = letterCase == LetterCase::Upper ? kTrue : kFalse;
-    conversion_->LowerCaseOnly = letterCase == LetterCase::Lower ? kTrue : kFalse;
+    runSettings_.UpperCaseOnly = letterCase == LetterCase::Upper ? kTrue : kFalse;
+    runSettings_.LowerCaseOnly = letterCase == LetterCase::Lower ? kTrue : kFalse;
 }
 
 void Form1::applyColours(const QColor &back, const QColor &fore)

@@ -2,6 +2,7 @@
 
 #include "form1.h"
 
+#include "files.h"
 #include "reportprinter.h"
 
 #include <QDir>
@@ -14,20 +15,16 @@ void Form1::Picture3_Click()
 {
     QPrinter printer(QPrinter::HighResolution);
     // The print job, and a PDF's title, carry the decoded file's name.
-    printer.setDocName(QFileInfo(conversion_->FilePath).fileName());
+    printer.setDocName(shownPath(QFileInfo(decoded_.FilePath).fileName()));
     if (!dialogs_.choosePrinter(printer))
         return; // cancelled: nothing printed, nothing said
     File1->setFocus();
 
-    const Conversion &c = *conversion_;
     ReportInput input;
-    for (int i = 0; i < c.shownPairs(); ++i) {
-        input.questions << QString::fromUtf8(c.Questions[std::size_t(i)]);
-        input.answers << QString::fromUtf8(c.Answers[std::size_t(i)]);
-    }
-    input.answerColumn = c.printColumn();
-    input.fileName = File1->fileName();
-    input.directory = QDir::toNativeSeparators(Dir1->path());
+    input.pairs = decoded_.result.pairs;
+    input.answerColumn = decoded_.result.printColumn;
+    input.fileName = shownPath(File1->fileName());
+    input.directory = shownPath(QDir::toNativeSeparators(Dir1->path()));
     const ReportGrid grid = gridOf(printer);
     input.printerWidth = grid.printerWidth;
     input.linesPerPage = grid.linesPerPage;

@@ -1,17 +1,18 @@
-// libFuzzer target: a whole decoding run and the printed report's layout on arbitrary bytes,
-// and the vectorised decoding loop held to the one that reads a character at a time.
+// libFuzzer target: the conversion core called as a function on arbitrary bytes under every
+// kernel set, each held to the simple one, and the printed report's layout of what it gives.
 // The first byte picks the layout and letter case, the rest is the file.
 //
-// Every input gets fresh state: a decoder or a fake kept from an earlier, longer input would
-// hand this one buffers with room to spare, which hides writes past their end.
+// Every input gets fresh state: a conversion or a buffer kept from an earlier, longer input
+// would hand this one room to spare, which hides writes past their end.
 
 #include "conversion.h"
-#include "fakes.h"
+#include "kernelpaths.h"
 #include "reportlayout.h"
 #include "textcodec.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -23,17 +24,23 @@ void check(bool condition)
         std::abort();
 }
 
-// The file's bytes through the vectorised loops, with and without byte shuffles, and the loop
-// of one character at a time: the same items, counts and status.
-void checkBothLoopsAgree(const char *data, std::size_t size)
+// The decoding loop alone under every kernel set: the same items, counts and status.
+void checkDecodingAgrees(const char *data, std::size_t size)
 {
-    DecodedItems slow;
-    const DecodeResult b = decodeForm(data, size, slow, DecodePath::ByteByByte);
-    for (const DecodePath path : {DecodePath::Fast, DecodePath::NoShuffles}) {
-        DecodedItems fast;
-        const DecodeResult a = decodeForm(data, size, fast, path);
-        check(a.status == b.status && a.charCount == b.charCount && a.fieldCount == b.fieldCount);
-        check(fast.bytes == slow.bytes && fast.separators == slow.separators);
+    struct Decoded {
+        DecodeResult result;
+        DecodedItems items;
+    };
+    const std::vector<Decoded> decoded = test::onEveryKernelSet([&] {
+        Decoded d;
+        d.result = decodeForm(data, size, d.items, kernels().decode);
+        return d;
+    });
+    for (const Decoded &d : decoded) {
+        const Decoded &simple = decoded.back();
+        check(d.result.status == simple.result.status && d.result.charCount == simple.result.charCount &&
+              d.result.fieldCount == simple.result.fieldCount);
+        check(d.items.bytes == simple.items.bytes && d.items.separators == simple.items.separators);
     }
 }
 
@@ -46,41 +53,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const char *const file = reinterpret_cast<const char *>(data + 1);
     const std::size_t fileSize = size - 1;
     // libFuzzer's buffer is exactly the input's size, so reads past the file's end are caught.
-    checkBothLoopsAgree(file, fileSize);
+    checkDecodingAgrees(file, fileSize);
     check(isValidUtf8(file, fileSize) == isValidUtf8Simple(file, fileSize));
 
-    test::ConversionHarness h; // fresh for every input
-    Conversion &conversion = h.conversion;
-    test::FakeFile &source = h.file;
-    const test::FakeMessages &dialogs = h.dialogs;
-
-    const std::uint8_t settings = data[0];
-    conversion.AnswersOnly = settings & 1 ? kTrue : kFalse;
-    conversion.UpperCaseOnly = settings & 2 ? kTrue : kFalse;
-    conversion.LowerCaseOnly = settings & 4 ? kTrue : kFalse;
-    source.select(QStringLiteral("fuzz.txt"), QByteArray(file, qsizetype(fileSize)));
-
-    const bool ok = conversion.ReadLines();
-    check(ok == dialogs.messages.empty());
-    if (!ok)
+    RunSettings settings; // fresh for every input
+    settings.AnswersOnly = data[0] & 1 ? kTrue : kFalse;
+    settings.UpperCaseOnly = data[0] & 2 ? kTrue : kFalse;
+    settings.LowerCaseOnly = data[0] & 4 ? kTrue : kFalse;
+    const QByteArray bytes(file, qsizetype(fileSize));
+    const std::vector<ConversionResult> results = test::onEveryKernelSet([&] { return convert(bytes, settings); });
+    for (const ConversionResult &result : results)
+        check(test::sameResult(result, results.back()));
+    const ConversionResult &result = results.back();
+    check(result.valid() == result.message().isEmpty());
+    if (!result.valid())
         return 0;
-    check(conversion.FieldCount >= 1 && conversion.FieldCount <= kMaxFields);
-    check(conversion.Resu.count("\r\n") >= conversion.FieldCount);
-    check(conversion.printColumn() >= 20);
+    check(result.FieldCount >= 1 && result.FieldCount <= kMaxFields);
+    check(int(result.pairs.size()) == result.FieldCount && result.shown.size() == result.pairs.size());
+    check(result.Resu.count("\r\n") >= result.FieldCount);
+    check(result.printColumn >= 20);
 
     ReportInput input;
-    for (int i = 0; i < conversion.FieldCount; ++i) {
-        input.questions << QString::fromUtf8(conversion.Questions[std::size_t(i)]);
-        const QString answer = QString::fromUtf8(conversion.Answers[std::size_t(i)]);
-        input.answers << answer;
+    input.pairs = result.pairs;
+    for (const Pair &pair : result.pairs) {
         // Every character of an answer is printed: the pieces hold all but the spaces
         // that separate them.
+        const QString answer = textOf(pair.answer);
         qsizetype printed = 0;
         for (const QString &piece : answerPieces(answer))
             printed += piece.size();
         check(printed <= answer.size() && printed >= answer.size() - answer.size() / 50);
     }
-    input.answerColumn = conversion.printColumn();
+    input.answerColumn = result.printColumn;
     input.printerWidth = 95;
     input.linesPerPage = 60;
     check(!layoutReport(input).empty());
