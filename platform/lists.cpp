@@ -1,5 +1,7 @@
 #include "lists.h"
 
+#include "conversion.h"
+#include "files.h"
 #include "listing.h"
 
 #include <QDir>
@@ -49,8 +51,25 @@ QString cleanDirectory(const QString &path)
 QString listableDirectory(const QString &path)
 {
     const QString clean = cleanDirectory(path);
-    const QDir dir(clean);
-    return !clean.isEmpty() && dir.exists() && dir.isReadable() ? clean : QString();
+    return isListableDirectory(clean) ? clean : QString();
+}
+
+// The directory above the clean directory `path`, or empty at a root. Worked out on the
+// text alone, so a name that is no UTF-8 keeps its bytes.
+QString parentDirectory(const QString &path)
+{
+    if (QFileInfo(path).isRoot())
+        return {};
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return cleanDirectory(slash == 0 ? QStringLiteral("/") : path.left(slash));
+}
+
+// The last name of the clean directory `path`.
+QString lastName(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 } // namespace
@@ -113,21 +132,13 @@ bool DirectoryList::setPath(const QString &path)
     const QString target = listableDirectory(path);
     if (target.isEmpty())
         return false;
-    const QDir dir(target);
-    // The filter also lets through links to devices and pipes: only directories are kept.
-    QStringList subdirectories;
-    for (const QFileInfo &entry :
-         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        if (entry.isDir())
-            subdirectories.append(entry.fileName());
+    // Directories and links to them; links to devices and pipes are no place to go.
+    const QStringList subdirectories = sortedNames(target, Entries::Folders);
 
     // The ancestors, from the root down to the path itself.
     QStringList chain;
-    for (QDir up(target);; ) {
-        chain.prepend(cleanDirectory(up.absolutePath()));
-        if (up.isRoot() || !up.cdUp())
-            break;
-    }
+    for (QString up = target; !up.isEmpty(); up = parentDirectory(up))
+        chain.prepend(up);
 
     if (openIcon_.isNull()) {
         openIcon_ = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -138,14 +149,14 @@ bool DirectoryList::setPath(const QString &path)
     clear();
     for (int depth = 0; depth < chain.size(); ++depth) {
         const QString &ancestor = chain[depth];
-        const QString name = depth == 0 ? QDir::toNativeSeparators(ancestor) : QFileInfo(ancestor).fileName();
-        auto *item = new QListWidgetItem(openIcon, name, this);
+        const QString name = depth == 0 ? QDir::toNativeSeparators(ancestor) : lastName(ancestor);
+        auto *item = new QListWidgetItem(openIcon, shownPath(name), this);
         item->setData(kPathRole, ancestor);
         item->setData(kDepthRole, depth);
     }
     for (const QString &sub : subdirectories) {
-        auto *item = new QListWidgetItem(closedIcon, sub, this);
-        item->setData(kPathRole, dir.filePath(sub));
+        auto *item = new QListWidgetItem(closedIcon, shownPath(sub), this);
+        item->setData(kPathRole, joinPath(target, sub));
         item->setData(kDepthRole, int(chain.size()));
     }
     setCurrentRow(int(chain.size()) - 1, QItemSelectionModel::NoUpdate);
@@ -180,6 +191,13 @@ void DirectoryList::focusInEvent(QFocusEvent *event)
 }
 
 // ---- FileList ----
+
+QVariant NameListModel::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::DisplayRole)
+        return shownPath(QStringListModel::data(index, Qt::EditRole).toString());
+    return QStringListModel::data(index, role);
+}
 
 FileList::FileList(QWidget *parent) : QListView(parent)
 {
@@ -264,7 +282,7 @@ void FileList::clearList()
 QString FileList::fileName() const
 {
     const QModelIndexList selected = selectionModel()->selectedRows();
-    return selected.isEmpty() ? QString() : selected.first().data().toString();
+    return selected.isEmpty() ? QString() : selected.first().data(Qt::EditRole).toString();
 }
 
 void FileList::selectRow(int row)

@@ -63,6 +63,14 @@ private:
     QIcon openIcon_, closedIcon_; ///< the style's folder pictures, looked up once
 };
 
+/// File names as a list shows them, each byte that is no UTF-8 made visible; the names
+/// themselves, which open the files, are the model's strings.
+class NameListModel : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+    QVariant data(const QModelIndex &index, int role) const override;
+};
+
 /// The file list: the files of a directory, sorted by name, without hidden files. It follows
 /// the directory: files that arrive, leave or are renamed there show within a second, a burst
 /// of changes costing a refresh every kFollowMs at most, and the selection is kept.
@@ -103,7 +111,7 @@ private:
     void follow();
 
     QString path_;
-    QStringListModel model_;
+    NameListModel model_;
     QFileSystemWatcher watcher_;
     QTimer followTimer_;
     bool following_ = false; ///< a refresh after a change: the kept selection is no click

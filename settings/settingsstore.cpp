@@ -5,9 +5,14 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace velquor {
 namespace {
+
+// No settings file of Velquor's comes near this size: a larger one is damaged, or another
+// file put in its place, and is neither read (it could be gigabytes) nor replaced.
+constexpr std::int64_t kMaxSettingsBytes = 64 * 1024;
 
 // The store's names. QSettings escapes the `=` that ends every key.
 const QString kApplication = QStringLiteral("Vqv12_32");
@@ -68,7 +73,7 @@ SettingsStore::SettingsStore(const QString &iniFile) : file_(iniFile) {}
 
 QSettings *SettingsStore::open()
 {
-    if (!file_.isEmpty() && isSpecialFile(file_))
+    if (!file_.isEmpty() && (isSpecialFile(file_) || identityOf(file_).size > kMaxSettingsBytes))
         return nullptr;
     if (!settings_) {
         settings_ = file_.isEmpty()
@@ -94,8 +99,11 @@ StoredSettings SettingsStore::read()
     if (!store)
         return s;
     store->sync();
-    if (store->status() != QSettings::NoError)
-        return s; // a damaged store: start as a new user would
+    (void)store->allKeys(); // sections are parsed only when asked for: a damaged one shows now
+    if (store->status() != QSettings::NoError) {
+        damaged_ = true; // a damaged store: start as a new user would
+        return s;
+    }
     store->beginGroup(kSection);
     for (const FlagKey &k : kFlagKeys)
         s.*k.member = readFlag(*store, QString::fromLatin1(k.key), s.*k.member);
@@ -108,19 +116,44 @@ StoredSettings SettingsStore::read()
     return s;
 }
 
+namespace {
+
+void writeKeys(QSettings &store, const StoredSettings &s)
+{
+    store.beginGroup(kSection);
+    for (const FlagKey &k : kFlagKeys)
+        store.setValue(QString::fromLatin1(k.key), int(s.*k.member));
+    for (const ColourKey &k : kColourKeys)
+        store.setValue(QString::fromLatin1(k.key), qlonglong(s.*k.member));
+    store.setValue(kDirectoryKey, s.DirectoryDefault);
+    store.endGroup();
+}
+
+} // namespace
+
 bool SettingsStore::write(const StoredSettings &s)
 {
     // Checked again: the file may have been swapped for a device since it was read.
     QSettings *const store = open();
     if (!store)
         return false;
-    store->beginGroup(kSection);
-    for (const FlagKey &k : kFlagKeys)
-        store->setValue(QString::fromLatin1(k.key), int(s.*k.member));
-    for (const ColourKey &k : kColourKeys)
-        store->setValue(QString::fromLatin1(k.key), qlonglong(s.*k.member));
-    store->setValue(kDirectoryKey, s.DirectoryDefault);
-    store->endGroup();
+    if (damaged_ && !file_.isEmpty()) {
+        // QSettings would merge the settings into the damaged text and keep the error of
+        // reading it for good: the store is written afresh in a file of its own, which then
+        // takes the damaged one's place whole.
+        QTemporaryFile fresh;
+        if (!fresh.open())
+            return false;
+        QSettings written(fresh.fileName(), QSettings::IniFormat);
+        writeKeys(written, s);
+        written.sync();
+        QByteArray bytes;
+        FileIdentity identity;
+        return written.status() == QSettings::NoError &&
+               readRegularFile(fresh.fileName(), kMaxSettingsBytes, bytes, identity) == ReadStatus::Ok &&
+               replaceFile(file_, bytes);
+    }
+    writeKeys(*store, s);
     store->sync();
     return store->status() == QSettings::NoError;
 }

@@ -15,8 +15,9 @@ namespace velquor {
 struct StoredSettings : RunSettings, ColumnColours {};
 
 /// The per-user settings store: the one place that knows the keys and their defaults.
-/// A store whose file is no regular file (a device, a pipe, a directory, or a link to one)
-/// is neither read nor written: reading could wait for ever, writing would replace it.
+/// A store whose file is no regular file (a device, a pipe, a directory, or a link to one),
+/// or is larger than any store can be, is neither read nor written: reading could wait for
+/// ever or fill the memory, writing would replace what is no store.
 class SettingsStore {
 public:
     /// The user's store of the native kind.
@@ -39,6 +40,7 @@ private:
 
     QString file_; ///< the INI file, or empty for the system's own store
     std::unique_ptr<QSettings> settings_;
+    bool damaged_ = false; ///< the store could not be parsed when it was read
 };
 
 } // namespace velquor

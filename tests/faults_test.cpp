@@ -3,6 +3,8 @@
 
 #include "windowfixture.h"
 
+#include "files.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -355,6 +357,47 @@ TEST_F(HostileTest, SettingsFileLinkedToARegularFileIsReadAndWrittenThroughTheLi
     EXPECT_TRUE(messageTexts().isEmpty());
     EXPECT_TRUE(QFileInfo(settingsPath()).isSymLink());
     EXPECT_EQ(QSettings(real, QSettings::IniFormat).value(QStringLiteral("SystemSettings/vq12_display=")).toString(),
+              QStringLiteral("-1"));
+}
+
+TEST_F(HostileTest, SettingsFileLargerThanAnySettingsIsDamagedAndKeptAsItIs)
+{
+    // A valid store padded past 64 KiB (a link to a large file reads the same): neither read
+    // whole nor applied, and not replaced at exit.
+    {
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[SystemSettings]\nvq12_directorydefault%3D=" + nativePath(forms()) + "\n");
+        file.write("; " + QByteArray(100 * 1024, 'x') + "\n");
+    }
+    auto contents = [this] {
+        QFile file(settingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    start();
+    EXPECT_EQ(window->Dir1->path(), QDir::rootPath()); // the defaults
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("The settings could not be stored")});
+    EXPECT_EQ(contents(), before);
+}
+
+TEST_F(HostileTest, SettingsFileOfGarbageIsReplacedWithoutAWord)
+{
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += char((i * 7919) % 251);
+    {
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    start();
+    EXPECT_EQ(window->Dir1->path(), QDir::rootPath());
+    window->SSTab1->Command4_Click(); // answers only
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(QSettings(settingsPath(), QSettings::IniFormat).value(QStringLiteral("SystemSettings/vq12_display=")).toString(),
               QStringLiteral("-1"));
 }
 
