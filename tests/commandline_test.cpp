@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <random>
+#include <unistd.h>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -78,7 +79,11 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         int exitCode;
         QByteArray out; ///< exactly, or with a trailing '*' as its start
         QByteArray err; ///< exactly
+        QString shell = {}; ///< a shell line to run the program through (see runProgram)
     };
+    const QByteArray fullOutput = "velquor: standard output: No space left on device\n";
+    const QString toFull = QStringLiteral("exec \"$0\" \"$@\" > /dev/full");
+    const QString closedOutput = QStringLiteral("exec \"$0\" \"$@\" >&-");
     const std::vector<Case> cases = {
         {{"--version"}, 0, "velquor 1.2\n", ""},
         {{"--help"}, 0, "Usage: *", ""},
@@ -108,10 +113,22 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
          invalid},
         {{"--export", "jsonl", "-j2", "--case", "lower", "exports/sub"}, 0,
          "{\"file\": \"exports/sub/f-nested.txt\", \"fields\": [[\"name\", \"nested\"], [\"city\", \"oslo\"]]}\n", ""},
+        // Standard output that takes nothing, of every format and size, is a failure.
+        {{"--export", "jsonl", "exports/a-simple.txt"}, 2, "", fullOutput, toFull},
+        {{"--export", "csv", "exports/a-simple.txt"}, 2, "", fullOutput, toFull},
+        {{"--export", "text", "-r", "exports"}, 2, "", invalid + fullOutput, toFull},
+        {{"--help"}, 2, "", fullOutput, toFull},
+        {{"--export", "jsonl", "exports/a-simple.txt"}, 2, "", "velquor: standard output: Bad file descriptor\n", closedOutput},
+        // More threads than can help run at what can; none of them aborts.
+        {{"--export", "jsonl", "-j", "100000", "exports/sub"}, 0, "{\"file\": *", ""},
+        {{"--export", "jsonl", "-j", "2147483647", "exports/sub"}, 0, "{\"file\": *", ""},
+        // The window needs a display; without one it says what to do.
+        {{"exports/a-simple.txt"}, 2, "",
+         "velquor: cannot open the display: set DISPLAY (or WAYLAND_DISPLAY) to the display to use; --export needs none\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        const ProgramRun run = runProgram(c.arguments, home.path());
+        const ProgramRun run = runProgram(c.arguments, home.path(), c.shell);
         EXPECT_EQ(run.exitCode, c.exitCode);
         if (c.out.endsWith('*'))
             EXPECT_TRUE(run.out.startsWith(c.out.chopped(1))) << run.out.toStdString();
@@ -224,6 +241,101 @@ TEST(Export, ReplacesTheOutputOnlyWhenTheWholeExportIsWritten)
     ASSERT_TRUE(QDir().mkdir(directory));
     EXPECT_EQ(runProgram({"--export", "csv", "-o", directory, "exports"}, home.path()).exitCode, 2);
     EXPECT_TRUE(QFileInfo(directory).isDir());
+}
+
+TEST(Export, NeverReplacesAFileItReads)
+{
+    // The output named as a file inside an exported folder, as a hard link to one, and as a
+    // file of a subfolder met through -r: refused before anything is written, the file kept.
+    QTemporaryDir home;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString a = dir.filePath(QStringLiteral("a.txt"));
+    const QString nested = dir.filePath(QStringLiteral("sub/n.txt"));
+    writeFile(a, "q=1");
+    writeFile(nested, "q=2");
+    const QString link = dir.filePath(QStringLiteral("elsewhere/link.txt"));
+    ASSERT_EQ(::link(a.toUtf8().constData(), link.toUtf8().constData()), 0);
+    for (const auto &[output, arguments] : std::vector<std::pair<QString, QStringList>>{
+             {a, {dir.path()}},
+             {link, {dir.path()}},
+             {nested, {QStringLiteral("-r"), dir.path()}}}) {
+        SCOPED_TRACE(output.toStdString());
+        const ProgramRun run =
+            runProgram(QStringList{QStringLiteral("--export"), QStringLiteral("text"), QStringLiteral("-o"), output} + arguments,
+                       home.path());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "velquor: " + output.toUtf8() + ": is also a file to export\n");
+    }
+    EXPECT_EQ(contentsOf(a), "q=1");
+    EXPECT_EQ(contentsOf(nested), "q=2");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.txt")});
+}
+
+TEST(Export, FoldersThatCannotBeReadAreNamedAndFailTheExport)
+{
+    // Run as a user who may not read the folder: root reads every folder.
+    QTemporaryDir home;
+    QTemporaryDir dir;
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                          QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(home.path(), QFile::permissions(dir.path()));
+    writeFile(dir.filePath(QStringLiteral("a.txt")), "q=1");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    writeFile(dir.filePath(QStringLiteral("locked/b.txt")), "q=2");
+    QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString asNobody = ::geteuid() == 0
+                                 ? QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"")
+                                 : QString();
+    const QByteArray locked = dir.filePath(QStringLiteral("locked")).toUtf8();
+    for (const QStringList &arguments : {QStringList{QStringLiteral("-r"), dir.path()},
+                                         QStringList{dir.path(), dir.filePath(QStringLiteral("locked"))}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ProgramRun run =
+            runProgram(QStringList{QStringLiteral("--export"), QStringLiteral("jsonl")} + arguments, home.path(), asNobody);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "velquor: " + locked + ": Permission denied\n");
+        EXPECT_TRUE(run.out.contains("a.txt"));
+    }
+}
+
+TEST(Export, NamesThatAreNoUtf8OpenByTheirBytes)
+{
+    // A Latin-1 name: named, in a folder, and shown with its byte made visible where the
+    // output must be UTF-8.
+    QTemporaryDir home;
+    QTemporaryDir dir;
+    const QByteArray name = dir.path().toUtf8() + "/caf\xE9.txt";
+    {
+        QFile file(QString::fromUtf8(dir.path().toUtf8() + "/placeholder"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("q=caf%C3%A9");
+    }
+    ASSERT_EQ(::rename((dir.path().toUtf8() + "/placeholder").constData(), name.constData()), 0);
+    const QString named = QStringLiteral("exec \"$0\" --export text \"$(printf '%s/caf\\351.txt' \"$1\")\"");
+    const ProgramRun one = runProgram({dir.path()}, home.path(), named);
+    EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
+    EXPECT_EQ(one.out, "q    =    caf\xC3\xA9\r\n");
+    const ProgramRun folder = runProgram({"--export", "jsonl", dir.path()}, home.path());
+    EXPECT_EQ(folder.exitCode, 0) << folder.err.toStdString();
+    EXPECT_EQ(folder.out, "{\"file\": \"" + dir.path().toUtf8() + "/caf\\\\xE9.txt\", \"fields\": [[\"q\", \"caf\xC3\xA9\"]]}\n");
+    const ProgramRun text = runProgram({"--export", "text", dir.path(), dir.path()}, home.path());
+    EXPECT_TRUE(text.out.startsWith("==> " + name + " <==\r\n")); // the heading names it by its bytes
+}
+
+TEST(Export, LetterCaseKeepsAByteOrderMarkOutOfOtherColumns)
+{
+    // Upper case once dropped a U+FEFF that begins a question, which then merged into another
+    // file's column.
+    QTemporaryDir home;
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("a.txt")), "%EF%BB%BFq=x");
+    writeFile(dir.filePath(QStringLiteral("b.txt")), "q=y");
+    const ProgramRun run = runProgram({"--export", "csv", "--case", "upper", dir.path()}, home.path());
+    EXPECT_EQ(run.exitCode, 0);
+    const QByteArray folder = dir.path().toUtf8();
+    EXPECT_EQ(run.out, "file,\xEF\xBB\xBFQ,Q\r\n" + folder + "/a.txt,X,\r\n" + folder + "/b.txt,,Y\r\n");
 }
 
 TEST(Export, CsvRowsLongerThanTheSpoolsPieceComeOutWhole)

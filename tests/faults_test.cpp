@@ -3,7 +3,10 @@
 
 #include "windowfixture.h"
 
+#include "export.h"
 #include "files.h"
+#include "formats.h"
+#include "textcodec.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,6 +14,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,13 +205,15 @@ TEST_F(HostileTest, RemoveAndSaveActOnTheFileTheColumnsShow)
     EXPECT_EQ(contents(other + QStringLiteral("/a.txt")), "q=other");
 }
 
-TEST_F(HostileTest, SaveKeepsAFileThatChangedSinceItWasDecoded)
+TEST_F(HostileTest, SaveAndRemoveKeepAFileThatChangedSinceItWasDecoded)
 {
-    struct Case {
+    // Another program rewrites the decoded file, or renames a new one over it: the contents
+    // on disk are not what the columns show, and neither command may delete them.
+    struct Change {
         const char *name;
         std::function<void(const QString &)> change;
     };
-    const std::vector<Case> cases = {
+    const std::vector<Change> changes = {
         {"rewritten", [](const QString &path) {
              QFile f(path);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
@@ -219,21 +225,35 @@ TEST_F(HostileTest, SaveKeepsAFileThatChangedSinceItWasDecoded)
                                   QFile::encodeName(path).constData()) == 0);
          }},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        dialogs.messages.clear();
-        writeForm(QStringLiteral("a.txt"), "q=first");
-        QFile::remove(inForms(QStringLiteral("out.txt")));
-        startInForms();
-        clickFile(QStringLiteral("a.txt"));
-        const QByteArray decoded = contents(inForms(QStringLiteral("a.txt")));
-        c.change(inForms(QStringLiteral("a.txt")));
-        const QByteArray changed = contents(inForms(QStringLiteral("a.txt")));
-        ASSERT_NE(changed, decoded);
-        dialogs.inputs = {QStringLiteral("out.txt")};
-        window->Picture4_Click();
-        EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("An error occured during renaming")});
-        EXPECT_EQ(contents(inForms(QStringLiteral("a.txt"))), changed);
+    struct Command {
+        const char *name;
+        std::function<void()> press;
+        QString refusal;
+    };
+    const std::vector<Command> commands = {
+        {"save as", [this] {
+             dialogs.inputs = {QStringLiteral("out.txt")};
+             window->Picture4_Click();
+         }, QStringLiteral("An error occured during renaming")},
+        {"remove", [this] { window->bruleoff_Click(); }, // answered Yes
+         QStringLiteral("The file has changed since it was decoded, so it was not removed")},
+    };
+    for (const Command &command : commands) {
+        for (const Change &c : changes) {
+            SCOPED_TRACE(std::string(command.name) + ", " + c.name);
+            dialogs.messages.clear();
+            writeForm(QStringLiteral("a.txt"), "q=first");
+            QFile::remove(inForms(QStringLiteral("out.txt")));
+            startInForms();
+            clickFile(QStringLiteral("a.txt"));
+            const QByteArray decoded = contents(inForms(QStringLiteral("a.txt")));
+            c.change(inForms(QStringLiteral("a.txt")));
+            const QByteArray changed = contents(inForms(QStringLiteral("a.txt")));
+            ASSERT_NE(changed, decoded);
+            command.press();
+            EXPECT_EQ(messageTexts().back(), command.refusal);
+            EXPECT_EQ(contents(inForms(QStringLiteral("a.txt"))), changed);
+        }
     }
 }
 
@@ -399,6 +419,104 @@ TEST_F(HostileTest, SettingsFileOfGarbageIsReplacedWithoutAWord)
     EXPECT_TRUE(messageTexts().isEmpty());
     EXPECT_EQ(QSettings(settingsPath(), QSettings::IniFormat).value(QStringLiteral("SystemSettings/vq12_display=")).toString(),
               QStringLiteral("-1"));
+}
+
+// ---- one set of rules for the window and the export ----
+
+// What a folder's entry gives, alike in the window and in a folder export.
+enum class Outcome {
+    NotListed, ///< the file list does not show it, the export passes it by
+    Decoded,   ///< shown and decoded; exported
+    Refused,   ///< shown and refused as no valid file; named on standard error and skipped
+};
+
+TEST_F(HostileTest, TheWindowAndTheExportTreatEveryEntryAlike)
+{
+    makeFifo(temp.filePath(QStringLiteral("pipe")));
+    auto link = [](const QString &target) {
+        return [target](const QString &path) { ASSERT_TRUE(QFile::link(target, path)); };
+    };
+    auto write = [](const QByteArray &bytes) {
+        return [bytes](const QString &path) {
+            const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, bytes.constData(), std::size_t(bytes.size())), bytes.size());
+            ::close(fd);
+        };
+    };
+    QByteArray oversized(int(kMaxFileBytes) + 1, 'x');
+    oversized.replace(0, 2, "q=");
+    struct Entry {
+        QString name;
+        std::function<void(const QString &)> make;
+        Outcome outcome;
+    };
+    const std::vector<Entry> entries = {
+        {QStringLiteral("form.txt"), write("q=form"), Outcome::Decoded},
+        {QStringLiteral("link-to-form"), link(inForms(QStringLiteral("form.txt"))), Outcome::Decoded},
+        {pathFromNative(QByteArray("caf\xE9.txt")), write("q=latin"), Outcome::Decoded}, // a Latin-1 name
+        {QStringLiteral("\xEF\xBB\xBF"), write("%EF%BB%BFq=bom"), Outcome::Decoded},
+        {QStringLiteral("words.txt"), write("no field in the first thirty characters"), Outcome::Refused},
+        {QStringLiteral("oversized.txt"), write(oversized), Outcome::Refused},
+        {QStringLiteral("link-to-pipe"), link(temp.filePath(QStringLiteral("pipe"))), Outcome::Refused},
+        {QStringLiteral("link-to-device"), link(QStringLiteral("/dev/null")), Outcome::Refused},
+        {QStringLiteral("pipe-here"), [this](const QString &path) { makeFifo(path); }, Outcome::NotListed},
+        {QStringLiteral("folder"), [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); }, Outcome::NotListed},
+        {QStringLiteral("link-to-folder"), link(temp.path()), Outcome::NotListed},
+        {QStringLiteral("broken-link"), link(inForms(QStringLiteral("missing"))), Outcome::NotListed},
+        {QStringLiteral(".hidden.txt"), write("q=hidden"), Outcome::NotListed},
+    };
+    for (const Entry &entry : entries)
+        entry.make(inForms(entry.name));
+
+    startInForms();
+    ExportOptions options;
+    options.format = ExportFormat::JsonLines;
+    options.paths = {forms()};
+    options.output = temp.filePath(QStringLiteral("export.jsonl"));
+    QStringList problems;
+    const int code = exportFiles(options, {[&](const QString &line) { problems.append(line); }, {}});
+    EXPECT_EQ(code, kExitInvalidFiles);
+    const QByteArray exported = contents(options.output);
+
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(shownPath(entry.name).toStdString());
+        const QString path = inForms(entry.name);
+        const bool listed = window->File1->fileNames().contains(entry.name);
+        EXPECT_EQ(listed, entry.outcome != Outcome::NotListed);
+        const bool refusedByExport = problems.contains(path + QStringLiteral(": ") + kInvalid);
+        const bool exportedIt = exported.contains("{\"file\": " + jsonString(utf8Of(shownPath(path))) + ",");
+        EXPECT_EQ(exportedIt, entry.outcome == Outcome::Decoded);
+        EXPECT_EQ(refusedByExport, entry.outcome == Outcome::Refused);
+        if (!listed)
+            continue;
+        dialogs.messages.clear();
+        clickFile(entry.name);
+        EXPECT_EQ(messageTexts().isEmpty(), entry.outcome == Outcome::Decoded);
+        EXPECT_EQ(enabledResultCommands() > 0, entry.outcome == Outcome::Decoded);
+        if (entry.outcome == Outcome::Decoded)
+            EXPECT_EQ(window->decoded().FilePath, path);
+
+        // Named alone on the command line, it is read by the same rule.
+        ExportOptions named;
+        named.paths = {path};
+        named.output = temp.filePath(QStringLiteral("named.txt"));
+        EXPECT_EQ(exportFiles(named, {[](const QString &) {}, {}}),
+                  entry.outcome == Outcome::Decoded ? kExitOk : kExitInvalidFiles);
+    }
+}
+
+TEST_F(HostileTest, LetterCaseKeepsAByteOrderMarkInTheColumnsAndTheCopy)
+{
+    writeForm(QStringLiteral("a.txt"), "%EF%BB%BFq=%EF%BB%BFa");
+    storeSetting(QStringLiteral("vq12_ucas="), -1);
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    const QString bom(QChar(0xFEFF));
+    EXPECT_EQ(questionColumn(), bom + QStringLiteral("Q\n"));
+    EXPECT_EQ(answerColumn(), bom + QStringLiteral("A\n"));
+    window->Command2_Click();
+    EXPECT_EQ(clipboard.text, bom + QStringLiteral("Q    =    ") + bom + QStringLiteral("A\r\n"));
 }
 
 // ---- drag and drop ----
