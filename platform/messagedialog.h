@@ -13,7 +13,8 @@ enum class MessageResult { Ok = 1, Yes = 6, No = 7 };
 /// The application title that every message box carries unless it is given another.
 inline const QString kAppTitle = QStringLiteral("Velquor");
 
-/// The one dialog the core opens: the message box. The window hands in Qt's, tests a fake.
+/// The message box, which every command of the window reports through. The window hands
+/// in Qt's, tests a fake.
 class MessageDialog {
 public:
     virtual ~MessageDialog() = default;
