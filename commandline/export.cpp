@@ -706,14 +706,15 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         if (run->threads() == 0)
             run.reset();
     }
+    // A file read that is the output ends the run: what comes next would be thrown away.
     if (run) {
-        while (jobs.next(chunk, ParallelRun::kChunkFiles))
+        while (!guard.read && jobs.next(chunk, ParallelRun::kChunkFiles))
             run->add(std::move(chunk));
         run->finish();
         run.reset();
     } else {
         Decoder decoder(options, headers, guard);
-        while (jobs.next(chunk, ParallelRun::kChunkFiles)) {
+        while (!guard.read && jobs.next(chunk, ParallelRun::kChunkFiles)) {
             ChunkResult result = decoder.run(chunk);
             writer.take(result);
         }

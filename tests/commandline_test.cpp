@@ -84,6 +84,11 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
     const QByteArray fullOutput = "velquor: standard output: No space left on device\n";
     const QString toFull = QStringLiteral("exec \"$0\" \"$@\" > /dev/full");
     const QString closedOutput = QStringLiteral("exec \"$0\" \"$@\" >&-");
+    // No thread beyond the first may be made: a limit of one process for the user (root is
+    // held to no such limit, so root runs it as nobody).
+    const QString noThreads = QStringLiteral("exec %1 bash -c 'ulimit -u 1; exec \"$0\" \"$@\"' \"$0\" \"$@\"")
+                                  .arg(::geteuid() == 0 ? QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups")
+                                                        : QString());
     const std::vector<Case> cases = {
         {{"--version"}, 0, "velquor 1.2\n", ""},
         {{"--help"}, 0, "Usage: *", ""},
@@ -122,6 +127,7 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         // More threads than can help run at what can; none of them aborts.
         {{"--export", "jsonl", "-j", "100000", "exports/sub"}, 0, "{\"file\": *", ""},
         {{"--export", "jsonl", "-j", "2147483647", "exports/sub"}, 0, "{\"file\": *", ""},
+        {{"--export", "jsonl", "-j", "8", "exports/sub"}, 0, "{\"file\": *", "", noThreads},
         // The window needs a display; without one it says what to do.
         {{"exports/a-simple.txt"}, 2, "",
          "velquor: cannot open the display: set DISPLAY (or WAYLAND_DISPLAY) to the display to use; --export needs none\n"},
