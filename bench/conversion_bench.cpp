@@ -30,8 +30,10 @@ QByteArray inputOfSize(std::int64_t bytes)
 void wholeRun(benchmark::State &state, const QByteArray &input)
 {
     const RunSettings settings;
+    // Each result is kept until the next replaces it, as the window keeps the file it shows.
+    ConversionResult result;
     for (auto _ : state) {
-        const ConversionResult result = convert(input, settings);
+        result = convert(input, settings);
         if (!result.valid())
             state.SkipWithError("run failed");
         benchmark::DoNotOptimize(result.Resu.data());
