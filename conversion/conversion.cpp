@@ -4,6 +4,7 @@
 #include "textcodec.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace velquor {
 namespace {
@@ -67,24 +68,20 @@ void appendResultLine(QByteArray &out, const Pair &pair, int questionWidth, cons
     out += kCrLf;
 }
 
-// The lines are composed in the decoded case and put in the case in force as a whole, so a
-// question keeps the padding its decoded length gives.
-QByteArray resultText(const ConversionResult &r, const std::vector<int> *rows, const RunSettings &settings)
+// The lines of the pairs `rows` (those that exist), composed in the decoded case and then put
+// in the case in force as a whole, so a question keeps the padding its decoded length gives.
+QByteArray resultText(const ConversionResult &r, const std::vector<int> &rows, const RunSettings &settings)
 {
-    const std::size_t count = rows ? rows->size() : r.pairs.size();
+    auto exists = [&r](int row) { return row >= 0 && std::size_t(row) < r.pairs.size(); };
     qsizetype bytes = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int row = rows ? (*rows)[i] : int(i);
-        if (row >= 0 && std::size_t(row) < r.pairs.size())
+    for (const int row : rows)
+        if (exists(row))
             bytes += r.pairs[std::size_t(row)].answer.size() + r.questionWidth + 11;
-    }
     QByteArray out;
     out.reserve(bytes);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int row = rows ? (*rows)[i] : int(i);
-        if (row >= 0 && std::size_t(row) < r.pairs.size())
+    for (const int row : rows)
+        if (exists(row))
             appendResultLine(out, r.pairs[std::size_t(row)], r.questionWidth, settings);
-    }
     return inCase(out, settings.letterCase());
 }
 
@@ -135,10 +132,8 @@ ConversionResult convert(const QByteArray &bytes, const RunSettings &settings, c
         if (!r.valid())
             return r;
         r.status = pairItems(List1, r.FieldCount, r.pairs, r.questionWidth);
-        if (!r.valid()) {
-            r.pairs.clear();
+        if (!r.valid())
             return r;
-        }
     }
     r.printColumn = r.questionWidth + 20;
     if (parts.rawText) {
@@ -153,14 +148,17 @@ ConversionResult convert(const QByteArray &bytes, const RunSettings &settings, c
         for (const Pair &pair : r.pairs)
             r.shown.push_back({inCase(pair.question, letterCase), inCase(pair.answer, letterCase)});
     }
-    if (parts.resultText)
-        r.Resu = resultText(r, nullptr, settings);
+    if (parts.resultText) {
+        std::vector<int> everyRow(r.pairs.size());
+        std::iota(everyRow.begin(), everyRow.end(), 0);
+        r.Resu = resultText(r, everyRow, settings);
+    }
     return r;
 }
 
 QByteArray resultLines(const ConversionResult &result, const std::vector<int> &rows, const RunSettings &settings)
 {
-    return resultText(result, &rows, settings);
+    return resultText(result, rows, settings);
 }
 
 } // namespace velquor

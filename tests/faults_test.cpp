@@ -494,8 +494,9 @@ TEST_F(HostileTest, TheWindowAndTheExportTreatEveryEntryAlike)
         clickFile(entry.name);
         EXPECT_EQ(messageTexts().isEmpty(), entry.outcome == Outcome::Decoded);
         EXPECT_EQ(enabledResultCommands() > 0, entry.outcome == Outcome::Decoded);
-        if (entry.outcome == Outcome::Decoded)
+        if (entry.outcome == Outcome::Decoded) {
             EXPECT_EQ(window->decoded().FilePath, path);
+        }
 
         // Named alone on the command line, it is read by the same rule.
         ExportOptions named;
