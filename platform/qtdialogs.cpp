@@ -1,9 +1,13 @@
 #include "qtdialogs.h"
 
+#include <algorithm>
+
 #include "colours.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScreen>
+#include <QShortcut>
 #include <QFileInfo>
 #include <QColorDialog>
 #include <QInputDialog>
@@ -52,6 +56,31 @@ bool QtDialogs::choosePrinter(QPrinter &printer)
     return dialog.exec() == QDialog::Accepted;
 }
 
+namespace {
+
+// `window` beside `main`: to its right where the screen has room, else to its left, else
+// over it, and always on the screen that shows `main`.
+void placeBeside(QWidget *window, const QWidget *main)
+{
+    if (!main)
+        return;
+    const QRect frame = main->frameGeometry();
+    const QScreen *screen = main->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const QSize size = window->size();
+    QPoint at(frame.right() + 1, frame.top());
+    if (room.isValid() && at.x() + size.width() > room.right() + 1)
+        at.setX(frame.left() - size.width() >= room.left() ? frame.left() - size.width()
+                                                           : room.right() + 1 - size.width());
+    if (room.isValid()) {
+        at.setX(std::max(room.left(), at.x()));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    }
+    window->move(at);
+}
+
+} // namespace
+
 void QtDialogs::showHelp(const QString &helpFile)
 {
     if (!help_) {
@@ -73,6 +102,10 @@ void QtDialogs::showHelp(const QString &helpFile)
         help_->setSource(source.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + source)
                                                              : QUrl::fromLocalFile(source),
                          QTextDocument::HtmlResource);
+        // Closed from the keyboard as a document window is.
+        for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+            QObject::connect(new QShortcut(keys, help_), &QShortcut::activated, help_, &QWidget::close);
+        placeBeside(help_, parent_);
     }
     help_->show();
     help_->raise();

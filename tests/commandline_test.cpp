@@ -85,8 +85,10 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
     const QString toFull = QStringLiteral("exec \"$0\" \"$@\" > /dev/full");
     const QString closedOutput = QStringLiteral("exec \"$0\" \"$@\" >&-");
     // No thread beyond the first may be made: a limit of one process for the user (root is
-    // held to no such limit, so root runs it as nobody).
-    const QString noThreads = QStringLiteral("exec %1 bash -c 'ulimit -u 1; exec \"$0\" \"$@\"' \"$0\" \"$@\"")
+    // held to no such limit, so root runs it as nobody). The leak checker of a sanitized
+    // build needs a thread of its own, and is left out.
+    const QString noThreads =
+        QStringLiteral("ASAN_OPTIONS=detect_leaks=0 exec %1 bash -c 'ulimit -u 1; exec \"$0\" \"$@\"' \"$0\" \"$@\"")
                                   .arg(::geteuid() == 0 ? QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups")
                                                         : QString());
     const std::vector<Case> cases = {

@@ -201,6 +201,21 @@ TEST_F(FileCommandsTest, RemoveWithYesDeletesAndDecodesTheNextFile)
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
 
+TEST_F(FileCommandsTest, RemoveGoesOnWithTheFileAfterTheRemovedOneOrBeforeTheLast)
+{
+    for (const auto &[removed, next] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("a.txt"), QStringLiteral("second")},
+             {QStringLiteral("b.txt"), QStringLiteral("third")},
+             {QStringLiteral("c.txt"), QStringLiteral("second")}}) {
+        SCOPED_TRACE(removed.toStdString());
+        startWith({{"a.txt", "q=first"}, {"b.txt", "q=second"}, {"c.txt", "q=third"}});
+        clickFile(removed);
+        window->bruleoff_Click();
+        EXPECT_FALSE(formExists(removed));
+        EXPECT_TRUE(waitForAnswerColumn(next + QLatin1Char('\n')));
+    }
+}
+
 TEST_F(FileCommandsTest, RemoveWithNoChangesNothing)
 {
     startWith({{"a.txt", "q=first"}});
@@ -356,6 +371,8 @@ TEST_F(FileCommandsTest, HelpOpensTheHelpDocument)
 TEST(HelpWindow, OpensBesideTheWindowAndComesForwardOnASecondClick)
 {
     QWidget main;
+    main.setGeometry(20, 40, 100, 100); // room to its right on the smallest screen
+    main.show();
     QtDialogs dialogs(&main);
     dialogs.showHelp(QStringLiteral("Vqv12.hlp"));
     dialogs.showHelp(QStringLiteral("Vqv12.hlp"));
@@ -365,6 +382,24 @@ TEST(HelpWindow, OpensBesideTheWindowAndComesForwardOnASecondClick)
     EXPECT_TRUE(browsers[0]->isWindow());
     EXPECT_FALSE(browsers[0]->isModal());
     EXPECT_TRUE(browsers[0]->toPlainText().contains(QStringLiteral("Copy to clipboard")));
+    EXPECT_FALSE(browsers[0]->frameGeometry().intersects(main.frameGeometry())); // beside it, not at the screen's edge
+    EXPECT_EQ(browsers[0]->y(), main.frameGeometry().top());
+}
+
+TEST(HelpWindow, EscapeAndCtrlWCloseIt)
+{
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        QWidget main;
+        main.show();
+        QtDialogs dialogs(&main);
+        dialogs.showHelp(QStringLiteral("Vqv12.hlp"));
+        QPointer<QTextBrowser> help = main.findChild<QTextBrowser *>();
+        ASSERT_TRUE(help && QTest::qWaitForWindowExposed(help));
+        help->activateWindow();
+        QTest::keySequence(help, keys);
+        QTRY_VERIFY(!help || !help->isVisible());
+    }
 }
 
 } // namespace

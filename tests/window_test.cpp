@@ -372,6 +372,24 @@ TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
 
+TEST_F(PanelTest, AChoiceLeavesTheFocusInThePanel)
+{
+    start();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->picoff_Click();
+    for (QPushButton *choice : {window->SSTab1->display->Command4, window->SSTab1->font->Command6,
+                                window->SSTab1->font->Command7}) {
+        SCOPED_TRACE(choice->objectName().toStdString());
+        window->SSTab1->setCurrentWidget(choice->parentWidget());
+        choice->setFocus();
+        QTest::keyClick(choice, Qt::Key_Space); // pressed from the keyboard, as the mouse would
+        EXPECT_FALSE(choice->isEnabled()); // the choice in force
+        EXPECT_TRUE(window->SSTab1->isAncestorOf(QApplication::focusWidget()));
+    }
+}
+
 TEST_F(PanelTest, CaseButtonsRecaseTheShownColumnsAtOnce)
 {
     writeForm(QStringLiteral("a.txt"), "Name=Ann");

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QTimer>
 
 namespace velquor {
@@ -63,6 +62,14 @@ void Form1::bruleoff_Click()
     if (dialogs_.messageBox(question, MessageButtons::YesNo, QStringLiteral("Clean-up your drive ?")) !=
         MessageResult::Yes)
         return;
+    // The file to go on with: the one after the removed file in the list, or the one before
+    // it when it was the last.
+    const QStringList names = File1->fileNames();
+    const qsizetype removed = File1->path() == decoded.absolutePath() ? names.indexOf(decoded.fileName()) : -1;
+    const QString next = removed < 0                   ? QString()
+                         : removed + 1 < names.size() ? names[removed + 1]
+                         : removed > 0                ? names[removed - 1]
+                                                      : QString();
     // Only the contents the columns show are removed: a file rewritten or replaced since it
     // was decoded is kept.
     switch (removeIfUnchanged(decoded_.FilePath, decoded_.FileStamp)) {
@@ -86,8 +93,13 @@ void Form1::bruleoff_Click()
         Dir1_GotFocus();
     File1->setFocus();
     DisableIcon();
-    // Delivered after this handler returns: selects the next file, which decodes it.
-    QCoreApplication::postEvent(File1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    // After this handler returns, as a key pressed in the list would: selects the next file,
+    // which decodes it.
+    QTimer::singleShot(0, File1, [this, next] {
+        const int row = int(File1->fileNames().indexOf(next));
+        if (!next.isEmpty() && row >= 0)
+            File1->selectRow(row);
+    });
     bruleon->hide();
     bruleoff->show();
 }

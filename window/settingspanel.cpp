@@ -130,19 +130,47 @@ SettingsPanel::SettingsPanel(QWidget *parent, WindowDialogs &dialogs) : QTabWidg
         connect(button, &QAbstractButton::clicked, this, handler);
 }
 
+namespace {
+
+// The choice just made is disabled as the one in force. Had it the focus, the focus would
+// pass along the window's Tab chain and leave the panel: it goes to `stay`, a choice of the
+// same tab that is still there to press.
+class FocusKeeper {
+public:
+    explicit FocusKeeper(std::initializer_list<QWidget *> choices)
+    {
+        for (QWidget *choice : choices)
+            had_ = had_ || choice->hasFocus();
+    }
+    void keepOn(QWidget *stay) const
+    {
+        if (had_ && stay->isEnabled())
+            stay->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    bool had_ = false;
+};
+
+} // namespace
+
 void DisplayTab::showLayout(bool answersOnly)
 {
+    const FocusKeeper focus{Command4, Command5};
     Command4->setEnabled(!answersOnly);
     Command5->setEnabled(answersOnly);
+    focus.keepOn(answersOnly ? Command5 : Command4);
     viewer1->setVisible(!answersOnly);
     viewer2->setVisible(answersOnly);
 }
 
 void FontTab::showLetterCase(LetterCase letterCase)
 {
+    const FocusKeeper focus{Command6, Command7, Command3};
     Command6->setEnabled(letterCase != LetterCase::Upper);
     Command7->setEnabled(letterCase != LetterCase::Lower);
     Command3->setEnabled(letterCase != LetterCase::Mixed);
+    focus.keepOn(letterCase == LetterCase::Upper ? Command7 : Command6);
     viewer3->setVisible(letterCase == LetterCase::Upper);
     viewer4->setVisible(letterCase == LetterCase::Lower);
     viewer5->setVisible(letterCase == LetterCase::Mixed);
