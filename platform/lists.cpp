@@ -194,9 +194,14 @@ void DirectoryList::focusInEvent(QFocusEvent *event)
 
 QVariant NameListModel::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::DisplayRole)
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:              // the whole of a name elided in the list
+    case Qt::AccessibleDescriptionRole:
         return shownPath(QStringListModel::data(index, Qt::EditRole).toString());
-    return QStringListModel::data(index, role);
+    default:
+        return QStringListModel::data(index, role);
+    }
 }
 
 FileList::FileList(QWidget *parent) : QListView(parent)
@@ -205,6 +210,9 @@ FileList::FileList(QWidget *parent) : QListView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true); // lets a list of 100,000 files lay out at once
+    // Names of one folder often share a long start and differ at the end: a name too long
+    // for the list loses its middle.
+    setTextElideMode(Qt::ElideMiddle);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected) {
                 if (!selected.isEmpty() && !following_)

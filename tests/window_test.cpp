@@ -124,6 +124,7 @@ TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)
         {window->File1, window->Label3, QStringLiteral("Click the file to decode")},
         {window->Columns, window->Label4, QStringLiteral("Questions and answers")},
         {window->display, window->lab7, QStringLiteral("This is the file before it was converted with Velquor !")},
+        {window->PBar1, window->Label6, QStringLiteral("processing file")},
     };
     for (const auto &[widget, label, name] : named) {
         SCOPED_TRACE(widget->objectName().toStdString());
@@ -140,6 +141,43 @@ TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)
             labels << other->text(QAccessible::Name);
         EXPECT_EQ(labels, QStringList{label->text()});
     }
+    // The answers' heading is placed by trailing spaces, which a screen reader would read out.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->Label5)->text(QAccessible::Name), QStringLiteral("Answers..."));
+    for (const int column : {0, 1})
+        EXPECT_FALSE(window->Columns->model()->headerData(column, Qt::Horizontal).toString().endsWith(QLatin1Char(' ')));
+}
+
+TEST_F(StartTest, LongFileNamesLoseTheirMiddleAndShowWholeAsATip)
+{
+    const QString start(120, QLatin1Char('f'));
+    writeForm(start + QStringLiteral("-one.txt"), "q=1");
+    writeForm(start + QStringLiteral("-two.txt"), "q=2");
+    startInForms();
+    EXPECT_EQ(window->File1->textElideMode(), Qt::ElideMiddle);
+    const QModelIndex second = window->File1->model()->index(1, 0);
+    EXPECT_EQ(second.data(Qt::ToolTipRole).toString(), start + QStringLiteral("-two.txt"));
+    EXPECT_EQ(second.data(Qt::AccessibleDescriptionRole).toString(), start + QStringLiteral("-two.txt"));
+}
+
+TEST_F(StartTest, AQuickDecodingLeavesTheProgressBarUnpainted)
+{
+    writeForm(QStringLiteral("a.txt"), "q=1");
+    startInForms();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents(); // the first paint of every control
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    window->PBar1->installEventFilter(&counter);
+    clickFile(QStringLiteral("a.txt"));
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
 
 TEST_F(StartTest, StoredSettingsAreApplied)

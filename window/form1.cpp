@@ -6,6 +6,7 @@
 #include "looks.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPainter>
 #include <QScreen>
@@ -19,6 +20,7 @@ const QColor kBlue(0, 0, 0xFF);
 const QColor kRed(0xFF, 0, 0);
 const QString kSettingsNotStored = QStringLiteral("The settings could not be stored");
 constexpr int kTextMargin = 4; // between a box's frame and its text
+constexpr qint64 kFrameMs = 16; // a frame at 60 Hz: a run shorter than this shows no progress
 const QSize kDesignSize(twipsToPixels(9435), twipsToPixels(6765));
 // The question box's share of the width the two boxes grow by, as their design widths share it.
 constexpr double kQuestionShare = 2295.0 / (2295 + 4455);
@@ -328,6 +330,7 @@ void Form1::createColumns()
     const QFont headingFont = serifFont(14.25);
     Label4 = makeLabel(this, "Label4", kQuestionsHeading, twipRect(2490, 1125, 1320, 315), headingFont, kRed);
     Label5 = makeLabel(this, "Label5", kAnswersHeading, twipRect(4890, 1125, 1335, 315), headingFont, kRed);
+    Label5->setAccessibleName(kAnswersHeading.trimmed()); // the spaces only place the heading
     Columns = new PairView(this);
     Columns->setObjectName(QStringLiteral("Columns"));
     Columns->setAccessibleName(QStringLiteral("Questions and answers"));
@@ -370,6 +373,8 @@ void Form1::createColumns()
     PBar1->setRange(0, 100);
     PBar1->setValue(0);
     PBar1->setTextVisible(false);
+    Label6->setBuddy(PBar1);
+    PBar1->setAccessibleName(Label6->text());
 
     // Stacking: the answers' heading over the questions', the boxes' frames over the rows,
     // the icons over their frame.
@@ -577,6 +582,8 @@ void Form1::designAnswerBox(bool answersOnly)
 bool Form1::ReadLines()
 {
     // Read, decode, show: the file the lists select, with the settings in force.
+    QElapsedTimer run;
+    run.start();
     cells_->setDisplayText({});
     const QString directory = Dir1->path();
     decoded_ = DecodedFile();
@@ -597,7 +604,9 @@ bool Form1::ReadLines()
     decoded_.FileStamp = stamp;
     cells_->setDisplayText(decoded_.result.RawText);
     cells_->setPairs(decoded_.result.shown);
-    PBar1->setValue(PBar1->maximum());
+    // A file decoded within a frame leaves the bar alone: each value it takes repaints it.
+    if (run.hasExpired(kFrameMs))
+        PBar1->setValue(PBar1->maximum());
     return true;
 }
 

@@ -114,7 +114,8 @@ QVariant PairModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
-    return section == QuestionSide ? kQuestionsHeading : kAnswersHeading;
+    // Named as the headings read, without the spaces that place the answers' heading.
+    return (section == QuestionSide ? kQuestionsHeading : kAnswersHeading).trimmed();
 }
 
 Qt::ItemFlags PairModel::flags(const QModelIndex &index) const
