@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -133,8 +134,29 @@ bool DirectoryList::setPath(const QString &path)
     if (target.isEmpty())
         return false;
     // Directories and links to them; links to devices and pipes are no place to go.
-    const QStringList subdirectories = sortedNames(target, Entries::Folders);
+    fill(target, sortedNames(target, Entries::Folders));
+    path_ = target;
+    Q_EMIT pathChanged();
+    return true;
+}
 
+void DirectoryList::refreshSubdirectories()
+{
+    if (!isListableDirectory(path_))
+        return;
+    const QStringList subdirectories = sortedNames(path_, Entries::Folders);
+    if (subdirectories == subdirectories_)
+        return;
+    const QString current = currentItem() ? currentItem()->data(kPathRole).toString() : QString();
+    const QSignalBlocker blocker(this);
+    fill(path_, subdirectories);
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->data(kPathRole).toString() == current)
+            setCurrentRow(row, QItemSelectionModel::NoUpdate);
+}
+
+void DirectoryList::fill(const QString &target, const QStringList &subdirectories)
+{
     // The ancestors, from the root down to the path itself.
     QStringList chain;
     for (QString up = target; !up.isEmpty(); up = parentDirectory(up))
@@ -144,25 +166,21 @@ bool DirectoryList::setPath(const QString &path)
         openIcon_ = style()->standardIcon(QStyle::SP_DirOpenIcon);
         closedIcon_ = style()->standardIcon(QStyle::SP_DirClosedIcon);
     }
-    const QIcon &openIcon = openIcon_;
-    const QIcon &closedIcon = closedIcon_;
     clear();
     for (int depth = 0; depth < chain.size(); ++depth) {
         const QString &ancestor = chain[depth];
         const QString name = depth == 0 ? QDir::toNativeSeparators(ancestor) : lastName(ancestor);
-        auto *item = new QListWidgetItem(openIcon, shownPath(name), this);
+        auto *item = new QListWidgetItem(openIcon_, shownPath(name), this);
         item->setData(kPathRole, ancestor);
         item->setData(kDepthRole, depth);
     }
     for (const QString &sub : subdirectories) {
-        auto *item = new QListWidgetItem(closedIcon, shownPath(sub), this);
+        auto *item = new QListWidgetItem(closedIcon_, shownPath(sub), this);
         item->setData(kPathRole, joinPath(target, sub));
         item->setData(kDepthRole, int(chain.size()));
     }
     setCurrentRow(int(chain.size()) - 1, QItemSelectionModel::NoUpdate);
-    path_ = target;
-    Q_EMIT pathChanged();
-    return true;
+    subdirectories_ = subdirectories;
 }
 
 void DirectoryList::open(QListWidgetItem *item)
@@ -221,7 +239,11 @@ FileList::FileList(QWidget *parent) : QListView(parent)
     // Changes are gathered: the first starts the wait, those during it ride along.
     followTimer_.setSingleShot(true);
     followTimer_.setInterval(kFollowMs);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    // The directory's parent is watched too: the system reports a directory moved away only
+    // to its parent. A change there matters only when it took the directory.
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString &changed) {
+        if (changed != path_ && isListableDirectory(path_))
+            return;
         if (!followTimer_.isActive())
             followTimer_.start();
     });
@@ -232,8 +254,16 @@ void FileList::follow()
 {
     ++followed_;
     const QString selected = fileName();
-    const QStringList names = listableDirectory(path_).isEmpty() ? QStringList() : sortedNames(path_);
-    if (names == model_.stringList())
+    const bool gone = listableDirectory(path_).isEmpty();
+    const QStringList names = gone ? QStringList() : sortedNames(path_);
+    const QStringList before = model_.stringList();
+    Q_EMIT followed();
+    if (gone) {
+        Q_EMIT directoryGone(); // which moves the lists elsewhere, or empties this one
+        if (path_.isEmpty() || !listableDirectory(path_).isEmpty())
+            return;
+    }
+    if (names == before)
         return;
     following_ = true;
     const QModelIndex current = currentIndex();
@@ -248,8 +278,24 @@ void FileList::follow()
     if (top >= 0)
         scrollTo(model_.index(std::min(top, int(names.size()) - 1), 0), QAbstractItemView::PositionAtTop);
     following_ = false;
-    if (!selected.isEmpty() && row < 0)
-        Q_EMIT selectedFileLeft();
+    if (!selected.isEmpty() && row < 0) {
+        const QSet<QString> known(before.begin(), before.end());
+        QStringList arrivals;
+        for (const QString &name : names)
+            if (!known.contains(name))
+                arrivals.append(name);
+        Q_EMIT selectedFileLeft(arrivals);
+    }
+}
+
+void FileList::selectQuietly(const QString &name)
+{
+    const int row = int(model_.stringList().indexOf(name));
+    if (row < 0)
+        return;
+    following_ = true;
+    selectionModel()->setCurrentIndex(model_.index(row, 0), QItemSelectionModel::ClearAndSelect);
+    following_ = false;
 }
 
 bool FileList::setPath(const QString &path)
@@ -273,6 +319,9 @@ bool FileList::refresh()
         return false;
     }
     watcher_.addPath(path_);
+    const QString parent = QFileInfo(path_).absolutePath();
+    if (parent != path_ && !QFileInfo(path_).isRoot())
+        watcher_.addPath(parent);
     const QStringList names = sortedNames(path_);
     model_.setStringList(names);
     return true;

@@ -47,6 +47,9 @@ public:
     QString path() const { return path_; }
     /// Shows `path`; false, with nothing changed, when it is no directory that can be listed.
     bool setPath(const QString &path);
+    /// Reads the subdirectories of the path again, keeping the entry that is current, with
+    /// no change signal: the path stays what it was.
+    void refreshSubdirectories();
 
 Q_SIGNALS:
     void pathChanged();
@@ -59,7 +62,9 @@ protected:
 
 private:
     void open(QListWidgetItem *item);
+    void fill(const QString &path, const QStringList &subdirectories); // the entries for `path`
     QString path_;
+    QStringList subdirectories_; ///< as last listed
     QIcon openIcon_, closedIcon_; ///< the style's folder pictures, looked up once
 };
 
@@ -93,6 +98,8 @@ public:
     QStringList fileNames() const { return model_.stringList(); }
     /// Selects the file at `row` as a click would.
     void selectRow(int row);
+    /// Selects the file `name` without raising `clicked`: nothing is decoded.
+    void selectQuietly(const QString &name);
 
     /// Times the list has read its directory again after a change there.
     int followedChanges() const { return followed_; }
@@ -100,8 +107,13 @@ public:
 Q_SIGNALS:
     /// The selection moved to a file, by mouse or by the arrow keys.
     void clicked();
-    /// The selected file left the directory while the list followed it.
-    void selectedFileLeft();
+    /// The selected file left the directory while the list followed it; `arrivals` are the
+    /// names that came in the same reading, among them its new name if it was renamed.
+    void selectedFileLeft(const QStringList &arrivals);
+    /// The directory itself went away (deleted, or moved elsewhere) while the list followed it.
+    void directoryGone();
+    /// The list read its directory again after a change there.
+    void followed();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

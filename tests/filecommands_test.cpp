@@ -121,6 +121,40 @@ TEST_F(FileCommandsTest, FileListFollowsItsFolderKeepingTheSelection)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(FileCommandsTest, LiveFolderFollowsARenamedFileANewSubfolderAndItsOwnDeparture)
+{
+    startWith({{"b.txt", "name=Ann&city=Paris"}, {"d.txt", "q=2"}});
+    clickFile(QStringLiteral("b.txt"));
+    const QDir folder(forms());
+
+    // Renamed outside: still the decoded file, selected and commanded under its new name.
+    ASSERT_TRUE(QFile::rename(folder.filePath(QStringLiteral("b.txt")), folder.filePath(QStringLiteral("e.txt"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->File1->fileNames() == QStringList{"d.txt", "e.txt"}; }, 3000));
+    EXPECT_EQ(window->File1->fileName(), QStringLiteral("e.txt"));
+    EXPECT_EQ(window->decoded().FilePath, folder.filePath(QStringLiteral("e.txt")));
+    EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
+
+    // A new subfolder shows in the directory list.
+    auto directoryEntries = [&] {
+        QStringList entries;
+        for (int i = 0; i < window->Dir1->count(); ++i)
+            entries << window->Dir1->item(i)->text();
+        return entries;
+    };
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("arrived")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return directoryEntries().contains(QStringLiteral("arrived")); }, 3000));
+    EXPECT_EQ(window->File1->fileName(), QStringLiteral("e.txt"));
+
+    // The shown folder is moved away: the lists go to the nearest folder still there, and the
+    // columns stay with the commands off.
+    ASSERT_TRUE(QDir(temp.path()).rename(QStringLiteral("forms"), QStringLiteral("moved")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Dir1->path() == temp.path(); }, 3000));
+    EXPECT_TRUE(window->File1->fileNames().contains(QStringLiteral("settings.ini")));
+    EXPECT_EQ(answerColumn(), QStringLiteral("Ann\nParis\n"));
+    EXPECT_EQ(enabledResultCommands(), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(FileCommandsTest, UnconvertedViewShowsTheRawTextAndComesBack)
 {
     startWith({{"a.txt", "name=Ann\r\n&city=Paris"}});

@@ -49,20 +49,51 @@ void Form1::Dir1_Click()
     DisableIcon();
 }
 
+void Form1::showNearestDirectory()
+{
+    QString up = Dir1->path();
+    while (!isListableDirectory(up) && !QDir(up).isRoot())
+        up = QFileInfo(QDir::cleanPath(up)).absolutePath();
+    if (!Dir1->setPath(up)) // whose change handler lists the files
+        File1->clearList();
+}
+
 void Form1::Dir1_GotFocus()
 {
     // A directory deleted while it was shown gives way to its nearest ancestor still there.
-    if (kindOf(Dir1->path()) != FileKind::Directory) {
-        QString up = Dir1->path();
-        while (kindOf(up) != FileKind::Directory && !QDir(up).isRoot())
-            up = QFileInfo(QDir::cleanPath(up)).absolutePath();
-        if (Dir1->setPath(up))
-            return; // its change handler has listed the files
-        File1->clearList();
+    if (!isListableDirectory(Dir1->path())) {
+        showNearestDirectory();
         return;
     }
     // Setting the path lists the directory again, which is the re-read.
     File1->setPath(Dir1->path());
+}
+
+void Form1::File1_SelectedFileLeft(const QStringList &arrivals)
+{
+    // Renamed in its folder, the decoded file is still the one the columns show: it is
+    // followed under its new name. Otherwise its columns stay to be read, and the commands,
+    // which could act on nothing, are off.
+    const QFileInfo decoded(decoded_.FilePath);
+    if (decoded_.FileStamp.isValid() && decoded.absolutePath() == File1->path()) {
+        for (const QString &name : arrivals) {
+            const QString path = joinPath(File1->path(), name);
+            if (identityOf(path) == decoded_.FileStamp) {
+                decoded_.FilePath = path;
+                File1->selectQuietly(name);
+                return;
+            }
+        }
+    }
+    setResultCommandsEnabled(false);
+}
+
+void Form1::File1_DirectoryGone()
+{
+    // Deleted or moved away: the lists go to the nearest directory still there, and the
+    // columns of a decoded file stay with the commands off.
+    setResultCommandsEnabled(false);
+    showNearestDirectory();
 }
 
 void Form1::File1_Click()

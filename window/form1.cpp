@@ -404,7 +404,9 @@ void Form1::connectHandlers()
     connect(Dir1, &DirectoryList::gotFocus, this, &Form1::Dir1_GotFocus, Qt::DirectConnection);
     connect(File1, &FileList::clicked, this, &Form1::File1_Click, Qt::DirectConnection);
     // The decoded file left its folder: its columns stay to be read, but no command can act.
-    connect(File1, &FileList::selectedFileLeft, this, [this] { setResultCommandsEnabled(false); });
+    connect(File1, &FileList::selectedFileLeft, this, &Form1::File1_SelectedFileLeft);
+    connect(File1, &FileList::directoryGone, this, &Form1::File1_DirectoryGone);
+    connect(File1, &FileList::followed, Dir1, &DirectoryList::refreshSubdirectories);
 
     const std::pair<QAbstractButton *, void (Form1::*)()> handlers[] = {
         {Command1, &Form1::Command1_Click},

@@ -105,6 +105,8 @@ public:
     void Dir1_Click();
     void Dir1_GotFocus();
     void File1_Click();
+    void File1_SelectedFileLeft(const QStringList &arrivals); ///< renamed, it is followed; gone, the commands go
+    void File1_DirectoryGone(); ///< the lists move to the nearest directory still there
 
     // File command handlers.
     void Command1_Click();
@@ -154,6 +156,7 @@ private:
 
     class Start; // the window as the start configuration sets it up
     bool showDirectory(const QString &path); // the lists on `path`, if its volume is ready
+    void showNearestDirectory(); // the lists on the shown directory or its nearest ancestor still there
 
     WindowDialogs &dialogs_;
     SettingsStore &settings_;
