@@ -4,6 +4,9 @@
 #include "windowfixture.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <functional>
+#include <map>
 #include <cmath>
 #include <QGroupBox>
 #include <QLabel>
@@ -145,6 +148,61 @@ TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window->Label5)->text(QAccessible::Name), QStringLiteral("Answers..."));
     for (const int column : {0, 1})
         EXPECT_FALSE(window->Columns->model()->headerData(column, Qt::Horizontal).toString().endsWith(QLatin1Char(' ')));
+}
+
+TEST_F(StartTest, EachCommandIsOneActionThatAScreenReaderMeetsOnce)
+{
+    writeForm(QStringLiteral("a.txt"), "q=1");
+    startInForms();
+    Form1 &w = *window;
+    w.show(); // what is not shown, a screen reader does not read
+    const std::vector<std::tuple<QAction *, QString, QKeySequence>> commands = {
+        {w.copyCommand, QStringLiteral("Copy to clipboard"), QKeySequence::Copy},
+        {w.viewCommand, QStringLiteral("View unconverted"), {}},
+        {w.removeCommand, QStringLiteral("Remove form disk"), QKeySequence(Qt::Key_Delete)},
+        {w.saveCommand, QStringLiteral("Save as"), QKeySequence::Save},
+        {w.printCommand, QStringLiteral("Print"), QKeySequence::Print},
+        {w.settingsCommand, QStringLiteral("Show settings"), {}},
+        {w.helpCommand, QStringLiteral("Need help ?"), QKeySequence::HelpContents},
+        {w.exitCommand, QStringLiteral("Exit to Windows"), QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    for (const auto &[action, text, keys] : commands) {
+        EXPECT_EQ(action->text(), text);
+        EXPECT_EQ(action->shortcut(), keys) << text.toStdString();
+    }
+    // Before a decoding only help and exit can be pressed.
+    EXPECT_FALSE(w.removeCommand->isEnabled());
+    EXPECT_TRUE(w.helpCommand->isEnabled());
+    w.removeCommand->trigger(); // a disabled action presses nothing
+    EXPECT_TRUE(messageTexts().isEmpty());
+    clickFile(QStringLiteral("a.txt"));
+    for (const auto &[action, text, keys] : commands)
+        EXPECT_TRUE(action->isEnabled()) << text.toStdString();
+
+    // The view's action shows the way back while the unconverted text is up, and the panel's
+    // action is off meanwhile: its buttons and caption follow.
+    w.viewCommand->trigger();
+    EXPECT_TRUE(w.display->isVisible());
+    EXPECT_EQ(w.viewCommand->text(), QStringLiteral("View converted"));
+    EXPECT_FALSE(w.settingsCommand->isEnabled());
+    EXPECT_FALSE(w.picoff->isEnabled());
+    EXPECT_FALSE(w.text9[Form1::SettingsCaption]->isEnabled());
+    w.viewCommand->trigger();
+    EXPECT_TRUE(w.settingsCommand->isEnabled());
+
+    // Each command's name is read once, from its button: the captions repeat it unread.
+    std::map<QString, int> names;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (!node->state().invisible)
+            ++names[node->text(QAccessible::Name)];
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface *child = node->child(i))
+                walk(child);
+    };
+    walk(QAccessible::queryAccessibleInterface(&w));
+    for (const QString &name : {QStringLiteral("Remove form disk"), QStringLiteral("Save as"), QStringLiteral("Print"),
+                                QStringLiteral("Need help ?"), QStringLiteral("View unconverted")})
+        EXPECT_EQ(names[name], 1) << name.toStdString();
 }
 
 TEST_F(StartTest, LongFileNamesLoseTheirMiddleAndShowWholeAsATip)

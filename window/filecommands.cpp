@@ -39,7 +39,8 @@ void Form1::voiroff_Click()
     display->show();
     lab7->show();
     File1->setFocus();
-    picoff->setEnabled(false);
+    unconvertedShown_ = true;
+    updateCommands();
 }
 
 void Form1::voiron_Click()
@@ -50,7 +51,8 @@ void Form1::voiron_Click()
     display->hide();
     lab7->hide();
     File1->setFocus();
-    picoff->setEnabled(true);
+    unconvertedShown_ = false;
+    updateCommands();
 }
 
 void Form1::bruleoff_Click()
@@ -107,7 +109,6 @@ void Form1::bruleoff_Click()
 void Form1::Picture4_Click()
 {
     Command2_Click(); // the case in force reaches the result text and the clipboard
-    Command2->setEnabled(false);
     // The result is that of the file the columns show: it is saved beside that file.
     const QFileInfo decoded(decoded_.FilePath);
     const QString prompt = QStringLiteral("Enter the new name and its extension\r\rExample...\r\r"
@@ -139,7 +140,8 @@ void Form1::Command2_Click()
     // The case chosen since the file was decoded reaches the result, as Save as writes it.
     decoded_.result.Resu = inCase(decoded_.result.Resu, runSettings_.letterCase());
     clipboard_.setText(textOf(decoded_.result.Resu));
-    Command2->setEnabled(false);
+    copyOffered_ = false;
+    updateCommands();
 }
 
 void Form1::Picture2_Click()

@@ -3,6 +3,7 @@
 #include "textcodec.h"
 
 #include "colours.h"
+#include "decorative.h"
 #include "looks.h"
 
 #include <QCloseEvent>
@@ -133,7 +134,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     createSettingsPanel();
     cells_ = std::make_unique<ColumnCells>(*Columns, *display);
     placeColumns();
-    createShortcuts();
+    createActions();
     orderTabs();
     followSize();
     focusRing_ = new FocusRing(this, kBlue);
@@ -149,35 +150,77 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
 
 Form1::~Form1() = default;
 
-void Form1::createShortcuts()
+void Form1::createActions()
 {
-    // Beside the mnemonics, the keys a desktop user tries first; each presses its command only
-    // while that command is there to press.
-    auto press = [](QAbstractButton *command) {
-        if (!command->isHidden())
-            command->click(); // which does nothing while the command is disabled
+    // Each command is one action: its text, its shortcut beside the mnemonics (the keys a
+    // desktop user tries first) and whether it can be pressed. Its buttons press it, and they
+    // and its caption show whether it can.
+    struct CommandEntry {
+        QAction *Form1::*action;
+        const char *text;
+        QKeySequence keys;
+        std::vector<QAbstractButton *> buttons;
+        QLabel *caption;
     };
-    const std::pair<QKeySequence, QAbstractButton *> keys[] = {
-        {QKeySequence::Save, Picture4},     {QKeySequence::Print, Picture3},
-        {QKeySequence(Qt::Key_Delete), bruleoff}, {QKeySequence::HelpContents, Picture2},
-        {QKeySequence(Qt::CTRL | Qt::Key_Q), Command1},
+    const CommandEntry commands[] = {
+        {&Form1::copyCommand, "Copy to clipboard", QKeySequence::Copy, {Command2}, nullptr},
+        {&Form1::viewCommand, "View unconverted", {}, {voiroff, voiron}, text9[ViewCaption]},
+        {&Form1::removeCommand, "Remove form disk", QKeySequence(Qt::Key_Delete), {bruleoff}, text9[RemoveCaption]},
+        {&Form1::saveCommand, "Save as", QKeySequence::Save, {Picture4}, text9[SaveCaption]},
+        {&Form1::printCommand, "Print", QKeySequence::Print, {Picture3}, text9[PrintCaption]},
+        {&Form1::settingsCommand, "Show settings", {}, {picoff, picon}, text9[SettingsCaption]},
+        {&Form1::helpCommand, "Need help ?", QKeySequence::HelpContents, {Picture2}, text9[HelpCaption]},
+        {&Form1::exitCommand, "Exit to Windows", QKeySequence(Qt::CTRL | Qt::Key_Q), {Command1}, nullptr},
     };
-    for (const auto &[key, command] : keys) {
-        auto *shortcut = new QShortcut(key, this);
-        connect(shortcut, &QShortcut::activated, this, [press, button = command] { press(button); });
+    for (const CommandEntry &entry : commands) {
+        auto *action = new QAction(QString::fromLatin1(entry.text), this);
+        action->setShortcut(entry.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        for (QAbstractButton *button : entry.buttons)
+            connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::enabledChanged, this, [buttons = entry.buttons, caption = entry.caption](bool enabled) {
+            for (QAbstractButton *button : buttons)
+                button->setEnabled(enabled);
+            if (caption)
+                caption->setEnabled(enabled);
+        });
+        this->*entry.action = action;
     }
+
+    connect(viewCommand, &QAction::triggered, this, [this] { unconvertedShown_ ? voiron_Click() : voiroff_Click(); });
+    connect(settingsCommand, &QAction::triggered, this, [this] { panelShown_ ? picon_Click() : picoff_Click(); });
+    connect(removeCommand, &QAction::triggered, this, &Form1::bruleoff_Click);
+    connect(saveCommand, &QAction::triggered, this, &Form1::Picture4_Click);
+    connect(printCommand, &QAction::triggered, this, &Form1::Picture3_Click);
+    connect(helpCommand, &QAction::triggered, this, &Form1::Picture2_Click);
+    connect(exitCommand, &QAction::triggered, this, &Form1::Command1_Click);
     // Copy: the selected rows while the columns have the focus, the selected raw text in the
-    // unconverted view, otherwise the whole result.
-    auto *copy = new QShortcut(QKeySequence::Copy, this);
-    connect(copy, &QShortcut::activated, this, [this, press] {
+    // unconverted view, otherwise the whole result. While the result's copy is not offered,
+    // Ctrl+C goes to the focused view, which copies its own selection.
+    connect(copyCommand, &QAction::triggered, this, [this] {
         if (Columns->hasFocus() && Columns->copySelectedRows())
             return;
         if (display->hasFocus() && display->textCursor().hasSelection()) {
             display->copy();
             return;
         }
-        press(Command2);
+        Command2_Click();
     });
+    updateCommands();
+}
+
+void Form1::updateCommands()
+{
+    // The one place that says what can be pressed. The unconverted view and the settings
+    // panel each hide the columns, so neither opens over the other.
+    copyCommand->setEnabled(copyOffered_);
+    viewCommand->setEnabled(unconvertedShown_ || (resultUsable_ && !panelShown_));
+    settingsCommand->setEnabled(panelShown_ || (settingsOffered_ && !unconvertedShown_));
+    for (QAction *command : {removeCommand, saveCommand, printCommand})
+        command->setEnabled(resultUsable_);
+    viewCommand->setText(unconvertedShown_ ? QStringLiteral("View converted") : QStringLiteral("View unconverted"));
+    settingsCommand->setText(panelShown_ ? QStringLiteral("Hide settings") : QStringLiteral("Show settings"));
 }
 
 void Form1::orderTabs()
@@ -315,7 +358,8 @@ void Form1::createIconRow()
         {HelpCaption, twipRect(8130, 765, 975, 225), &Form1::Picture2, true, true},
     };
     for (const CaptionEntry &entry : captions) {
-        auto *caption = new QLabel((this->*entry.icon)->toolTip(), this);
+        // It says what its icon's button says: a screen reader meets each command once.
+        auto *caption = new DecorativeLabel((this->*entry.icon)->toolTip(), this);
         caption->setObjectName(QStringLiteral("text9_%1").arg(entry.index));
         caption->setGeometry(entry.place);
         caption->setAlignment(entry.centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
@@ -408,20 +452,6 @@ void Form1::connectHandlers()
     connect(File1, &FileList::directoryGone, this, &Form1::File1_DirectoryGone);
     connect(File1, &FileList::followed, Dir1, &DirectoryList::refreshSubdirectories);
 
-    const std::pair<QAbstractButton *, void (Form1::*)()> handlers[] = {
-        {Command1, &Form1::Command1_Click},
-        {Command2, &Form1::Command2_Click},
-        {voiroff, &Form1::voiroff_Click},
-        {voiron, &Form1::voiron_Click},
-        {bruleoff, &Form1::bruleoff_Click},
-        {Picture4, &Form1::Picture4_Click},
-        {Picture3, &Form1::Picture3_Click},
-        {Picture2, &Form1::Picture2_Click},
-        {picoff, &Form1::picoff_Click},
-        {picon, &Form1::picon_Click},
-    };
-    for (const auto &[button, handler] : handlers)
-        connect(button, &QAbstractButton::clicked, this, handler);
     connect(SSTab1, &SettingsPanel::layoutChosen, this, &Form1::applyLayout);
     connect(SSTab1, &SettingsPanel::letterCaseChosen, this, &Form1::applyLetterCase);
     connect(SSTab1, &SettingsPanel::coloursChosen, this, &Form1::applyColours);
@@ -446,12 +476,10 @@ void Form1::closeEvent(QCloseEvent *event)
 
 void Form1::setResultCommandsEnabled(bool enabled)
 {
-    for (QWidget *w : {static_cast<QWidget *>(Command2), static_cast<QWidget *>(voiroff),
-                       static_cast<QWidget *>(picoff), static_cast<QWidget *>(bruleoff),
-                       static_cast<QWidget *>(Picture3), static_cast<QWidget *>(Picture4)})
-        w->setEnabled(enabled);
-    for (const Caption caption : {RemoveCaption, SaveCaption, ViewCaption, PrintCaption, SettingsCaption})
-        text9[caption]->setEnabled(enabled);
+    resultUsable_ = enabled;
+    copyOffered_ = enabled;
+    settingsOffered_ = enabled;
+    updateCommands();
 }
 
 void Form1::EnableIcon()

@@ -14,6 +14,7 @@
 #include "unconvertedview.h"
 #include "windowdialogs.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -87,6 +88,16 @@ public:
     QLabel *Label6;          // "processing file"
     QProgressBar *PBar1;     // progress of a decoding run
 
+    // The commands, each one action that its buttons and caption show.
+    QAction *copyCommand;     // Command2, Ctrl+C
+    QAction *viewCommand;     // voiroff and voiron: the unconverted text, and back
+    QAction *removeCommand;   // bruleoff, Delete
+    QAction *saveCommand;     // Picture4, Ctrl+S
+    QAction *printCommand;    // Picture3, Ctrl+P
+    QAction *settingsCommand; // picoff and picon: the settings panel, and back
+    QAction *helpCommand;     // Picture2, F1
+    QAction *exitCommand;     // Command1, Ctrl+Q
+
     ColumnColours colours; ///< the columns' colours in force; the other settings are the run's
 
     // Procedures.
@@ -139,7 +150,8 @@ private:
     void createIconRow();
     void createColumns();
     void createSettingsPanel();
-    void createShortcuts();
+    void createActions();
+    void updateCommands(); // the one place that enables and disables the commands
     void orderTabs();
     void followSize(); // how each control moves and grows when the window is made larger
     void connectHandlers();
@@ -170,6 +182,11 @@ private:
     std::map<QString, QString> currentDirectory_;
     bool driveFallback_ = false; // the drive handler is returning to the system volume
     bool columnsShown_ = true;   // neither the panel nor the unconverted view hides them
+    bool resultUsable_ = false;  // a run succeeded and its file is still there to act on
+    bool copyOffered_ = false;   // Copy to clipboard: a run or a layout choice since the last copy
+    bool settingsOffered_ = true; // the settings panel can be shown (from the start, and after a run)
+    bool unconvertedShown_ = false; // the unconverted view is up
+    bool panelShown_ = false;       // the settings panel is up
 };
 
 } // namespace velquor

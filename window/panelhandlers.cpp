@@ -15,7 +15,8 @@ void Form1::picoff_Click()
     SSTab1->show();
     File1->setFocus();
     setColumnsVisible(false);
-    voiroff->setEnabled(false);
+    panelShown_ = true;
+    updateCommands();
     PBar1->setValue(0);
 }
 
@@ -29,7 +30,8 @@ void Form1::picon_Click()
         SSTab1->hide();
         File1->setFocus();
         setColumnsVisible(true);
-        voiroff->setEnabled(true);
+        panelShown_ = false;
+        updateCommands();
         DisRefresh();
     }
     PBar1->setValue(0);
@@ -39,7 +41,8 @@ void Form1::picon_Click()
 
 void Form1::applyLayout(bool answersOnly)
 {
-    Command2->setEnabled(true);
+    copyOffered_ = true;
+    updateCommands();
     designAnswerBox(answersOnly);
     runSettings_.AnswersOnly = answersOnly ? kTrue : kFalse;
     placeColumns();
