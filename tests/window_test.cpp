@@ -4,6 +4,11 @@
 #include "windowfixture.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QProxyStyle>
 #include <QAction>
 #include <functional>
 #include <map>
@@ -93,6 +98,58 @@ TEST_F(StartTest, DisabledCaptionsStayLegibleAndGreyedUnderAnyTheme)
         window.reset();
     }
     QApplication::setPalette(before);
+}
+
+// A style whose standard palette is a dark theme's, as the style's is under a dark desktop
+// theme (GTK's Adwaita dark, say).
+class DarkThemeStyle : public QProxyStyle {
+public:
+    DarkThemeStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+    QPalette standardPalette() const override
+    {
+        QPalette dark(QColor(0xEE, 0xEE, 0xEE), QColor(0x32, 0x32, 0x32));
+        dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+        dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x70, 0x70, 0x70));
+        return dark;
+    }
+};
+
+TEST_F(StartTest, EveryControlKeepsTheDesignedColoursUnderADarkTheme)
+{
+    // Under the default style, and under a style that answers with a dark theme's palette:
+    // buttons, lists, scroll bars and the progress bar stay light, their text legible, at
+    // 4.5:1 when enabled and 3:1 when disabled.
+    writeForm(QStringLiteral("a.txt"), "q=1");
+    QStyle *const before = QApplication::style();
+    const QString beforeName = before->name();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark theme" : "default");
+        if (dark)
+            QApplication::setStyle(new DarkThemeStyle);
+        startInForms();
+        std::vector<QWidget *> controls;
+        for (QWidget *widget : window->findChildren<QWidget *>())
+            if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QScrollBar *>(widget) ||
+                qobject_cast<QProgressBar *>(widget) || qobject_cast<QComboBox *>(widget))
+                controls.push_back(widget);
+        ASSERT_GT(controls.size(), 20u);
+        for (QWidget *control : controls) {
+            SCOPED_TRACE(control->objectName().toStdString() + " " + control->metaObject()->className());
+            const QPalette palette = control->palette();
+            EXPECT_GT(palette.color(QPalette::Button).lightness(), 180);
+            EXPECT_GE(contrast(palette.color(QPalette::Active, QPalette::ButtonText), palette.color(QPalette::Button)), 4.5);
+            EXPECT_GE(contrast(palette.color(QPalette::Disabled, QPalette::ButtonText),
+                               palette.color(QPalette::Disabled, QPalette::Button)), 3.0);
+        }
+        for (QAbstractItemView *list : window->findChildren<QAbstractItemView *>()) {
+            SCOPED_TRACE(list->objectName().toStdString());
+            EXPECT_GE(contrast(list->palette().color(QPalette::Text), list->palette().color(QPalette::Base)), 4.5);
+        }
+        window.reset();
+    }
+    QApplication::setStyle(beforeName);
 }
 
 TEST(Pictures, AreDrawnAtTheScreensDensityFromTheirSvgs)

@@ -26,12 +26,32 @@ const QSize kDesignSize(twipsToPixels(9435), twipsToPixels(6765));
 // The question box's share of the width the two boxes grow by, as their design widths share it.
 constexpr double kQuestionShare = 2295.0 / (2295 + 4455);
 
-// Every role of every group set, from the style's own light palette whatever the desktop's
-// theme, so that no theme mixes its colours with the window's grey; disabled texts a darker
-// grey than the style's, legible on the window at more than 3:1 and still plainly greyed.
-QPalette windowPalette(const QStyle &style)
+// Every role of every group set, from fixed light colours (those of the style's light
+// palette) whatever the desktop's theme: the style's standard palette is the theme's, dark
+// under a dark theme. Disabled texts a darker grey than the style's, legible on the window
+// at more than 3:1 and still plainly greyed.
+QPalette windowPalette()
 {
-    QPalette palette = style.standardPalette();
+    const QColor background(239, 239, 239);
+    const QColor dark = background.darker(150);
+    const QColor mid = background.darker(130);
+    QPalette palette(Qt::black, background, background.lighter(150), dark, mid, Qt::black, Qt::white);
+    palette.setColor(QPalette::Midlight, mid.lighter(110));
+    palette.setColor(QPalette::Button, background);
+    palette.setColor(QPalette::Shadow, dark.darker(135));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(48, 140, 198));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
+    palette.setColor(QPalette::Disabled, QPalette::Base, background);
+    palette.setColor(QPalette::Disabled, QPalette::Dark, QColor(209, 209, 209).darker(110));
+    palette.setColor(QPalette::Disabled, QPalette::Shadow, dark.darker(135).lighter(150));
+    palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    palette.setColor(QPalette::Link, QColor(0, 0, 255));
+    palette.setColor(QPalette::LinkVisited, QColor(255, 0, 255));
+    QColor placeholder(Qt::black);
+    placeholder.setAlpha(128);
+    palette.setColor(QPalette::PlaceholderText, placeholder);
     palette.setColor(QPalette::Window, kWindowGrey);
     const QColor disabledText(0x5F, 0x5F, 0x5F);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
@@ -121,7 +141,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     setWindowTitle(QStringLiteral("Velquor v1.2"));
     setWindowIcon(pictureIcon(QStringLiteral("velquor")));
     setFont(sansFont(8.25));
-    setPalette(windowPalette(*style()));
+    setPalette(windowPalette());
     setAutoFillBackground(true);
     resize(kDesignSize);
     setMinimumSize(kDesignSize); // smaller, the controls would be cut
