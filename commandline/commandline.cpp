@@ -9,20 +9,41 @@ namespace {
 
 const QString kVersion = QStringLiteral(VELQUOR_VERSION);
 
-const char *const kDescription =
-    "Reads form-result files, the bodies of web-form submissions, as questions and answers.\n"
+// The help, as the options are read below; every line within 80 columns.
+const char *const kHelp =
+    "Usage: velquor [FILE | DIRECTORY]\n"
+    "  or:  velquor --export FORMAT [OPTION]... PATH...\n"
+    "Read form-result files, the bodies of web-form submissions, as questions and\n"
+    "answers.\n"
     "\n"
-    "With FILE, the window opens on FILE's directory with FILE decoded (on FILE itself when\n"
-    "it is a directory).\n"
-    "With --export, the files and directories named are decoded without a window and written\n"
-    "to standard output or to OUT:\n"
-    "  text   each file's result as the window copies it, a heading before each when several\n"
-    "  csv    a header of 'file' and every question, then one row per valid file (RFC 4180)\n"
-    "  jsonl  one line per valid file: {\"file\": ..., \"fields\": [[question, answer], ...]}\n"
-    "A file that is not valid is named on the error stream and skipped.\n"
+    "With FILE, the window opens on FILE's directory with FILE decoded; with\n"
+    "DIRECTORY, on that directory. With --export, each PATH (a file, a directory,\n"
+    "or - for standard input) is decoded without a window and written to standard\n"
+    "output or to OUT.\n"
     "\n"
-    "Exit status: 0 when every file was valid, 1 when any was not, 2 on a usage error or when\n"
-    "the export could not be written.";
+    "      --export FORMAT      text: each result as the window copies it, a heading\n"
+    "                             before each when there are several\n"
+    "                           csv: a header of 'file' and every question, then one\n"
+    "                             row per valid file (RFC 4180)\n"
+    "                           jsonl: one line per valid file:\n"
+    "                             {\"file\": ..., \"fields\": [[question, answer], ...]}\n"
+    "  -o, --output OUT         write to OUT, replaced once complete; - for standard\n"
+    "                             output\n"
+    "      --layout LAYOUT      text: both (questions and answers) or answers\n"
+    "      --case CASE          letter case: mixed, upper or lower\n"
+    "  -r, --recursive          export the subdirectories of directories too\n"
+    "  -j, --jobs N             decode on N threads (default: one per core)\n"
+    "      --files-from=FILE    read the paths to export from FILE, one per line\n"
+    "      --files0-from=FILE   read them from FILE, each ended by a NUL, as\n"
+    "                             find -print0 writes them; - for standard input\n"
+    "      --csv-formulas=MODE  escape (the default): a cell a spreadsheet would run\n"
+    "                             as a formula is written after a '; keep: as it is\n"
+    "  -h, --help               show this help and end\n"
+    "  -v, --version            show the version and end\n"
+    "\n"
+    "A file that is not valid is named on standard error and skipped.\n"
+    "Exit status: 0 when every file was valid, 1 when any was not, 2 on a usage\n"
+    "error or when the export could not be written.\n";
 
 // The options the window's toolkit reads itself; those with a value take the next argument.
 const QStringList kToolkitValueOptions = {
@@ -33,20 +54,53 @@ const QStringList kToolkitValueOptions = {
 };
 const QStringList kToolkitFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount")};
 
-CommandLine failure(const QString &message)
+// A command line that cannot be carried out; `usage` when it is the way it is written.
+CommandLine failure(const QString &message, bool usage = true)
 {
     CommandLine line;
     line.action = CommandLine::Action::Error;
     line.text = message;
+    line.usageError = usage;
     return line;
 }
 
 } // namespace
 
+void applyStoredSettings(CommandLine &line, const RunSettings &stored)
+{
+    ExportOptions &options = line.exportOptions;
+    options.answersOnly = line.answersOnly.value_or(stored.AnswersOnly != kFalse);
+    const LetterCase storedCase = options.format == ExportFormat::Text ? stored.letterCase() : LetterCase::Mixed;
+    options.letterCase = line.letterCase.value_or(storedCase);
+}
+
+bool readPathList(CommandLine &line, QString &error)
+{
+    if (line.pathList.isEmpty())
+        return true;
+    QByteArray bytes;
+    int failure = 0;
+    if (!readWholeStream(line.pathList, bytes, failure)) {
+        error = line.pathList + QStringLiteral(": ") + errorText(failure);
+        return false;
+    }
+    QStringList &paths = line.exportOptions.paths;
+    for (const QByteArray &entry : bytes.split(line.pathListSeparator)) {
+        if (entry.isEmpty())
+            continue; // the end of the last entry, or an empty line
+        const QString path = pathFromNative(entry);
+        if (path == kStandardInputPath && line.pathList == kStandardInputPath) {
+            error = QStringLiteral("a list read from standard input cannot name standard input as '-'");
+            return false;
+        }
+        paths.append(path);
+    }
+    return true;
+}
+
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and end."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -67,7 +121,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
                                   QStringLiteral("Decode on N threads (default: one per core)."),
                                   QStringLiteral("N"));
-    parser.addOptions({help, version, exportFormat, output, layout, letterCase, recursive, jobs});
+    const QCommandLineOption filesFrom(QStringLiteral("files-from"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption files0From(QStringLiteral("files0-from"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption csvFormulas(QStringLiteral("csv-formulas"), QString(), QStringLiteral("MODE"));
+    parser.addOptions({help, version, exportFormat, output, layout, letterCase, recursive, jobs, filesFrom,
+                       files0From, csvFormulas});
     for (const QString &name : kToolkitValueOptions) {
         QCommandLineOption option(name, QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -96,7 +154,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     CommandLine line;
     if (parser.isSet(help)) {
         line.action = CommandLine::Action::Help;
-        line.text = parser.helpText();
+        line.text = QString::fromUtf8(kHelp);
         return line;
     }
     if (parser.isSet(version)) {
@@ -125,14 +183,15 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
 
     if (!parser.isSet(exportFormat)) {
-        for (const QCommandLineOption *exportOnly : {&output, &layout, &letterCase, &recursive, &jobs})
+        for (const QCommandLineOption *exportOnly :
+             {&output, &layout, &letterCase, &recursive, &jobs, &filesFrom, &files0From, &csvFormulas})
             if (parser.isSet(*exportOnly))
                 return failure(QStringLiteral("--%1 is an option of --export").arg(exportOnly->names().constLast()));
         if (positional.size() > 1)
             return failure(QStringLiteral("the window opens one file at a time"));
         if (!positional.isEmpty()) {
             if (kindOf(positional.first()) == FileKind::Missing)
-                return failure(positional.first() + QStringLiteral(": No such file or directory"));
+                return failure(positional.first() + QStringLiteral(": No such file or directory"), false);
             line.file = positional.first();
         }
         return line;
@@ -148,8 +207,24 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.format = ExportFormat::JsonLines;
     else
         return failure(QStringLiteral("--export takes text, csv or jsonl, not '%1'").arg(format));
-    if (positional.isEmpty())
+    const bool listed = parser.isSet(filesFrom) || parser.isSet(files0From);
+    if (parser.isSet(filesFrom) && parser.isSet(files0From))
+        return failure(QStringLiteral("--files-from and --files0-from cannot be given together"));
+    if (listed && !positional.isEmpty())
+        return failure(QStringLiteral("paths to export cannot be named beside a list of them: '%1'")
+                           .arg(positional.first()));
+    if (positional.isEmpty() && !listed)
         return failure(QStringLiteral("--export needs a file or a directory"));
+    if (listed) {
+        line.pathList = parser.isSet(files0From) ? parser.value(files0From) : parser.value(filesFrom);
+        line.pathListSeparator = parser.isSet(files0From) ? '\0' : '\n';
+    }
+    if (parser.isSet(csvFormulas)) {
+        const QString value = parser.value(csvFormulas);
+        if (value != QLatin1String("escape") && value != QLatin1String("keep"))
+            return failure(QStringLiteral("--csv-formulas takes escape or keep, not '%1'").arg(value));
+        options.escapeFormulas = value == QLatin1String("escape");
+    }
     // A path that does not exist is the export's own usage error, told before anything is written.
     if (parser.isSet(jobs)) {
         bool ok = false;
@@ -158,6 +233,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return failure(QStringLiteral("--jobs takes a number of threads, not '%1'").arg(parser.value(jobs)));
     }
     options.output = parser.value(output);
+    if (options.output == QLatin1String("-"))
+        options.output.clear(); // standard output
     options.recursive = parser.isSet(recursive);
     options.paths = positional;
     line.action = CommandLine::Action::Export;

@@ -81,7 +81,7 @@ public:
                 directories_.pop_front();
             } else if (nextPath_ < paths_.size()) {
                 const QString path = paths_[nextPath_++];
-                if (kindOf(path) != FileKind::Directory) {
+                if (path == kStandardInputPath || kindOf(path) != FileKind::Directory) {
                     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
                     chunk = {slash < 0 ? QStringLiteral(".") : path.left(std::max<qsizetype>(slash, 1)),
                              {path.mid(slash + 1)}, path, {}};
@@ -180,7 +180,9 @@ private:
         Result result;
         QByteArray bytes;
         FileIdentity identity;
-        if (readRegularFile(path, kMaxFileBytes, bytes, identity) != ReadStatus::Ok)
+        const ReadStatus read = path == kStandardInputPath ? readStandardInput(kMaxFileBytes, bytes, identity)
+                                                           : readRegularFile(path, kMaxFileBytes, bytes, identity);
+        if (read != ReadStatus::Ok)
             return result;
         if (identity.isSameFile(guard_.output))
             guard_.read = true;
@@ -201,7 +203,7 @@ private:
         if (options_.format == ExportFormat::JsonLines) {
             result.bytes = jsonLine(file, fields);
         } else {
-            result.bytes = csvField(file);
+            result.bytes = csvCell(file, options_.escapeFormulas);
             // Files of one form ask the same questions: their keys are made once.
             const bool sameQuestions =
                 fields.size() == lastQuestions_.size() &&
@@ -216,7 +218,7 @@ private:
             result.keys = lastKeys_;
             result.cells.reserve(fields.size());
             for (const Pair &field : fields) {
-                result.cells.push_back(csvField(field.answer));
+                result.cells.push_back(csvCell(field.answer, options_.escapeFormulas));
                 if (result.cells.size() > 1)
                     result.joined += ',';
                 result.joined += result.cells.back();
@@ -454,7 +456,7 @@ private:
 class Writer {
 public:
     Writer(const ExportOptions &options, Output &output, const ExportReport &report, CsvSpool *spool)
-        : options_(options), output_(output), report_(report), spool_(spool)
+        : options_(options), output_(output), report_(report), spool_(spool), columns_(options.escapeFormulas)
     {
     }
 
@@ -668,6 +670,8 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     guard.output = options.output.isEmpty() ? FileIdentity() : identityOf(options.output);
     const QString alsoRead = options.output + QStringLiteral(": is also a file to export");
     for (const QString &path : options.paths) {
+        if (path == kStandardInputPath)
+            continue;
         if (kindOf(path) == FileKind::Missing) {
             report.problem(path + QStringLiteral(": No such file or directory"));
             return kExitUsage;
@@ -694,7 +698,8 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     Writer writer(options, output, report, spool.get());
     JobSource jobs(options.paths, options.recursive);
     // One file named alone is decoded here: threads would only wait for it.
-    const bool oneFile = options.paths.size() == 1 && kindOf(options.paths.first()) != FileKind::Directory;
+    const bool oneFile = options.paths.size() == 1 && (options.paths.first() == kStandardInputPath ||
+                                                       kindOf(options.paths.first()) != FileKind::Directory);
     const int cores = std::max(1, QThread::idealThreadCount());
     const int threads = oneFile ? 1 : std::min(options.threads > 0 ? options.threads : cores, kThreadsPerCore * cores);
     // Several texts are told apart by a heading each; one file's text stands as it is.

@@ -12,13 +12,17 @@
 
 namespace velquor {
 
+/// The path that stands for standard input, in the paths and in lists of them.
+inline const QString kStandardInputPath = QStringLiteral("-");
+
 struct ExportOptions {
     ExportFormat format = ExportFormat::Text;
     QString output;                         ///< the file to replace, or empty for standard output
     bool answersOnly = false;               ///< text: the layout of answers only
     LetterCase letterCase = LetterCase::Mixed;
     bool recursive = false;                 ///< directories' subdirectories too
-    QStringList paths;                      ///< files and directories, in the order given
+    QStringList paths;                      ///< files and directories, in the order given; - for standard input
+    bool escapeFormulas = true;             ///< CSV: a cell a spreadsheet would run is written after a '
     int threads = 0;                        ///< decoding threads; 0: one per core
     // How far decoding may run ahead of writing (tests make them small to reach the waits).
     int filesAhead = 4096;                  ///< files on their way at once

@@ -37,6 +37,42 @@ QByteArray csvField(const QByteArray &text)
     return field;
 }
 
+bool runsAsFormula(const QByteArray &text)
+{
+    if (text.isEmpty() || !QByteArrayView("=+-@\t\r").contains(text.front()))
+        return false;
+    // A number, as a spreadsheet reads one: a sign, digits with at most one point, and an
+    // exponent.
+    qsizetype i = text.front() == '+' || text.front() == '-' ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        qsizetype e = i + 1;
+        if (e < text.size() && (text[e] == '+' || text[e] == '-'))
+            ++e;
+        const qsizetype exponent = e;
+        while (e < text.size() && text[e] >= '0' && text[e] <= '9')
+            ++e;
+        if (e > exponent)
+            i = e;
+    }
+    return !(digits && i == text.size());
+}
+
+QByteArray csvCell(const QByteArray &text, bool escapeFormulas)
+{
+    return csvField(escapeFormulas && runsAsFormula(text) ? '\'' + text : text);
+}
+
 qsizetype nextToEscapeSimple(const char *data, qsizetype from, qsizetype size)
 {
     for (qsizetype i = from; i < size; ++i) {
@@ -155,7 +191,7 @@ const std::vector<int> &CsvColumns::place(const std::vector<QByteArray> &keys)
         auto found = numbers_.constFind(key);
         if (found == numbers_.cend()) {
             found = numbers_.insert(key, int(labels_.size()));
-            labels_.push_back(csvField(key.left(key.lastIndexOf('\0'))));
+            labels_.push_back(csvCell(key.left(key.lastIndexOf('\0')), escapeFormulas_));
         }
         numbers.push_back(found.value());
     }

@@ -19,6 +19,13 @@ enum class ExportFormat { Text, Csv, JsonLines };
 /// a carriage return or a line feed; as it is otherwise.
 QByteArray csvField(const QByteArray &text);
 
+/// Whether a spreadsheet opening `text` as a cell would run it as a formula: it begins with
+/// `=`, `+`, `-`, `@`, a tab or a carriage return, and is not a number (`-5` is one).
+bool runsAsFormula(const QByteArray &text);
+/// `text` as one CSV field, after a `'` when `escapeFormulas` and it would run as a formula:
+/// form answers are anyone's words, and a spreadsheet must show them, not run them.
+QByteArray csvCell(const QByteArray &text, bool escapeFormulas);
+
 /// `text` as a JSON string, quotes included. The text is UTF-8 and stays so; quotes,
 /// backslashes and control characters are escaped.
 QByteArray jsonString(const QByteArray &text);
@@ -41,6 +48,7 @@ std::vector<QByteArray> columnKeys(const Pairs &fields);
 /// kept as cells placed by column number: the header is known only once every file is read.
 class CsvColumns {
 public:
+    explicit CsvColumns(bool escapeFormulas = true) : escapeFormulas_(escapeFormulas) {}
     /// The column numbers of `keys` (from columnKeys), adding the new ones at the end. Valid
     /// until the next call.
     const std::vector<int> &place(const std::vector<QByteArray> &keys);
@@ -49,6 +57,7 @@ public:
     int count() const { return int(labels_.size()); }
 
 private:
+    bool escapeFormulas_;
     QHash<QByteArray, int> numbers_;
     std::vector<QByteArray> labels_; ///< the question of each column, as a CSV field
     std::vector<QByteArray> lastKeys_;

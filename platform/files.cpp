@@ -248,6 +248,69 @@ ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArra
     return ReadStatus::Ok;
 }
 
+namespace {
+
+// Reads `fd` to its end, blocking; at most `limit` bytes (-1: no limit). 0, or the error.
+int readAll(int fd, std::int64_t limit, QByteArray &bytes)
+{
+    QByteArray data;
+    char piece[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        data.append(piece, qsizetype(n));
+        if (limit >= 0 && data.size() > limit)
+            break;
+    }
+    bytes = std::move(data);
+    return 0;
+}
+
+} // namespace
+
+ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity)
+{
+    struct stat st {};
+    if (::fstat(0, &st) != 0)
+        return ReadStatus::CannotOpen;
+    if (S_ISDIR(st.st_mode))
+        return ReadStatus::NotRegular;
+    QByteArray data;
+    if (readAll(0, maxBytes, data) != 0)
+        return ReadStatus::CannotOpen;
+    if (data.size() > maxBytes)
+        return ReadStatus::TooLarge;
+    bytes = std::move(data);
+    identity = S_ISREG(st.st_mode) ? identityOfStat(st) : FileIdentity();
+    return ReadStatus::Ok;
+}
+
+bool readWholeStream(const QString &path, QByteArray &bytes, int &error)
+{
+    if (path == QLatin1String("-")) {
+        error = readAll(0, -1, bytes);
+        return error == 0;
+    }
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    const Descriptor closing(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+        return false;
+    }
+    error = readAll(fd, -1, bytes);
+    return error == 0;
+}
+
 RemoveOutcome removeIfUnchanged(const QString &path, const FileIdentity &identity)
 {
     const QByteArray native = nativePath(path);
@@ -412,6 +475,32 @@ ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArra
     bytes = std::move(data);
     identity = identityOf(path);
     return ReadStatus::Ok;
+}
+
+ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity)
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return ReadStatus::CannotOpen;
+    QByteArray data = in.read(maxBytes + 1);
+    if (data.size() > maxBytes)
+        return ReadStatus::TooLarge;
+    bytes = std::move(data);
+    identity = {};
+    return ReadStatus::Ok;
+}
+
+bool readWholeStream(const QString &path, QByteArray &bytes, int &error)
+{
+    QFile in(path);
+    const bool opened = path == QLatin1String("-") ? in.open(stdin, QIODevice::ReadOnly) : in.open(QIODevice::ReadOnly);
+    if (!opened) {
+        error = ENOENT;
+        return false;
+    }
+    bytes = in.readAll();
+    error = 0;
+    return true;
 }
 
 RemoveOutcome removeIfUnchanged(const QString &path, const FileIdentity &identity)

@@ -71,6 +71,15 @@ enum class ReadStatus { Ok, CannotOpen, NotRegular, TooLarge };
 ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
                            FileIdentity &identity);
 
+/// Reads standard input to its end, as readRegularFile reads a file: refused beyond
+/// `maxBytes`; `identity` is that of the file behind it when it is a regular file.
+ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity);
+
+/// Reads the whole of `path`, - for standard input, whatever it is (a pipe too) and however
+/// long it makes the caller wait: for a list of paths that the user names, not for a form.
+/// False with `error` set when it cannot be read.
+bool readWholeStream(const QString &path, QByteArray &bytes, int &error);
+
 /// What removing a decoded file did.
 enum class RemoveOutcome { Removed, Changed, Failed };
 /// Removes `path` only while it is still the file `identity` was taken of, unchanged; a

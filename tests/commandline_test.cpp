@@ -81,6 +81,7 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         QByteArray err; ///< exactly
         QString shell = {}; ///< a shell line to run the program through (see runProgram)
     };
+    const QByteArray hint = "Try 'velquor --help' for more information.\n";
     const QByteArray fullOutput = "velquor: standard output: No space left on device\n";
     const QString toFull = QStringLiteral("exec \"$0\" \"$@\" > /dev/full");
     const QString closedOutput = QStringLiteral("exec \"$0\" \"$@\" >&-");
@@ -94,16 +95,16 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
     const std::vector<Case> cases = {
         {{"--version"}, 0, "velquor 1.2\n", ""},
         {{"--help"}, 0, "Usage: *", ""},
-        {{"--bogus"}, 2, "", "velquor: Unknown option 'bogus'.\n"},
+        {{"--bogus"}, 2, "", "velquor: Unknown option 'bogus'.\n" + hint},
         {{"missing.txt"}, 2, "", "velquor: missing.txt: No such file or directory\n"},
-        {{"exports/a-simple.txt", "exports/c-twice.txt"}, 2, "", "velquor: the window opens one file at a time\n"},
-        {{"--layout", "answers", "exports/a-simple.txt"}, 2, "", "velquor: --layout is an option of --export\n"},
-        {{"--export", "xml", "exports"}, 2, "", "velquor: --export takes text, csv or jsonl, not 'xml'\n"},
-        {{"--export", "text"}, 2, "", "velquor: --export needs a file or a directory\n"},
+        {{"exports/a-simple.txt", "exports/c-twice.txt"}, 2, "", "velquor: the window opens one file at a time\n" + hint},
+        {{"--layout", "answers", "exports/a-simple.txt"}, 2, "", "velquor: --layout is an option of --export\n" + hint},
+        {{"--export", "xml", "exports"}, 2, "", "velquor: --export takes text, csv or jsonl, not 'xml'\n" + hint},
+        {{"--export", "text"}, 2, "", "velquor: --export needs a file or a directory\n" + hint},
         {{"--export", "text", "exports", "missing"}, 2, "", "velquor: missing: No such file or directory\n"},
-        {{"--export", "text", "-j", "0", "exports"}, 2, "", "velquor: --jobs takes a number of threads, not '0'\n"},
+        {{"--export", "text", "-j", "0", "exports"}, 2, "", "velquor: --jobs takes a number of threads, not '0'\n" + hint},
         {{"--export", "text", "--case", "title", "exports"}, 2, "",
-         "velquor: --case takes mixed, upper or lower, not 'title'\n"},
+         "velquor: --case takes mixed, upper or lower, not 'title'\n" + hint},
         {{"--export", "text", "-o", "/dev/null", "exports/a-simple.txt"}, 2, "",
          "velquor: /dev/null: Not a regular file\n"},
         {{"--export", "text", "-o", "exports/./a-simple.txt", "exports/a-simple.txt"}, 2, "",
@@ -130,6 +131,31 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "jsonl", "-j", "100000", "exports/sub"}, 0, "{\"file\": *", ""},
         {{"--export", "jsonl", "-j", "2147483647", "exports/sub"}, 0, "{\"file\": *", ""},
         {{"--export", "jsonl", "-j", "8", "exports/sub"}, 0, "{\"file\": *", "", noThreads},
+        // Standard input as a form, standard output named as the output, lists of paths.
+        {{"--export", "jsonl", "-", "-o", "-"}, 0,
+         "{\"file\": \"-\", \"fields\": [[\"name\", \"Nested\"], [\"city\", \"Oslo\"]]}\n", "",
+         QStringLiteral("exec \"$0\" \"$@\" < exports/sub/f-nested.txt")},
+        {{"--export", "csv", "--files0-from=-"}, 0,
+         "file,name,city,e-mail\r\nexports/sub/f-nested.txt,Nested,Oslo,\r\n"
+         "exports/a-simple.txt,Ann Smith,Paris,ann@example.org\r\n", "",
+         QStringLiteral("printf 'exports/sub/f-nested.txt\\0exports/a-simple.txt\\0' | exec \"$0\" \"$@\"")},
+        {{"--export", "jsonl", "--files-from=-"}, 1, "", invalid,
+         QStringLiteral("printf 'exports/e-invalid.txt\\n' | exec \"$0\" \"$@\"")},
+        {{"--export", "jsonl", "--files-from=-"}, 2, "",
+         "velquor: a list read from standard input cannot name standard input as '-'\n",
+         QStringLiteral("printf -- '-\\n' | exec \"$0\" \"$@\"")},
+        {{"--export", "jsonl", "--files-from=missing.list"}, 2, "", "velquor: missing.list: No such file or directory\n"},
+        {{"--export", "jsonl", "--files-from=x", "exports"}, 2, "",
+         "velquor: paths to export cannot be named beside a list of them: 'exports'\n" + hint},
+        // A cell that a spreadsheet would run as a formula is written after a quote, unless asked
+        // not to be; a number is one, negative or not.
+        {{"--export", "csv", "-"}, 0,
+         "file,eq,plus,minus,number,at,tab,signed\r\n'-,'=1+2,'+x,'-x,-5,'@SUM(A1),'\tt,+1.5e3\r\n", "",
+         QStringLiteral("printf 'eq=%%3D1%%2B2&plus=%%2Bx&minus=-x&number=-5&at=@SUM(A1)&tab=%%09t&signed=%%2B1.5e3' | "
+                        "exec \"$0\" \"$@\"")},
+        {{"--export", "csv", "--csv-formulas=keep", "-"}, 0, "file,eq\r\n-,=1+2\r\n", "",
+         QStringLiteral("printf 'eq=%%3D1%%2B2' | exec \"$0\" \"$@\"")},
+        {{"--export", "csv", "--csv-formulas=run", "-"}, 2, "", "velquor: --csv-formulas takes escape or keep, not 'run'\n" + hint},
         // The window needs a display; without one it says what to do.
         {{"exports/a-simple.txt"}, 2, "",
          "velquor: cannot open the display: set DISPLAY (or WAYLAND_DISPLAY) to the display to use; --export needs none\n"},

@@ -81,15 +81,13 @@ bool stderrIsTerminal()
 // The export without a window; the layout and case not given are the stored settings'.
 int runExport(CommandLine &command)
 {
+    velquor::applyStoredSettings(command, velquor::SettingsStore().read());
+    QString listError;
+    if (!velquor::readPathList(command, listError)) {
+        printError(listError);
+        return velquor::kExitUsage;
+    }
     velquor::ExportOptions &options = command.exportOptions;
-    const velquor::StoredSettings stored = velquor::SettingsStore().read();
-    options.answersOnly = command.answersOnly.value_or(stored.AnswersOnly != velquor::kFalse);
-    // CSV and JSON Lines carry the text as decoded unless a case is asked for.
-    const velquor::LetterCase storedCase =
-        options.format == velquor::ExportFormat::Text
-            ? velquor::letterCaseOf(stored.UpperCaseOnly, stored.LowerCaseOnly)
-            : velquor::LetterCase::Mixed;
-    options.letterCase = command.letterCase.value_or(storedCase);
 
     // A progress line on a terminal only; elsewhere the problems alone.
     velquor::ProgressLine line;
@@ -168,6 +166,8 @@ int main(int argc, char *argv[])
         return closeStandardOutput(velquor::kExitOk);
     case CommandLine::Action::Error:
         printError(line.text);
+        if (line.usageError)
+            printLine(stderr, QStringLiteral("Try 'velquor --help' for more information.\n"));
         return velquor::kExitUsage;
     case CommandLine::Action::Export:
         return closeStandardOutput(runExport(line));
