@@ -9,7 +9,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/velquor share/velquor/Vqv12.hlp share/applications/velquor.desktop \
          share/icons/hicolor/scalable/apps/velquor.svg share/man/man1/velquor.1.gz \
          share/metainfo/org.velquor.velquor.metainfo.xml \
-         share/doc/velquor/copyright share/doc/velquor/changelog.gz; do
+         share/doc/velquor/copyright share/doc/velquor/changelog.gz \
+         share/bash-completion/completions/velquor; do
     [ -f "$prefix/$f" ] || { echo "install: $f is missing" >&2; exit 1; }
 done
 [ -x "$prefix/bin/velquor" ] || { echo "install: velquor is not executable" >&2; exit 1; }
@@ -21,7 +22,16 @@ appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.velquor.ve
 warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/velquor.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || { echo "install: the manual page: $warnings" >&2; exit 1; }
 page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/velquor.1.gz" 2>/dev/null)
-for option in --help --version --export --output --layout --case --recursive --jobs; do
+for option in --help --version --export --output --layout --case --recursive --jobs \
+              --files-from --files0-from --csv-formulas; do
     echo "$page" | grep -q -- "$option" || { echo "install: the manual page lacks $option" >&2; exit 1; }
 done
+# The completion offers the options and the formats.
+complete() {
+    bash -c '. "$1"; COMP_WORDS=(velquor $2); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ));
+             [ "${COMP_WORDS[COMP_CWORD]}" = . ] && COMP_WORDS[COMP_CWORD]=""; _velquor;
+             echo "${COMPREPLY[*]}"' sh "$prefix/share/bash-completion/completions/velquor" "$1"
+}
+[ "$(complete '--export .')" = "text csv jsonl" ] || { echo "install: the completion of --export" >&2; exit 1; }
+complete '--fi' | grep -q -- '--files0-from=' || { echo "install: the completion of options" >&2; exit 1; }
 echo "install: all files in place and valid"
