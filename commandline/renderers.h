@@ -1,0 +1,205 @@
+#pragma once
+
+// One decoding thread's work: each file read, converted by the core, and rendered by the
+// renderer of the export's format.
+
+#include "conversion.h"
+#include "export.h"
+#include "files.h"
+#include "formats.h"
+#include "jobsource.h"
+#include "textcodec.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace velquor::exporting {
+
+// What one file gave: its output bytes, or for CSV its column keys and cells.
+struct Result {
+    bool valid = false;
+    QByteArray bytes;                  ///< text or JSON Lines output; for CSV the file field
+    std::vector<QByteArray> keys;      ///< CSV: each field's column key
+    std::vector<QByteArray> cells;     ///< CSV: each answer as a field
+    QByteArray joined;                 ///< CSV: the cells joined by commas
+};
+
+// What a chunk gave: the output of its files one after the other, or for CSV each file's
+// result; and the files that were not valid, in order.
+struct ChunkResult {
+    QByteArray bytes;
+    std::vector<Result> rows;
+    QStringList problems;
+    qint64 files = 0;
+    qint64 size() const
+    {
+        qint64 n = bytes.size();
+        for (const Result &row : rows) {
+            n += row.bytes.size() + row.joined.size();
+            for (const QByteArray &cell : row.cells)
+                n += cell.size();
+        }
+        return n;
+    }
+};
+
+// The output's own file, which no file of the export may be, however it is named; any
+// thread that reads it says so here.
+struct OutputGuard {
+    FileIdentity output;             ///< invalid when the export writes to standard output
+    std::atomic<bool> read{false};   ///< a file read was the output
+};
+
+/// Renders a converted file in one format.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    /// Which parts of a result the format needs.
+    virtual ConversionParts parts() const = 0;
+    /// `converted`, a valid file read from `path`, as the format writes it.
+    virtual Result render(const QString &path, const ConversionResult &converted) = 0;
+};
+
+/// Text: each result as Copy gives it, after a blank line that the writer drops for the
+/// first; with several files, after a heading that names the file by its own bytes, as a
+/// listing in a terminal does.
+class TextRenderer : public Renderer {
+public:
+    explicit TextRenderer(bool headings) : headings_(headings) {}
+    ConversionParts parts() const override { return {false, false, true}; }
+    Result render(const QString &path, const ConversionResult &converted) override
+    {
+        Result result;
+        result.valid = true;
+        result.bytes = headings_ ? "\r\n==> " + nativePath(path) + " <==\r\n" + converted.Resu
+                                 : "\r\n" + converted.Resu;
+        return result;
+    }
+
+private:
+    const bool headings_;
+};
+
+/// JSON Lines: a line per file, its name shown as UTF-8.
+class JsonLinesRenderer : public Renderer {
+public:
+    ConversionParts parts() const override { return {false, true, false}; }
+    Result render(const QString &path, const ConversionResult &converted) override
+    {
+        Result result;
+        result.valid = true;
+        result.bytes = jsonLine(utf8Of(shownPath(path)), converted.shown);
+        return result;
+    }
+};
+
+/// CSV: the file field, each question's column key, and the answers as cells.
+class CsvRenderer : public Renderer {
+public:
+    explicit CsvRenderer(bool escapeFormulas) : escapeFormulas_(escapeFormulas) {}
+    ConversionParts parts() const override { return {false, true, false}; }
+    Result render(const QString &path, const ConversionResult &converted) override
+    {
+        const Pairs &fields = converted.shown;
+        Result result;
+        result.valid = true;
+        result.bytes = csvCell(utf8Of(shownPath(path)), escapeFormulas_);
+        // Files of one form ask the same questions: their keys are made once.
+        const bool sameQuestions =
+            fields.size() == lastQuestions_.size() &&
+            std::equal(fields.begin(), fields.end(), lastQuestions_.begin(),
+                       [](const Pair &field, const QByteArray &question) { return field.question == question; });
+        if (!sameQuestions) {
+            lastKeys_ = columnKeys(fields);
+            lastQuestions_.clear();
+            for (const Pair &field : fields)
+                lastQuestions_.push_back(field.question);
+        }
+        result.keys = lastKeys_;
+        result.cells.reserve(fields.size());
+        for (const Pair &field : fields) {
+            result.cells.push_back(csvCell(field.answer, escapeFormulas_));
+            if (result.cells.size() > 1)
+                result.joined += ',';
+            result.joined += result.cells.back();
+        }
+        return result;
+    }
+
+private:
+    const bool escapeFormulas_;
+    std::vector<QByteArray> lastQuestions_; ///< the questions of the file before
+    std::vector<QByteArray> lastKeys_;      ///< and their column keys
+};
+
+/// One thread's decoding: each file of a chunk read, converted and rendered.
+class Decoder {
+public:
+    Decoder(const ExportOptions &options, bool headings, OutputGuard &guard)
+        : csv_(options.format == ExportFormat::Csv), guard_(guard)
+    {
+        switch (options.format) {
+        case ExportFormat::Text:
+            renderer_ = std::make_unique<TextRenderer>(headings);
+            break;
+        case ExportFormat::Csv:
+            renderer_ = std::make_unique<CsvRenderer>(options.escapeFormulas);
+            break;
+        case ExportFormat::JsonLines:
+            renderer_ = std::make_unique<JsonLinesRenderer>();
+            break;
+        }
+        parts_ = renderer_->parts();
+        settings_.AnswersOnly = options.answersOnly ? kTrue : kFalse;
+        settings_.UpperCaseOnly = options.letterCase == LetterCase::Upper ? kTrue : kFalse;
+        settings_.LowerCaseOnly = options.letterCase == LetterCase::Lower ? kTrue : kFalse;
+    }
+
+    /// Decodes every file of `chunk`.
+    ChunkResult run(const Chunk &chunk)
+    {
+        // The thread's own copy: the text shared with other threads is not touched per file.
+        const QString directory(chunk.directory.constData(), chunk.directory.size());
+        ChunkResult out;
+        out.problems = chunk.problems;
+        out.files = chunk.names.size();
+        for (const QString &name : chunk.names) {
+            const QString path = chunk.named.isEmpty() ? joinPath(directory, name) : chunk.named;
+            Result result = run(path);
+            if (!result.valid)
+                out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
+            else if (csv_)
+                out.rows.push_back(std::move(result));
+            else
+                out.bytes += result.bytes;
+        }
+        return out;
+    }
+
+private:
+    Result run(const QString &path)
+    {
+        QByteArray bytes;
+        FileIdentity identity;
+        const ReadStatus read = path == kStandardInputPath ? readStandardInput(kMaxFileBytes, bytes, identity)
+                                                           : readRegularFile(path, kMaxFileBytes, bytes, identity);
+        if (read != ReadStatus::Ok)
+            return {};
+        if (identity.isSameFile(guard_.output))
+            guard_.read = true;
+        const ConversionResult converted = convert(bytes, settings_, parts_);
+        bytes = QByteArray();
+        return converted.valid() ? renderer_->render(path, converted) : Result();
+    }
+
+    const bool csv_;
+    OutputGuard &guard_;
+    std::unique_ptr<Renderer> renderer_;
+    RunSettings settings_;
+    ConversionParts parts_;
+};
+
+} // namespace velquor::exporting
