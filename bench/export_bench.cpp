@@ -8,6 +8,7 @@
 #include "files.h"
 #include "listing.h"
 #include "inputs.h"
+#include "plainreader.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -154,12 +155,23 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
     double coreAll = 0;
     double read = 0;
     double readAll = 0;
+    double plain = 0;    // the plain reader's rate on one thread
+    double plainAll = 0; // and on every core
     const QStringList names = sortedNames(files.dir.path(), Entries::RegularFiles);
     for (auto _ : state) {
         core += coreRunRate();
         coreAll += coreRunRateOn(cores);
         read += readRateOn(files, names, 1);
         readAll += readRateOn(files, names, cores);
+        const std::string folderPath = files.dir.path().toStdString();
+        const double plainOne = plainReaderExport(folderPath, 1, output.toStdString());
+        const double plainCores = plainReaderExport(folderPath, cores, output.toStdString());
+        if (plainOne < 0 || plainCores < 0) {
+            state.SkipWithError("the plain reader failed");
+            return;
+        }
+        plain += double(files.bytes) / plainOne;
+        plainAll += double(files.bytes) / plainCores;
         for (std::size_t i = 0; i < counts.size(); ++i) {
             const double seconds = exportOnce(files.dir.path(), format, counts[i], output);
             if (seconds < 0) {
@@ -178,6 +190,11 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
     state.counters["single_MBps"] = rates.front() / n / 1e6;
     state.counters["all_MBps"] = rates.back() / n / 1e6;
     state.counters["single_per_core"] = rates.front() / core;
+    // Against the plain reader of the same folder in the same run: one thread, every core.
+    state.counters["plain_single_MBps"] = plain / n / 1e6;
+    state.counters["plain_all_MBps"] = plainAll / n / 1e6;
+    state.counters["vs_plain_single"] = rates.front() / plain;
+    state.counters["vs_plain_all"] = rates.back() / plainAll;
     const double coreScale = coreAll / (cores * core);
     const double readScale = readAll / (cores * read);
     state.counters["core_x_cores"] = coreScale;
@@ -190,7 +207,7 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
         state.counters[counts[i] == cores ? "x_cores_single" : "x_" + std::to_string(counts[i]) + "_single"] =
             rates[i] / (counts[i] * rates.front());
     state.SetBytesProcessed(state.iterations() * files.bytes);
-    state.SetLabel("targets: x_cores_single >= 0.8, single_per_core >= 0.5");
+    state.SetLabel("targets: vs_plain_all >= 1.0, vs_plain_single >= 0.9");
 }
 
 void BM_ExportFolder_Text(benchmark::State &state) { exportFolder(state, ExportFormat::Text, false); }

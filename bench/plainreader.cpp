@@ -1,0 +1,150 @@
+#include "plainreader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+namespace velquor::bench {
+namespace {
+
+constexpr std::size_t kChunk = 32;
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void appendJson(std::string &out, const std::string &text)
+{
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// One form as a JSON line, or nothing when it holds no field.
+void appendForm(std::string &out, const std::string &name, const std::string &form)
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string current;
+    std::string question;
+    bool inValue = false;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const char c = form[i];
+        if (c == '=' && !inValue) {
+            question.swap(current);
+            current.clear();
+            inValue = true;
+        } else if (c == '&' && inValue) {
+            fields.emplace_back(std::move(question), std::move(current));
+            question.clear();
+            current.clear();
+            inValue = false;
+        } else if (c == '%' && i + 2 < form.size() && hexValue(form[i + 1]) >= 0 && hexValue(form[i + 2]) >= 0) {
+            current += char(hexValue(form[i + 1]) * 16 + hexValue(form[i + 2]));
+            i += 2;
+        } else {
+            current += c == '+' ? ' ' : c;
+        }
+    }
+    if (inValue)
+        fields.emplace_back(std::move(question), std::move(current));
+    if (fields.empty())
+        return;
+    out += "{\"file\": ";
+    appendJson(out, name);
+    out += ", \"fields\": [";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        out += i ? ", [" : "[";
+        appendJson(out, fields[i].first);
+        out += ", ";
+        appendJson(out, fields[i].second);
+        out += ']';
+    }
+    out += "]}\n";
+}
+
+} // namespace
+
+double plainReaderExport(const std::string &folder, int threads, const std::string &output)
+{
+    const auto start = std::chrono::steady_clock::now();
+    DIR *const dir = ::opendir(folder.c_str());
+    if (!dir)
+        return -1;
+    std::vector<std::string> names;
+    while (const dirent *entry = ::readdir(dir))
+        if (entry->d_type == DT_REG && entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    std::sort(names.begin(), names.end(),
+              [](const std::string &a, const std::string &b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+    const int dirFd = ::dirfd(dir);
+
+    const std::size_t chunks = (names.size() + kChunk - 1) / kChunk;
+    std::vector<std::string> results(chunks);
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[chunks]);
+    for (std::size_t i = 0; i < chunks; ++i)
+        done[i] = false;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            std::string form;
+            for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks;) {
+                std::string &out = results[chunk];
+                for (std::size_t k = chunk * kChunk; k < std::min(names.size(), (chunk + 1) * kChunk); ++k) {
+                    const int fd = ::openat(dirFd, names[k].c_str(), O_RDONLY | O_CLOEXEC);
+                    if (fd < 0)
+                        continue;
+                    form.clear();
+                    char buffer[4096];
+                    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                        form.append(buffer, std::size_t(n));
+                    ::close(fd);
+                    appendForm(out, folder + '/' + names[k], form);
+                }
+                done[chunk].store(true, std::memory_order_release);
+            }
+        });
+    std::FILE *const file = std::fopen(output.c_str(), "wb");
+    bool ok = file != nullptr;
+    for (std::size_t i = 0; i < chunks; ++i) {
+        while (!done[i].load(std::memory_order_acquire))
+            std::this_thread::yield();
+        ok = ok && std::fwrite(results[i].data(), 1, results[i].size(), file) == results[i].size();
+        std::string().swap(results[i]);
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    ok = file && std::fclose(file) == 0 && ok;
+    ::closedir(dir);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    return ok ? seconds.count() : -1;
+}
+
+} // namespace velquor::bench
