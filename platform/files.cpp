@@ -178,6 +178,27 @@ private:
     int fd_;
 };
 
+// The process's file creation mask. Linux tells it without changing it; elsewhere it is read
+// by setting it and back, which another thread creating a file meanwhile would feel.
+mode_t creationMask()
+{
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+    }
+#endif
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 } // namespace
 
 FileKind kindOf(const QString &path)
@@ -381,13 +402,7 @@ bool SaveFile::open()
     temporary_ = pathFromNative(temporary);
     ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
     // The replacement keeps the permissions of what it replaces; a new file gets the usual ones.
-    mode_t mode = st.st_mode & 07777;
-    if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd_, mode);
+    ::fchmod(fd_, exists ? st.st_mode & 07777 : 0666 & ~creationMask());
     return true;
 }
 

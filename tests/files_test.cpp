@@ -103,6 +103,14 @@ TEST_F(FilesTest, ReplacesWholeThroughLinksKeepingPermissionsAndNoTemporary)
     ASSERT_EQ(::stat(nativePath(real).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
+    // A new file gets the permissions the creation mask leaves, as any program's.
+    const mode_t mask = ::umask(027);
+    write(at(QStringLiteral("new.txt")), "new");
+    ::umask(mask);
+    ASSERT_EQ(::stat(nativePath(at(QStringLiteral("new.txt"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    QFile::remove(at(QStringLiteral("new.txt")));
+
     // Refused targets, and a save that is never committed, leave things as they were.
     EXPECT_FALSE(replaceFile(dir.path(), "x"));
     EXPECT_FALSE(replaceFile(QStringLiteral("/dev/null"), "x"));
