@@ -432,7 +432,7 @@ TEST(HelpWindow, EscapeAndCtrlWCloseIt)
         ASSERT_TRUE(help && QTest::qWaitForWindowExposed(help));
         help->activateWindow();
         QTest::keySequence(help, keys);
-        QTRY_VERIFY(!help || !help->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !help || !help->isVisible(); }));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "windowfixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -92,6 +93,45 @@ TEST_F(PairViewTest, ClickedRowsAreCopiedInTheLayoutAndCaseInForce)
     EXPECT_EQ(questionColumn(), QStringLiteral("NAME\nE-MAIL\nCITY\n")); // the shown texts follow the case
 }
 
+TEST_F(PairViewTest, AClickInsideATallRowLeavesTheViewWhereItIs)
+{
+    QByteArray tall = "q=";
+    for (int i = 0; i < 400; ++i)
+        tall += "line+" + QByteArray::number(i) + "%0A";
+    decode(tall + "&r=short");
+    QScrollBar *bar = view().verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 200; }));
+    bar->setValue(bar->maximum() / 3);
+    const int before = bar->value();
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view().viewport()->width() / 2, 20));
+    EXPECT_TRUE(view().selectionModel()->isRowSelected(0, {}));
+    // A view scrolls to a clicked row once a double click can no longer come: the wait is
+    // past that moment, to see that nothing moves.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    EXPECT_EQ(bar->value(), before);
+}
+
+TEST_F(PairViewTest, EnterEndsAnEditShiftEnterBreaksTheLine)
+{
+    decode("name=Ann&city=Paris");
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(0, 1));
+    QTest::keyClick(&view(), Qt::Key_F2);
+    QPlainTextEdit *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (editor = view().viewport()->findChild<QPlainTextEdit *>()) && editor->isVisible();
+    }));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Berta"));
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(editor, QStringLiteral("Smith"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QPlainTextEdit *open = view().viewport()->findChild<QPlainTextEdit *>();
+        return !open || !open->isVisible();
+    }));
+    EXPECT_EQ(answerColumn(), QStringLiteral("Berta\nSmith\nParis\n"));
+}
+
 TEST_F(PairViewTest, EditingACellChangesNothingElse)
 {
     decode("name=Ann&city=Paris");
@@ -106,7 +146,9 @@ TEST_F(PairViewTest, EditingACellChangesNothingElse)
     QTest::keyClick(editor, Qt::Key_Tab);
     QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(1, 1));
     QTest::keyClick(&view(), Qt::Key_F2);
-    QTRY_VERIFY((editor = view().viewport()->findChild<QPlainTextEdit *>()) && editor->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (editor = view().viewport()->findChild<QPlainTextEdit *>()) && editor->isVisible();
+    }));
     QTest::keyClicks(editor, QStringLiteral("Rome"));
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(answerColumn(), QStringLiteral("Berta\nParis\n"));
@@ -143,7 +185,7 @@ TEST_F(PairViewTest, ScrollBarOnlyWhileTheRowsOverflowAndTheWheelScrolls)
     writeForm(QStringLiteral("b.txt"), many);
     window->File1->setPath(forms());
     clickFile(QStringLiteral("b.txt"));
-    QTRY_VERIFY(view().verticalScrollBar()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view().verticalScrollBar()->isVisible(); }));
     QWheelEvent wheel(QPointF(50, 50), view().viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view().viewport(), &wheel);

@@ -148,7 +148,29 @@ public:
         auto *editor = new QPlainTextEdit(parent);
         editor->setFont(view_->font());
         editor->setTabChangesFocus(true); // Tab leaves the cell, keeping what was typed
+        editor->installEventFilter(const_cast<PairDelegate *>(this));
         return editor;
+    }
+
+    // Enter ends the edit keeping what was typed, Shift+Enter types a line break; Escape
+    // cancels, as in any cell.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QPlainTextEdit *>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !(key->modifiers() & Qt::ShiftModifier)) {
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                editor->insertPlainText(QStringLiteral("\n"));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
@@ -488,6 +510,17 @@ void PairView::changeEvent(QEvent *event)
         averageCharWidth_ = std::max<qreal>(1, metrics.averageCharWidth());
         invalidateLayouts();
     }
+}
+
+void PairView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (index.isValid() && hint == EnsureVisible) {
+        const int top = rowViewportPosition(index.row());
+        const int bottom = top + rowHeight(index.row());
+        if (bottom > 0 && top < viewport()->height())
+            return; // partly in view already: a click or a key inside it stays where it is
+    }
+    QTableView::scrollTo(index, hint);
 }
 
 bool PairView::copySelectedRows()

@@ -69,6 +69,10 @@ public:
     /// Raises copyRows for the selected rows; false when none is selected.
     bool copySelectedRows();
 
+    /// Brings `index` into view, but leaves the view where it is when part of its row is shown
+    /// already: a click inside a row taller than the view must not jump to the row's top.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 Q_SIGNALS:
     /// Ctrl+C with rows selected: the selected rows, in order.
     void copyRows(const std::vector<int> &rows);
