@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QSet>
 #include <QStyle>
@@ -77,8 +78,52 @@ QString lastName(const QString &path)
 
 // ---- DriveList ----
 
+namespace {
+
+// A drop-down list is named on some systems by the entry it shows: "/" for the drive list.
+// This one is named as its label reads, and the entry it shows is its value.
+class DriveListAccessible : public QAccessibleWidget {
+public:
+    explicit DriveListAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::ComboBox) {}
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *list = static_cast<const QComboBox *>(widget());
+        switch (t) {
+        case QAccessible::Name:
+            return list->accessibleName();
+        case QAccessible::Value:
+            return list->currentText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << showMenuAction();
+    }
+    void doAction(const QString &action) override
+    {
+        if (action == showMenuAction())
+            static_cast<QComboBox *>(widget())->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+// Asked for the most derived class first, before Qt's own factory meets a QComboBox.
+QAccessibleInterface *driveListFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(DriveList::staticMetaObject.className()) && object->isWidgetType())
+        return new DriveListAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 DriveList::DriveList(VolumeSource &volumes, QWidget *parent) : QComboBox(parent), volumes_(volumes)
 {
+    static const bool accessible = (QAccessible::installFactory(driveListFactory), true);
+    (void)accessible;
     refreshVolumes();
     connect(this, &QComboBox::activated, this, [this] { Q_EMIT driveChanged(); });
 }

@@ -170,6 +170,7 @@ TEST_F(PairViewTest, ScreenReadersSeeATableOfThePairsUnderTheHeadings)
     EXPECT_EQ(cells->columnCount(), 2);
     EXPECT_EQ(cells->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("city"));
     EXPECT_EQ(cells->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("São Paulo"));
+    EXPECT_EQ(cells->cellAt(1, 1)->text(QAccessible::Description), QStringLiteral("city")); // heard with its question
     EXPECT_EQ(cells->columnDescription(0), window->Label4->text());
     EXPECT_EQ(cells->columnDescription(1), window->Label5->text().trimmed()); // no spaces read out
 }

@@ -179,7 +179,7 @@ TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)
 {
     start();
     const std::vector<std::tuple<QWidget *, QLabel *, QString>> named = {
-        {window->Drive1, window->Label1, {}}, // a drop-down list's name is the entry it shows
+        {window->Drive1, window->Label1, QStringLiteral("Select the drive")},
         {window->Dir1, window->Label2, QStringLiteral("Select the directory")},
         {window->File1, window->Label3, QStringLiteral("Click the file to decode")},
         {window->Columns, window->Label4, QStringLiteral("Questions and answers")},
@@ -191,16 +191,11 @@ TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)
         EXPECT_EQ(label->buddy(), widget);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
         ASSERT_NE(accessible, nullptr);
-        if (!name.isEmpty()) {
-            EXPECT_EQ(accessible->text(QAccessible::Name), name);
-            continue;
-        }
-        // Named through its label instead, as the relation a screen reader follows.
-        QStringList labels;
-        for (const auto &[other, relation] : accessible->relations(QAccessible::Label))
-            labels << other->text(QAccessible::Name);
-        EXPECT_EQ(labels, QStringList{label->text()});
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
     }
+    // The drive list's value is the drive it shows.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->Drive1)->text(QAccessible::Value),
+              window->Drive1->currentText());
     // The answers' heading is placed by trailing spaces, which a screen reader would read out.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window->Label5)->text(QAccessible::Name), QStringLiteral("Answers..."));
     for (const int column : {0, 1})

@@ -97,6 +97,9 @@ QVariant PairModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
         return textOf(cell(index.row(), index.column()));
+    // A screen reader moving through the answers hears each with the question it answers.
+    if (role == Qt::AccessibleDescriptionRole && index.column() == AnswerSide)
+        return textOf(cell(index.row(), QuestionSide));
     return {};
 }
 
