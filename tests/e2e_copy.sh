@@ -6,33 +6,20 @@ set -eu
 velquor=$1
 
 work=$(mktemp -d)
-xvfb=""
 app=""
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    stop_xserver 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "e2e: $*" >&2; exit 1; }
+. "$(dirname "$0")/xserver.sh"
 
-mkdir -p "$work/forms" "$work/config"
 printf 'name=Ann+Smith&city=S%%C3%%A3o+Paulo&note=x%%26y%%3Dz' > "$work/forms/a.txt"
 printf 'q=other' > "$work/forms/b.txt"
 mkdir -p "$work/elsewhere"
 printf 'asked=given+on+the+command+line' > "$work/elsewhere/c.txt"
-cat > "$work/config/Vqv12_32.conf" <<CONF
-[SystemSettings]
-vq12_directorydefault%3D=$work/forms
-CONF
-
-# A server on a display nobody uses: it writes the number it took.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
 
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$velquor" 2>"$work/velquor.log" &
 app=$!

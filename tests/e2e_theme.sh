@@ -7,9 +7,8 @@ velquor=$1
 grabwindow=$2
 
 work=$(mktemp -d)
-xvfb=""
 cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    stop_xserver 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -20,19 +19,8 @@ if [ ! -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so ] &&
     fail "the GTK platform theme of Qt is not installed (scripts/install-deps installs it)"
 fi
 
-mkdir -p "$work/forms" "$work/config"
+. "$(dirname "$0")/xserver.sh"
 printf 'name=Ann&city=Paris' > "$work/forms/a.txt"
-cat > "$work/config/Vqv12_32.conf" <<CONF
-[SystemSettings]
-vq12_directorydefault%3D=$work/forms
-CONF
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
 
 # Inside the Copy and Exit buttons, the drive list, the directory list's scroll bar, the
 # progress bar, and the grey behind a caption.
