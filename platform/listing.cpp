@@ -117,10 +117,33 @@ private:
     std::vector<Entry> entries_;
 };
 
-// The names of the entries of `path` of the kind asked, hidden ones left out.
-NameTable entriesOf(const QString &path, Entries kind, int &error)
+#ifdef Q_OS_UNIX
+// Whether an entry is of `kind`: from the directory's own record of its kind when it has one
+// (`recorded`), else from the modes looked up, its own (`link` or not) and what it leads to.
+bool isOfKind(Entries kind, bool recorded, unsigned char type, bool link, mode_t mode)
 {
-    NameTable sorted;
+    if (recorded) {
+        const bool directories = kind == Entries::Directories || kind == Entries::Folders;
+        return directories ? type == DT_DIR : type == DT_REG;
+    }
+    switch (kind) {
+    case Entries::Listed:
+        return S_ISREG(mode) || (link && !S_ISDIR(mode));
+    case Entries::RegularFiles:
+        return S_ISREG(mode);
+    case Entries::Directories:
+        return !link && S_ISDIR(mode);
+    case Entries::Folders:
+        return S_ISDIR(mode);
+    }
+    return false;
+}
+#endif
+
+// One reading of `path`: the names of its entries, hidden ones left out, into the table of
+// each kind wanted that they are of.
+void readEntries(const QString &path, const std::vector<std::pair<Entries, NameTable *>> &wanted, int &error)
+{
     error = 0;
 #ifdef Q_OS_UNIX
     // The directory's own record of each entry's kind spares a stat of every file; only
@@ -128,7 +151,7 @@ NameTable entriesOf(const QString &path, Entries kind, int &error)
     DIR *const dir = ::opendir(nativePath(path).constData());
     if (!dir) {
         error = errno;
-        return {};
+        return;
     }
     const int dirFd = ::dirfd(dir);
     for (;;) {
@@ -141,61 +164,63 @@ NameTable entriesOf(const QString &path, Entries kind, int &error)
         if (entry->d_name[0] == '.')
             continue; // hidden, and the directory itself and its parent
         const bool recorded = entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN;
-        const bool wantsDirectories = kind == Entries::Directories || kind == Entries::Folders;
-        bool kept = wantsDirectories ? entry->d_type == DT_DIR : entry->d_type == DT_REG;
+        bool link = false;
+        mode_t mode = 0;
         if (!recorded) {
             struct stat st {};
             struct stat own {};
             if (::fstatat(dirFd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            const bool link = S_ISLNK(own.st_mode);
+            link = S_ISLNK(own.st_mode);
             if (link && ::fstatat(dirFd, entry->d_name, &st, 0) != 0)
                 continue; // a dangling link
-            const mode_t mode = link ? st.st_mode : own.st_mode;
-            switch (kind) {
-            case Entries::Listed:
-                kept = S_ISREG(mode) || (link && !S_ISDIR(mode));
-                break;
-            case Entries::RegularFiles:
-                kept = S_ISREG(mode);
-                break;
-            case Entries::Directories:
-                kept = !link && S_ISDIR(mode);
-                break;
-            case Entries::Folders:
-                kept = S_ISDIR(mode);
-                break;
-            }
+            mode = link ? st.st_mode : own.st_mode;
         }
-        if (kept)
-            sorted.add(entry->d_name);
+        for (const auto &[kind, table] : wanted)
+            if (isOfKind(kind, recorded, entry->d_type, link, mode))
+                table->add(entry->d_name);
     }
     ::closedir(dir);
 #else
-    const bool wantsDirectories = kind == Entries::Directories || kind == Entries::Folders;
-    QDir::Filters filters = wantsDirectories ? QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files;
-    QDirIterator it(path, filters);
+    QDirIterator it(path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        if ((kind == Entries::RegularFiles && !info.isFile()) ||
-            (kind == Entries::Directories && info.isSymLink()))
-            continue;
-        sorted.add(it.fileName().toUtf8().constData());
+        for (const auto &[kind, table] : wanted) {
+            const bool kept = kind == Entries::Directories ? info.isDir() && !info.isSymLink()
+                              : kind == Entries::Folders   ? info.isDir()
+                              : kind == Entries::RegularFiles ? info.isFile()
+                                                              : !info.isDir();
+            if (kept)
+                table->add(it.fileName().toUtf8().constData());
+        }
     }
 #endif
-    return sorted;
 }
 
 } // namespace
 
 QStringList sortedNames(const QString &path, Entries kind, int *error)
 {
+    NameTable table;
     int failure = 0;
-    QStringList names = entriesOf(path, kind, failure).sorted();
+    readEntries(path, {{kind, &table}}, failure);
     if (error)
         *error = failure;
-    return names;
+    return failure ? QStringList() : table.sorted();
+}
+
+FolderListing listFolder(const QString &path, int *error)
+{
+    NameTable files;
+    NameTable folders;
+    int failure = 0;
+    readEntries(path, {{Entries::Listed, &files}, {Entries::Folders, &folders}}, failure);
+    if (error)
+        *error = failure;
+    if (failure)
+        return {};
+    return {files.sorted(), folders.sorted()};
 }
 
 } // namespace velquor

@@ -21,4 +21,11 @@ enum class Entries {
 /// `error`, when given, is set to the system's error number (0 otherwise).
 QStringList sortedNames(const QString &path, Entries kind = Entries::Listed, int *error = nullptr);
 
+/// What the file list and the directory list show of `path`, from one reading of it.
+struct FolderListing {
+    QStringList files;   ///< as Entries::Listed
+    QStringList folders; ///< as Entries::Folders
+};
+FolderListing listFolder(const QString &path, int *error = nullptr);
+
 } // namespace velquor

@@ -185,12 +185,9 @@ bool DirectoryList::setPath(const QString &path)
     return true;
 }
 
-void DirectoryList::refreshSubdirectories()
+void DirectoryList::showSubdirectories(const QString &path, const QStringList &subdirectories)
 {
-    if (!isListableDirectory(path_))
-        return;
-    const QStringList subdirectories = sortedNames(path_, Entries::Folders);
-    if (subdirectories == subdirectories_)
+    if (path != path_ || subdirectories == subdirectories_)
         return;
     const QString current = currentItem() ? currentItem()->data(kPathRole).toString() : QString();
     const QSignalBlocker blocker(this);
@@ -300,9 +297,12 @@ void FileList::follow()
     ++followed_;
     const QString selected = fileName();
     const bool gone = listableDirectory(path_).isEmpty();
-    const QStringList names = gone ? QStringList() : sortedNames(path_);
+    // One reading gives the files, and the subdirectories the directory list shows.
+    const FolderListing listing = gone ? FolderListing() : listFolder(path_);
+    const QStringList &names = listing.files;
     const QStringList before = model_.stringList();
-    Q_EMIT followed();
+    if (!gone)
+        Q_EMIT followed(path_, listing.folders);
     if (gone) {
         Q_EMIT directoryGone(); // which moves the lists elsewhere, or empties this one
         if (path_.isEmpty() || !listableDirectory(path_).isEmpty())

@@ -47,9 +47,9 @@ public:
     QString path() const { return path_; }
     /// Shows `path`; false, with nothing changed, when it is no directory that can be listed.
     bool setPath(const QString &path);
-    /// Reads the subdirectories of the path again, keeping the entry that is current, with
-    /// no change signal: the path stays what it was.
-    void refreshSubdirectories();
+    /// Shows `subdirectories` as those of the path, when `path` is the one shown, keeping the
+    /// entry that is current, with no change signal: the path stays what it was.
+    void showSubdirectories(const QString &path, const QStringList &subdirectories);
 
 Q_SIGNALS:
     void pathChanged();
@@ -112,8 +112,9 @@ Q_SIGNALS:
     void selectedFileLeft(const QStringList &arrivals);
     /// The directory itself went away (deleted, or moved elsewhere) while the list followed it.
     void directoryGone();
-    /// The list read its directory again after a change there.
-    void followed();
+    /// The list read its directory `path` again after a change there; `folders` are its
+    /// subdirectories, from the same reading.
+    void followed(const QString &path, const QStringList &folders);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

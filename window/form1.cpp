@@ -470,7 +470,7 @@ void Form1::connectHandlers()
     // The decoded file left its folder: its columns stay to be read, but no command can act.
     connect(File1, &FileList::selectedFileLeft, this, &Form1::File1_SelectedFileLeft);
     connect(File1, &FileList::directoryGone, this, &Form1::File1_DirectoryGone);
-    connect(File1, &FileList::followed, Dir1, &DirectoryList::refreshSubdirectories);
+    connect(File1, &FileList::followed, Dir1, &DirectoryList::showSubdirectories);
 
     connect(SSTab1, &SettingsPanel::layoutChosen, this, &Form1::applyLayout);
     connect(SSTab1, &SettingsPanel::letterCaseChosen, this, &Form1::applyLetterCase);
