@@ -131,7 +131,10 @@ double plainReaderExport(const std::string &folder, int threads, const std::stri
                 done[chunk].store(true, std::memory_order_release);
             }
         });
-    std::FILE *const file = std::fopen(output.c_str(), "wb");
+    // Written as the export writes: into a temporary beside the output, put on disk, then
+    // renamed over it.
+    const std::string temporary = output + ".plain-reader";
+    std::FILE *const file = std::fopen(temporary.c_str(), "wb");
     bool ok = file != nullptr;
     for (std::size_t i = 0; i < chunks; ++i) {
         while (!done[i].load(std::memory_order_acquire))
@@ -141,7 +144,9 @@ double plainReaderExport(const std::string &folder, int threads, const std::stri
     }
     for (std::thread &worker : workers)
         worker.join();
+    ok = file && ok && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
     ok = file && std::fclose(file) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), output.c_str()) == 0;
     ::closedir(dir);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     return ok ? seconds.count() : -1;

@@ -9,7 +9,8 @@ namespace velquor::bench {
 
 /// Exports the regular files of `folder` as JSON Lines into `output` on `threads` threads:
 /// readdir and a case-blind sort, chunks of 32 handed out by one atomic counter, openat,
-/// read and close on each thread, a naive decode, each chunk written in order as it is done.
+/// read and close on each thread, a naive decode, each chunk written in order as it is done,
+/// into a temporary that is synced and renamed over `output`, as the export replaces its output.
 /// Seconds taken, or a negative number when it failed.
 double plainReaderExport(const std::string &folder, int threads, const std::string &output);
 
