@@ -1,6 +1,7 @@
 // The decoded file as rows: level by construction, selected, copied, edited, scrolled and read
 // by a screen reader as a table.
 
+#include "textcodec.h"
 #include "windowfixture.h"
 
 #include <QAccessible>
@@ -8,8 +9,12 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextLayout>
-#include <cmath>
+#include <QTextBlock>
+#include <functional>
+#include <QRegularExpression>
+#include <algorithm>
+#include <numeric>
+#include <random>
 
 namespace velquor::test {
 namespace {
@@ -26,21 +31,67 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         clickFile(QStringLiteral("a.txt"));
     }
-    /// Height of `text` laid out on its own, as a text box `width` wide lays it out.
-    int laidOutHeight(const QString &text, int width) const
+    /// The lines of `text` at `width`, wrapped the simple way: a paragraph at a time, word by
+    /// word, a word too wide for a line cut where the line is full.
+    static std::vector<QString> wrapSimply(const QString &text, qreal width, LineBreaker &measure)
     {
-        QTextLayout layout(text, view().font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        qreal height = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            height += line.height();
+        const auto widthOf = [&](const QString &piece) {
+            qreal sum = 0;
+            for (const char32_t c : piece.toUcs4())
+                sum += measure.advance(c);
+            return sum;
+        };
+        std::vector<QString> lines;
+        QString paragraphs = text;
+        paragraphs.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        for (const QString &paragraph : paragraphs.split(QLatin1Char('\n'))) {
+            // Words, each with the spaces after it; leading spaces are a word of no letters.
+            QStringList words;
+            static const QRegularExpression word(QStringLiteral("[^ \t]*[ \t]*"));
+            for (auto it = word.globalMatch(paragraph); it.hasNext();) {
+                const QString w = it.next().captured();
+                if (!w.isEmpty())
+                    words << w;
+            }
+            QString line;
+            for (QString w : words) {
+                const QString letters = QString(w).remove(QRegularExpression(QStringLiteral("[ \t]+$")));
+                if (!line.isEmpty() && widthOf(line) + widthOf(letters) > width) {
+                    lines.push_back(line.remove(QRegularExpression(QStringLiteral("[ \t]+$"))));
+                    line.clear();
+                }
+                // A word too wide alone: as many characters as fit, at least one, a line each.
+                while (line.isEmpty() && widthOf(QString(w).remove(QRegularExpression(QStringLiteral("[ \t]+$")))) > width) {
+                    QString part;
+                    for (const char32_t c : w.toUcs4()) {
+                        const QString next = part + QString::fromUcs4(&c, 1);
+                        if (!part.isEmpty() && widthOf(next) > width)
+                            break;
+                        part = next;
+                    }
+                    lines.push_back(part);
+                    w = w.mid(part.size());
+                }
+                line += w;
+            }
+            lines.push_back(line);
         }
-        layout.endLayout();
-        return int(std::ceil(height));
+        return lines;
+    }
+    /// Every line of a cell, read at random places and in random order.
+    std::vector<QString> viewLines(int row, int side, qint64 count, std::mt19937 &random)
+    {
+        std::vector<qint64> order(static_cast<std::size_t>(count));
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<QString> lines(order.size());
+        for (const qint64 line : order)
+            lines[std::size_t(line)] = view().lineText(row, side, line);
+        return lines;
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&view(), Qt::Key(key), modifiers);
     }
     QPoint centreOf(int row, int column) const
     {
@@ -56,7 +107,12 @@ TEST_F(PairViewTest, RowsAreAsTallAsTheirTallerSideInBothLayouts)
            longQuestion.toUtf8().replace(' ', '+') + "=yes&last=x");
     const std::vector<std::pair<QString, QString>> rows = {
         {QStringLiteral("short"), longAnswer}, {longQuestion, QStringLiteral("yes")}, {QStringLiteral("last"), QStringLiteral("x")}};
-    // Each width is met again after another, so that rows laid out before are broken anew.
+    // Nothing the table holds of its own covers the rows.
+    for (QWidget *child : view().findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(!child->isVisible() || child == view().viewport() || child->findChild<QScrollBar *>())
+            << child->metaObject()->className();
+    LineBreaker measure(view().font());
+    // Each width is met again after another, so that rows broken before are broken anew.
     const QSize design = window->size();
     const std::vector<std::pair<bool, int>> layouts = {
         {false, 0}, {true, 0}, {false, 0}, {false, 300}, {true, 300}, {false, 0}};
@@ -64,16 +120,65 @@ TEST_F(PairViewTest, RowsAreAsTallAsTheirTallerSideInBothLayouts)
         SCOPED_TRACE(std::string(answersOnly ? "answers only" : "both columns") + ", wider by " + std::to_string(wider));
         answersOnly ? window->SSTab1->Command4_Click() : window->SSTab1->Command5_Click();
         window->resize(design + QSize(wider, 0));
-        view().layOutEverything();
-        const int inset = view().viewport()->x();
-        const int questionWidth = window->Question->width() - 2 * inset;
-        const int answerWidth = view().columnWidth(PairModel::AnswerSide);
-        EXPECT_GT(laidOutHeight(longQuestion, questionWidth), laidOutHeight(QStringLiteral("x"), questionWidth));
-        EXPECT_GT(laidOutHeight(longAnswer, answerWidth), laidOutHeight(QStringLiteral("x"), answerWidth));
+        QCoreApplication::processEvents();
+        const int questionWidth = view().textWidth(PairModel::QuestionSide);
+        const int answerWidth = view().textWidth(PairModel::AnswerSide);
+        if (!answersOnly)
+            EXPECT_EQ(questionWidth, window->Question->width() - 2 * view().viewport()->x());
+        EXPECT_GT(wrapSimply(longQuestion, questionWidth, measure).size(), 1u);
+        EXPECT_GT(wrapSimply(longAnswer, answerWidth, measure).size(), 1u);
         for (int row = 0; row < int(rows.size()); ++row) {
-            const int answer = laidOutHeight(rows[std::size_t(row)].second, answerWidth);
-            const int question = laidOutHeight(rows[std::size_t(row)].first, questionWidth);
-            EXPECT_EQ(view().rowHeight(row), answersOnly ? answer : std::max(question, answer)) << row;
+            const auto answer = qint64(wrapSimply(rows[std::size_t(row)].second, answerWidth, measure).size());
+            const auto question = qint64(wrapSimply(rows[std::size_t(row)].first, questionWidth, measure).size());
+            EXPECT_EQ(view().rowLineCount(row), answersOnly ? answer : std::max(question, answer)) << row;
+        }
+    }
+}
+
+// Lines found in pieces, from marks and at random places, are the lines of the whole text:
+// no line ends before it is full or the text ends it.
+TEST_F(PairViewTest, ACellBreaksItsLinesOnlyWhereTheyAreFullOrTheTextEndsThem)
+{
+    std::mt19937 random(20);
+    const QStringList words = {QStringLiteral("a"), QStringLiteral("word"), QStringLiteral("Gänsefüßchen"),
+                               QStringLiteral("中文字"), QStringLiteral("😀x"), QStringLiteral("  "), QStringLiteral("\t"),
+                               QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"),
+                               QStringLiteral("w").repeated(150)};
+    QString text;
+    while (text.size() < 30000) {
+        text += words[int(random() % std::uint32_t(words.size()))];
+        if (random() % 3)
+            text += QLatin1Char(' ');
+    }
+    const QString same = QStringLiteral("same ").repeated(8000);
+    for (const QString &answer : {text, same}) {
+        decode("a=" + answer.toUtf8().toPercentEncoding());
+        LineBreaker measure(view().font());
+        const QFontMetricsF metrics(view().font());
+        const QSize design = window->size();
+        for (const int wider : {0, 300, 120}) {
+            SCOPED_TRACE("wider by " + std::to_string(wider));
+            window->resize(design + QSize(wider, 0));
+            QCoreApplication::processEvents();
+            press(Qt::Key_End, Qt::ControlModifier); // the end found first, the start after
+            const int width = view().textWidth(PairModel::AnswerSide);
+            const QString shown = textOf(view().pairs().cell(0, PairModel::AnswerSide)); // line ends as decoded
+            ASSERT_GT(shown.size(), answer.size() * 9 / 10);
+            const std::vector<QString> whole = wrapSimply(shown, width, measure);
+            ASSERT_EQ(view().rowLineCount(0), qint64(whole.size()));
+            const std::vector<QString> pieces = viewLines(0, PairModel::AnswerSide, qint64(whole.size()), random);
+            EXPECT_EQ(pieces, whole);
+            // As painted, every line fits its box; spaces at its end hang past the edge.
+            static const QRegularExpression hanging(QStringLiteral("[ \t]+$"));
+            for (const QString &line : pieces)
+                EXPECT_LE(metrics.horizontalAdvance(QString(line).remove(hanging).replace(QLatin1Char('\t'), QLatin1Char(' '))), width + 1.0)
+                    << line.toStdString();
+            if (answer == same) {
+                // Identical words wrap into identical full lines, all but the last.
+                for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
+                    ASSERT_EQ(pieces[i], pieces[0]) << i;
+                EXPECT_GT(measure.advance('s') * 4 + metrics.horizontalAdvance(pieces[0] + QStringLiteral(" same")), width);
+            }
         }
     }
 }
@@ -191,12 +296,117 @@ TEST_F(PairViewTest, ScrollBarOnlyWhileTheRowsOverflowAndTheWheelScrolls)
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view().viewport(), &wheel);
     EXPECT_GT(view().verticalScrollBar()->value(), 0);
-    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(view().rowAt(0) + 1, 1));
+    const int top = view().firstLineInView().row;
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(top + 1, 1));
     QTest::keyClick(&view(), Qt::Key_Down);
-    EXPECT_EQ(view().currentIndex().row(), view().rowAt(0) + 2);
+    EXPECT_EQ(view().currentIndex().row(), top + 2);
     QTest::keyClick(&view(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(view().currentIndex().row(), 59);
     EXPECT_EQ(view().verticalScrollBar()->value(), view().verticalScrollBar()->maximum());
+}
+
+// A form of `lines` numbered lines in its first answer, then two short rows.
+QByteArray numberedLines(int lines)
+{
+    QByteArray form = "q=";
+    form.reserve(lines * 26 + 32);
+    for (int i = 0; i < lines; ++i) {
+        form += "line+" + QByteArray::number(i).rightJustified(7, '0') + "+abcdefghij";
+        if (i + 1 < lines)
+            form += "%0A";
+    }
+    return form + "&r=short&s=end";
+}
+
+// One table of keys against the first line in view and the current row, on a short answer,
+// a tall one and one of 16 MiB. L is the first row's lines, P the lines of a page.
+TEST_F(PairViewTest, KeysMoveByLinesInsideATallRowAndByRowsBeyondIt)
+{
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int shortRow;                                        // current row, short answers
+        std::function<LinePosition(qint64 L, qint64 P)> tall; // first line in view, tall answer
+        int tallRow;
+    };
+    const auto at = [](qint64 line) { return [line](qint64, qint64) { return LinePosition{0, line}; }; };
+    const std::vector<Step> steps = {
+        {Qt::Key_Down, {}, 1, at(1), 0},
+        {Qt::Key_PageDown, {}, 2, [](qint64, qint64 P) { return LinePosition{0, 1 + P}; }, 0},
+        {Qt::Key_PageUp, {}, 0, at(1), 0},
+        {Qt::Key_Up, {}, 0, at(0), 0},
+        {Qt::Key_Up, {}, 0, at(0), 0},
+        {Qt::Key_End, {}, 0, [](qint64 L, qint64 P) { return LinePosition{0, L - P}; }, 0},
+        {Qt::Key_Up, {}, 0, [](qint64 L, qint64 P) { return LinePosition{0, L - P - 1}; }, 0},
+        {Qt::Key_Down, {}, 1, [](qint64 L, qint64 P) { return LinePosition{0, L - P}; }, 0},
+        {Qt::Key_Down, {}, 2, [](qint64 L, qint64 P) { return LinePosition{0, L - P + 1}; }, 1},
+        {Qt::Key_Home, Qt::ControlModifier, 0, at(0), 0},
+        {Qt::Key_End, Qt::ControlModifier, 2, [](qint64 L, qint64 P) { return LinePosition{0, L + 2 - P}; }, 2},
+        {Qt::Key_Home, {}, 2, [](qint64 L, qint64 P) { return LinePosition{0, L + 2 - P}; }, 2},
+        {Qt::Key_Up, {}, 1, [](qint64 L, qint64 P) { return LinePosition{0, L + 2 - P}; }, 1},
+        {Qt::Key_Up, {}, 0, [](qint64 L, qint64 P) { return LinePosition{0, L + 2 - P}; }, 0},
+        {Qt::Key_Home, {}, 0, at(0), 0},
+    };
+    const int huge = int((kMaxFileBytes - 64) / 26);
+    for (const int lines : {1, 400, huge}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines in the first answer");
+        decode(numberedLines(lines));
+        ASSERT_EQ(view().pairs().rowCount(), 3);
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view().viewport()->width() - 20, 5));
+        ASSERT_EQ(view().currentIndex().row(), 0);
+        const qint64 L = view().rowLineCount(0);
+        const qint64 P = view().pageLines();
+        ASSERT_EQ(L, lines); // every numbered line fits the box
+        ASSERT_GT(P, 3);
+        QAccessibleTableInterface *cells = QAccessible::queryAccessibleInterface(&view())->tableInterface();
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step &step = steps[i];
+            press(step.key, step.modifiers);
+            const LinePosition top = view().firstLineInView();
+            const LinePosition expected = lines == 1 ? LinePosition{0, 0} : step.tall(L, P);
+            EXPECT_EQ(top.row, expected.row) << "step " << i;
+            EXPECT_EQ(top.line, expected.line) << "step " << i;
+            EXPECT_EQ(view().currentIndex().row(), lines == 1 ? step.shortRow : step.tallRow) << "step " << i;
+            if (lines > 1 && top.row == 0 && top.line + P <= L) {
+                // A screen reader hears the lines in view of the tall answer, not all of it.
+                QStringList shown;
+                for (qint64 line = top.line; line < top.line + P; ++line)
+                    shown << view().lineText(0, PairModel::AnswerSide, line);
+                EXPECT_EQ(cells->cellAt(0, PairModel::AnswerSide)->text(QAccessible::Name), shown.join(QLatin1Char('\n')))
+                    << "step " << i;
+            }
+        }
+        // The scroll bar's end is the file's end, and the wheel goes no further.
+        QScrollBar *bar = view().verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const LinePosition end = view().firstLineInView();
+        EXPECT_EQ(end.line, std::max<qint64>(0, L + 2 - P));
+        QWheelEvent wheel(QPointF(50, 50), view().viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view().viewport(), &wheel);
+        EXPECT_EQ(view().firstLineInView(), end);
+        EXPECT_EQ(view().lineText(0, PairModel::AnswerSide, L - 1),
+                  QStringLiteral("line %1 abcdefghij").arg(lines - 1, 7, 10, QLatin1Char('0')));
+    }
+}
+
+TEST_F(PairViewTest, TheCellEditorCoversTheVisiblePartOfTheCellInWholeLines)
+{
+    decode(numberedLines(400));
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view().viewport()->width() - 20, 5));
+    press(Qt::Key_PageDown);
+    const LinePosition top = view().firstLineInView();
+    QTest::keyClick(&view(), Qt::Key_F2);
+    QPlainTextEdit *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (editor = view().viewport()->findChild<QPlainTextEdit *>()) && editor->isVisible();
+    }));
+    const int lineHeight = int(std::ceil(QFontMetricsF(view().font()).height()));
+    const QRect cell = view().visualRect(view().currentIndex()).intersected(view().viewport()->rect());
+    EXPECT_EQ(editor->geometry().top(), cell.top());
+    EXPECT_EQ(editor->geometry().left(), cell.left());
+    EXPECT_EQ(editor->geometry().height(), view().pageLines() * lineHeight);
+    EXPECT_EQ(editor->cursorForPosition(QPoint(2, 2)).block().text(), view().lineText(0, PairModel::AnswerSide, top.line));
 }
 
 } // namespace

@@ -2,12 +2,17 @@
 
 #include "textcodec.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,34 +21,8 @@
 namespace velquor {
 namespace {
 
-// Blocks are cut near this many bytes: a few screens of text, laid out in well under a
-// millisecond, and few enough that a 16 MiB cell is a few thousand of them.
-constexpr qsizetype kBlockBytes = 4096;
-// Layouts kept for blocks that have been shown: a few screens' worth.
-constexpr std::size_t kKeptLayouts = 64;
-
-// The first CR or LF in [p, end), or end.
-const char *nextLineEnd(const char *p, const char *end)
-{
-    const auto n = std::size_t(end - p);
-    const char *cr = static_cast<const char *>(std::memchr(p, '\r', n));
-    const char *lf = static_cast<const char *>(std::memchr(p, '\n', cr ? std::size_t(cr - p) : n));
-    return lf ? lf : cr ? cr : end;
-}
-
-// Where a line longer than a block is cut: after the last space of its second half, or else
-// at the last character boundary before the limit.
-const char *cutPoint(const char *p, const char *lineEnd)
-{
-    const char *const limit = p + kBlockBytes;
-    for (const char *q = limit; q > p + kBlockBytes / 2; --q)
-        if (q[-1] == ' ')
-            return q;
-    const char *q = limit;
-    while (q > p + 1 && (static_cast<unsigned char>(*q) & 0xC0) == 0x80)
-        --q;
-    return q < lineEnd ? q : lineEnd;
-}
+// A cell keeps where every so many of its lines start, to find any line again quickly.
+constexpr qint64 kLinesPerMark = 64;
 
 } // namespace
 
@@ -95,6 +74,11 @@ QVariant PairModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
+    if (role == Qt::AccessibleTextRole && accessibleText_) {
+        QString shown = accessibleText_(index.row(), index.column());
+        if (!shown.isNull())
+            return shown;
+    }
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
         return textOf(cell(index.row(), index.column()));
     // A screen reader moving through the answers hears each with the question it answers.
@@ -126,30 +110,19 @@ Qt::ItemFlags PairModel::flags(const QModelIndex &index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
 }
 
-// ---- painting and editing a cell ----
+// ---- editing a cell ----
 
 class PairDelegate : public QStyledItemDelegate {
 public:
     explicit PairDelegate(PairView *view) : QStyledItemDelegate(view), view_(view) {}
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        view_->paintCell(*painter, option.rect, index.row(), index.column(),
-                         option.state & QStyle::State_Selected);
-        if (option.state & QStyle::State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(view_);
-            focus.rect = option.rect.intersected(view_->viewport()->rect());
-            if (index.column() == PairModel::QuestionSide)
-                focus.rect.setWidth(view_->textWidth(PairModel::QuestionSide));
-            view_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view_);
-        }
-    }
-
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         auto *editor = new QPlainTextEdit(parent);
         editor->setFont(view_->font());
+        // The editor's lines stand where the cell's lines stood: no frame, no margin.
+        editor->setFrameShape(QFrame::NoFrame);
+        editor->document()->setDocumentMargin(0);
         editor->setTabChangesFocus(true); // Tab leaves the cell, keeping what was typed
         editor->installEventFilter(const_cast<PairDelegate *>(this));
         return editor;
@@ -175,19 +148,36 @@ public:
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    void setEditorData(QWidget *widget, const QModelIndex &index) const override
     {
-        static_cast<QPlainTextEdit *>(editor)->setPlainText(index.data(Qt::EditRole).toString());
+        auto *editor = static_cast<QPlainTextEdit *>(widget);
+        editor->setPlainText(index.data(Qt::EditRole).toString());
+        // Editing starts where the cell is read: at its first line in view.
+        const LinePosition top = view_->firstLineInView();
+        if (top.row != index.row() || top.line == 0)
+            return;
+        const QByteArray &text = view_->model_.cell(index.row(), index.column());
+        qsizetype offset = 0;
+        view_->forLines(index.row(), index.column(), top.line, 1,
+                        [&](const DisplayLine &line, qint64) { offset = line.begin; });
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(int(textOf(text.constData(), offset).size()));
+        editor->setTextCursor(cursor);
+        QScrollBar *bar = editor->verticalScrollBar();
+        bar->setValue(bar->maximum()); // from below, the cursor's line comes into view at the top
+        editor->ensureCursorVisible();
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         model->setData(index, static_cast<QPlainTextEdit *>(editor)->toPlainText(), Qt::EditRole);
     }
+    // The editor covers the part of the cell in view, in whole lines.
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QRect place = option.rect.intersected(view_->viewport()->rect());
-        if (index.column() == PairModel::QuestionSide)
-            place.setWidth(view_->textWidth(PairModel::QuestionSide));
+        place.setWidth(std::min(place.width(), view_->textWidth(index.column())));
+        const int lines = std::max(1, place.height() / view_->lineHeight_);
+        place.setHeight(lines * view_->lineHeight_);
         editor->setGeometry(place);
     }
 
@@ -205,35 +195,28 @@ PairView::PairView(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setMaximumSectionSize(std::numeric_limits<int>::max() / 4);
     setShowGrid(false);
     setFrameShape(QFrame::NoFrame);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTabKeyNavigation(false); // Tab leaves the view
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     setCornerButtonEnabled(false);
     setAutoFillBackground(true); // the margins around the rows take the columns' colour
-    verticalScrollBar()->setSingleStep(16);
     changeEvent(nullptr);
+    model_.setAccessibleText([this](int row, int side) { return accessibleLines(row, side); });
 
-    // An edited cell, or a change of case, is cut and measured again; nothing else changes.
+    // An edited cell, or a change of case, is broken again; nothing else changes.
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
                 if (rows_.size() != std::size_t(model_.rowCount()))
                     return;
-                for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-                    shown_.remove_if([row](const Shown &s) { return s.row == row; });
-                    rows_[std::size_t(row)] = {};
-                }
-                cutBlocks();
-                estimateAll();
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    measureRow(row);
+                topLine_ = std::min(topLine_, std::max<qint64>(0, rowLines(topRow_) - 1));
+                topsStale_ = true;
                 viewport()->update();
             });
 }
@@ -242,13 +225,14 @@ PairView::~PairView() = default;
 
 void PairView::setPairs(std::vector<Pair> pairs)
 {
-    shown_.clear();
-    rows_.clear();
     model_.setPairs(std::move(pairs));
-    rows_.resize(std::size_t(model_.rowCount()));
-    cutBlocks();
-    invalidateLayouts();
-    verticalScrollBar()->setValue(0);
+    rows_.assign(std::size_t(model_.rowCount()), RowLines());
+    for (int row = 0; row < int(rows_.size()); ++row)
+        measureRow(row);
+    topRow_ = 0;
+    topLine_ = 0;
+    topsStale_ = true;
+    syncScrollBar();
     viewport()->update();
 }
 
@@ -274,232 +258,378 @@ bool PairView::sideShown(int side) const
     return side == PairModel::AnswerSide || questionWidth_ > 0;
 }
 
+int PairView::sideLeft(int side) const
+{
+    return side == PairModel::AnswerSide && questionWidth_ > 0 ? answerLeft_ : 0;
+}
+
 int PairView::textWidth(int side) const
 {
     if (side == PairModel::QuestionSide)
         return std::max(1, questionWidth_ - 2 * inset_);
-    return std::max(1, viewport()->width() - (questionWidth_ > 0 ? answerLeft_ : 0));
+    return std::max(1, viewport()->width() - sideLeft(side));
 }
 
-void PairView::cutBlocks()
+int PairView::pageLines() const
 {
-    // Rows that have blocks keep them; new or edited rows are cut.
-    for (int row = 0; row < model_.rowCount(); ++row) {
-        for (int side = 0; side < 2; ++side) {
-            Cell &cell = rows_[std::size_t(row)].sides[side];
-            if (!cell.blocks.empty())
-                continue;
-            const QByteArray &text = model_.cell(row, side);
-            const char *const begin = text.constData();
-            const char *const end = begin + text.size();
-            const char *p = begin;
-            // Every line end begins a line, so a text has one more line than line ends.
-            for (;;) {
-                const char *const lineEnd = nextLineEnd(p, end);
-                do {
-                    const char *const cut = lineEnd - p > kBlockBytes ? cutPoint(p, lineEnd) : lineEnd;
-                    Block block;
-                    block.begin = p - begin;
-                    block.end = cut - begin;
-                    block.characters = characterCount(p, std::size_t(cut - p));
-                    cell.blocks.push_back(block);
-                    p = cut;
-                } while (p < lineEnd);
-                if (lineEnd == end)
-                    break;
-                p = lineEnd + ((*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n') ? 2 : 1);
-            }
-        }
+    return std::max(1, viewport()->height() / lineHeight_);
+}
+
+int PairView::linesInView() const
+{
+    return std::max(1, (viewport()->height() + lineHeight_ - 1) / lineHeight_);
+}
+
+// ---- the lines of the cells ----
+
+void PairView::resetLines(CellLines &cell)
+{
+    cell.marks.clear();
+    cell.found = 0;
+    cell.next = 0;
+    cell.complete = false;
+}
+
+void PairView::measureRow(int row)
+{
+    for (int side = 0; side < 2; ++side) {
+        CellLines &cell = rows_[std::size_t(row)].sides[side];
+        resetLines(cell);
+        const QByteArray &text = model_.cell(row, side);
+        cell.charactersPerByte = text.isEmpty() ? 1.0f : float(characterCount(text)) / float(text.size());
+        const auto lineEnds = std::count(text.begin(), text.end(), '\n') + std::count(text.begin(), text.end(), '\r');
+        cell.lineEndsPerByte = text.isEmpty() ? 0.0f : float(lineEnds) / float(text.size());
     }
 }
 
-int PairView::estimate(const Block &block, int width) const
+qint64 PairView::cellLines(int row, int side) const
 {
-    const qreal lines = std::ceil(block.characters * averageCharWidth_ / width);
-    return std::max(1, int(lines)) * lineHeight_;
+    const CellLines &cell = rows_[std::size_t(row)].sides[side];
+    if (cell.complete)
+        return cell.found;
+    // What is left, as lines of average characters with the line ends of the text's average.
+    const qsizetype left = model_.cell(row, side).size() - cell.next;
+    const double width = std::max(1, laidOutWidth_[side] > 0 ? laidOutWidth_[side] : textWidth(side));
+    const auto rest = qint64(std::ceil(double(left) * cell.charactersPerByte * averageCharWidth_ / width +
+                                       double(left) * cell.lineEndsPerByte));
+    return cell.found + std::max<qint64>(1, rest);
 }
 
-void PairView::invalidateLayouts(Layouts layouts)
+qint64 PairView::rowLines(int row) const
 {
-    if (layouts == Layouts::Drop)
-        shown_.clear();
-    for (Row &r : rows_)
-        for (Cell &cell : r.sides)
-            for (Block &block : cell.blocks)
-                block.exact = false;
+    qint64 lines = cellLines(row, PairModel::AnswerSide);
+    if (sideShown(PairModel::QuestionSide))
+        lines = std::max(lines, cellLines(row, PairModel::QuestionSide));
+    return std::max<qint64>(1, lines);
+}
+
+void PairView::breakTo(int row, int side, qint64 lines)
+{
+    CellLines &cell = rows_[std::size_t(row)].sides[side];
+    if (cell.complete || cell.found >= lines)
+        return;
+    const QByteArray &text = model_.cell(row, side);
+    const qreal width = laidOutWidth_[side];
+    while (!cell.complete && cell.found < lines) {
+        if (cell.found % kLinesPerMark == 0)
+            cell.marks.push_back(cell.next);
+        const DisplayLine line = breaker_->next(text, cell.next, width);
+        ++cell.found;
+        cell.next = line.next;
+        cell.complete = line.last;
+    }
+    topsStale_ = true;
+}
+
+void PairView::breakRow(int row)
+{
+    for (int side = 0; side < 2; ++side)
+        if (sideShown(side))
+            breakTo(row, side, std::numeric_limits<qint64>::max());
+}
+
+template<typename F> void PairView::forLines(int row, int side, qint64 first, qint64 count, F f)
+{
+    if (first < 0 || count <= 0)
+        return;
+    breakTo(row, side, first + count);
+    const CellLines &cell = rows_[std::size_t(row)].sides[side];
+    if (first >= cell.found)
+        return;
+    const QByteArray &text = model_.cell(row, side);
+    const qreal width = laidOutWidth_[side];
+    qint64 index = first / kLinesPerMark * kLinesPerMark;
+    qsizetype at = cell.marks[std::size_t(first / kLinesPerMark)];
+    for (; index < first; ++index)
+        at = breaker_->next(text, at, width).next;
+    const qint64 end = std::min(first + count, cell.found);
+    for (; index < end; ++index) {
+        const DisplayLine line = breaker_->next(text, at, width);
+        f(line, index);
+        at = line.next;
+    }
+}
+
+qint64 PairView::lineAtOffset(int row, int side, qsizetype offset)
+{
+    CellLines &cell = rows_[std::size_t(row)].sides[side];
+    while (!cell.complete && cell.next <= offset)
+        breakTo(row, side, cell.found + kLinesPerMark);
+    // The line that starts at or before `offset` and ends after it.
+    const auto mark = std::upper_bound(cell.marks.begin(), cell.marks.end(), offset) - cell.marks.begin() - 1;
+    qint64 index = std::max<qint64>(0, qint64(mark)) * kLinesPerMark;
+    qint64 found = index;
+    forLines(row, side, index, kLinesPerMark, [&](const DisplayLine &line, qint64 i) {
+        if (line.begin <= offset)
+            found = i;
+    });
+    return found;
+}
+
+void PairView::refreshTops()
+{
+    if (!topsStale_ && tops_.size() == rows_.size() + 1)
+        return;
+    tops_.resize(rows_.size() + 1);
+    qint64 top = 0;
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        tops_[row] = top;
+        top += rowLines(int(row));
+    }
+    tops_[rows_.size()] = top;
+    topsStale_ = false;
+}
+
+QString PairView::lineText(int row, int side, qint64 line)
+{
+    settle();
+    QString text;
+    forLines(row, side, line, 1, [&](const DisplayLine &shown, qint64) {
+        text = textOf(model_.cell(row, side).constData() + shown.begin, shown.end - shown.begin);
+    });
+    return text;
+}
+
+qint64 PairView::rowLineCount(int row)
+{
+    settle();
+    breakRow(row);
+    refreshTops();
+    return rowLines(row);
+}
+
+LinePosition PairView::firstLineInView()
+{
+    settle();
+    return {topRow_, topLine_};
+}
+
+// ---- where the view stands ----
+
+void PairView::reflow()
+{
+    // The text at the top stays at the top: found again, at the new width, by where it starts
+    // in the row's taller side.
+    int anchorSide = -1;
+    qsizetype offset = 0;
+    if (topRow_ < int(rows_.size())) {
+        for (int side : {int(PairModel::AnswerSide), int(PairModel::QuestionSide)}) {
+            if (anchorSide < 0 && sideShown(side) && laidOutWidth_[side] > 0) {
+                forLines(topRow_, side, topLine_, 1, [&](const DisplayLine &line, qint64) {
+                    anchorSide = side;
+                    offset = line.begin;
+                });
+            }
+        }
+    }
     for (int side = 0; side < 2; ++side)
         laidOutWidth_[side] = textWidth(side);
-    estimateAll();
+    for (RowLines &row : rows_)
+        for (CellLines &cell : row.sides)
+            resetLines(cell);
+    topsStale_ = true;
+    topLine_ = anchorSide >= 0 ? lineAtOffset(topRow_, anchorSide, offset) : 0;
 }
 
-void PairView::estimateAll()
+void PairView::settle()
 {
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        for (int side = 0; side < 2; ++side) {
-            Cell &cell = rows_[row].sides[side];
-            cell.height = 0;
-            for (Block &block : cell.blocks) {
-                if (!block.exact)
-                    block.height = estimate(block, laidOutWidth_[side]);
-                cell.height += block.height;
-            }
-        }
-        refreshRowHeight(int(row));
+    if (!breaker_)
+        return;
+    if (laidOutWidth_[0] != textWidth(0) || laidOutWidth_[1] != textWidth(1))
+        reflow();
+    const int rows = int(rows_.size());
+    if (rows == 0) {
+        topRow_ = 0;
+        topLine_ = 0;
+        refreshTops();
+        syncScrollBar();
+        return;
     }
+    topRow_ = std::clamp(topRow_, 0, rows - 1);
+    // Find the lines in view, and keep the first line inside its row.
+    qint64 need = linesInView();
+    for (int row = topRow_; row < rows && need > 0; ++row) {
+        const qint64 first = row == topRow_ ? topLine_ : 0;
+        for (int side = 0; side < 2; ++side)
+            if (sideShown(side))
+                breakTo(row, side, first + need);
+        const qint64 lines = rowLines(row);
+        if (row == topRow_ && topLine_ >= lines)
+            topLine_ = lines - 1;
+        need -= lines - (row == topRow_ ? topLine_ : 0);
+    }
+    refreshTops();
+    // Past the end, the last line goes to the bottom, as far as the rows fill the view.
+    if (tops_.back() - topLine() < pageLines() && topLine() > 0)
+        showRowEndAtBottom(rows - 1);
+    syncScrollBar();
 }
 
-void PairView::refreshRowHeight(int row)
+void PairView::showRowEndAtBottom(int row)
 {
-    const Row &r = rows_[std::size_t(row)];
-    int height = sideShown(PairModel::QuestionSide) ? r.sides[PairModel::QuestionSide].height : 0;
-    height = std::max({height, r.sides[PairModel::AnswerSide].height, lineHeight_});
-    if (rowHeight(row) != height)
-        setRowHeight(row, height);
+    qint64 need = pageLines();
+    for (; row >= 0; --row) {
+        breakRow(row);
+        const qint64 lines = rowLines(row);
+        if (lines >= need) {
+            topRow_ = row;
+            topLine_ = lines - need;
+            refreshTops();
+            return;
+        }
+        need -= lines;
+    }
+    topRow_ = 0;
+    topLine_ = 0;
+    refreshTops();
 }
 
-QTextLayout *PairView::layoutOf(int row, int side, int block)
+void PairView::syncScrollBar()
 {
-    auto it = std::find_if(shown_.begin(), shown_.end(), [&](const Shown &s) {
-        return s.row == row && s.side == side && s.block == block;
-    });
-    Cell &cell = rows_[std::size_t(row)].sides[side];
-    Block &b = cell.blocks[std::size_t(block)];
-    if (it != shown_.end()) {
-        shown_.splice(shown_.begin(), shown_, it);
+    refreshTops();
+    const qint64 total = tops_.empty() ? 0 : tops_.back();
+    const qint64 maximum = std::max<qint64>(0, total - pageLines());
+    QScrollBar *bar = verticalScrollBar();
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    bar->setRange(0, int(std::min<qint64>(maximum, std::numeric_limits<int>::max())));
+    bar->setPageStep(pageLines());
+    bar->setSingleStep(1); // the wheel moves by lines
+    bar->setValue(int(std::min<qint64>(topLine(), std::numeric_limits<int>::max())));
+    syncing_ = wasSyncing;
+}
+
+void PairView::setFirstLine(int row, qint64 line)
+{
+    topRow_ = row;
+    topLine_ = std::max<qint64>(0, line);
+    settle();
+    viewport()->update();
+    updateEditorGeometries();
+}
+
+void PairView::scrollContentsBy(int, int)
+{
+    if (syncing_ || rows_.empty())
+        return;
+    // The scroll bar was moved: by the wheel, a drag, a click or a step.
+    QScrollBar *bar = verticalScrollBar();
+    refreshTops();
+    if (bar->value() >= bar->maximum() && bar->maximum() > 0) {
+        showRowEndAtBottom(int(rows_.size()) - 1);
     } else {
-        const QByteArray &text = model_.cell(row, side);
-        auto layout = std::make_unique<QTextLayout>(
-            textOf(text.constData() + b.begin, b.end - b.begin), font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout->setTextOption(option);
-        layout->setCacheEnabled(true);
-        shown_.push_front({row, side, block, std::move(layout)});
-        if (shown_.size() > kKeptLayouts)
-            shown_.pop_back();
+        const qint64 line = bar->value();
+        const int row = int(std::upper_bound(tops_.begin(), tops_.end() - 1, line) - tops_.begin()) - 1;
+        topRow_ = std::max(0, row);
+        topLine_ = line - tops_[std::size_t(topRow_)];
     }
-    Shown &shown = shown_.front();
-    // At a new width the lines are broken again; the text keeps its shaping, which is most
-    // of the cost of laying it out.
-    const int width = laidOutWidth_[side];
-    if (shown.width != width) {
-        qreal y = 0;
-        shown.layout->beginLayout();
-        for (QTextLine line = shown.layout->createLine(); line.isValid(); line = shown.layout->createLine()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-        }
-        shown.layout->endLayout();
-        shown.width = width;
-        shown.height = std::max(lineHeight_, int(std::ceil(y)));
-    }
-    if (!b.exact) {
-        cell.height += shown.height - b.height;
-        b.height = shown.height;
-        b.exact = true;
-    }
-    return shown.layout.get();
+    setFirstLine(topRow_, topLine_);
 }
 
-bool PairView::layOutVisible()
+void PairView::scrollByLines(qint64 lines)
 {
-    bool changed = false;
-    if (laidOutWidth_[0] != textWidth(0) || laidOutWidth_[1] != textWidth(1)) {
-        invalidateLayouts(Layouts::Reflow); // a new width: every line break is stale
-        changed = true;
+    if (rows_.empty())
+        return;
+    settle();
+    qint64 line = topLine_ + lines;
+    int row = topRow_;
+    while (line < 0 && row > 0) {
+        --row;
+        breakRow(row); // entered from below: its true height counts
+        line += rowLines(row);
     }
-    const int visibleHeight = viewport()->height();
-    int shiftAbove = 0; // height gained by blocks that begin above the top of the view
-    const int first = std::max(0, rowAt(0));
-    for (int row = first; row < int(rows_.size()); ++row) {
-        const int rowTop = rowViewportPosition(row);
-        if (rowTop >= visibleHeight)
+    while (row + 1 < int(rows_.size())) {
+        breakTo(row, PairModel::AnswerSide, line + 1);
+        if (sideShown(PairModel::QuestionSide))
+            breakTo(row, PairModel::QuestionSide, line + 1);
+        if (line < rowLines(row))
             break;
+        line -= rowLines(row);
+        ++row;
+    }
+    setFirstLine(row, line);
+}
+
+// ---- painting ----
+
+void PairView::paintEvent(QPaintEvent *)
+{
+    settle();
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const int height = viewport()->height();
+    const QModelIndex current = currentIndex();
+    int y = 0; // the top of the row's first line in view
+    for (int row = topRow_; row < int(rows_.size()) && y < height; ++row) {
+        const qint64 first = row == topRow_ ? topLine_ : 0;
+        const qint64 lines = std::min<qint64>(rowLines(row) - first, (height - y + lineHeight_ - 1) / lineHeight_);
+        const bool selected = selectionModel()->isRowSelected(row, QModelIndex());
         for (int side = 0; side < 2; ++side) {
             if (!sideShown(side))
                 continue;
-            Cell &cell = rows_[std::size_t(row)].sides[side];
-            int y = rowTop;
-            for (std::size_t b = 0; b < cell.blocks.size() && y < visibleHeight; ++b) {
-                Block &block = cell.blocks[b];
-                if (!block.exact && y + block.height > 0) {
-                    const int before = block.height;
-                    layoutOf(row, side, int(b));
-                    if (y < 0)
-                        shiftAbove += block.height - before;
-                }
-                y += block.height;
+            const QRect box(sideLeft(side), y, laidOutWidth_[side], int(lines) * lineHeight_);
+            if (selected)
+                painter.fillRect(box, palette().brush(QPalette::Highlight));
+            painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+            painter.setClipRect(box);
+            const QByteArray &text = model_.cell(row, side);
+            forLines(row, side, first, lines, [&](const DisplayLine &line, qint64 index) {
+                QString shown = textOf(text.constData() + line.begin, line.end - line.begin);
+                shown.replace(QLatin1Char('\t'), QLatin1Char(' ')); // measured as a space
+                painter.drawText(QPointF(box.left(), y + (index - first) * lineHeight_ + ascent_), shown);
+            });
+            painter.setClipping(false);
+            if (hasFocus() && current.row() == row && current.column() == side) {
+                QStyleOptionFocusRect focus;
+                focus.initFrom(this);
+                focus.rect = box;
+                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
             }
         }
-        const int before = rowHeight(row);
-        refreshRowHeight(row);
-        changed = changed || rowHeight(row) != before;
-    }
-    if (changed) {
-        updateGeometries();
-        if (shiftAbove != 0)
-            verticalScrollBar()->setValue(verticalScrollBar()->value() + shiftAbove);
-    }
-    return changed;
-}
-
-void PairView::layOutEverything()
-{
-    layOutVisible(); // takes up a new width first
-    for (int row = 0; row < int(rows_.size()); ++row) {
-        for (int side = 0; side < 2; ++side) {
-            for (std::size_t b = 0; b < rows_[std::size_t(row)].sides[side].blocks.size(); ++b)
-                if (!rows_[std::size_t(row)].sides[side].blocks[b].exact)
-                    layoutOf(row, side, int(b));
-        }
-        refreshRowHeight(row);
-    }
-    updateGeometries();
-}
-
-void PairView::paintCell(QPainter &painter, const QRect &rect, int row, int side, bool selected)
-{
-    if (row >= int(rows_.size()) || !sideShown(side))
-        return;
-    QRect text = rect;
-    text.setWidth(laidOutWidth_[side]);
-    if (selected)
-        painter.fillRect(text.intersected(viewport()->rect()), palette().brush(QPalette::Highlight));
-    painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter.setFont(font());
-    const int visibleHeight = viewport()->height();
-    // Of a block partly in view, only the lines in view are drawn.
-    const QRectF inView(text.left(), 0, text.width(), visibleHeight);
-    Cell &cell = rows_[std::size_t(row)].sides[side];
-    int y = rect.top();
-    for (std::size_t b = 0; b < cell.blocks.size() && y < visibleHeight; ++b) {
-        const int height = cell.blocks[b].height;
-        if (y + height > 0 && cell.blocks[b].exact)
-            layoutOf(row, side, int(b))->draw(&painter, QPointF(text.left(), y), {}, inView);
-        y += height;
+        y += int(lines) * lineHeight_;
     }
 }
 
 void PairView::updateGeometries()
 {
-    QTableView::updateGeometries();
-    // The table sets its viewport's margins for its headers, which are hidden: the margins
-    // are the insets of the boxes instead.
+    // The table's own geometry follows its headers, which are hidden and hold no heights: the
+    // rows' lines are the view's. The margins are the insets of the boxes.
+    QAbstractItemView::updateGeometries();
     setViewportMargins(inset_, inset_, inset_, inset_);
-}
-
-void PairView::paintEvent(QPaintEvent *event)
-{
-    layOutVisible();
-    QTableView::paintEvent(event);
+    // The corner button between the headers, which the table itself would hide with them.
+    for (QAbstractButton *corner : findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        corner->hide();
+    if (breaker_ && !rows_.empty())
+        viewport()->update();
 }
 
 bool PairView::viewportEvent(QEvent *event)
 {
     // A new size, or the scroll bar coming or going, changes the answers' width.
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize) {
+        settle();
         viewport()->update();
+    }
     return QTableView::viewportEvent(event);
 }
 
@@ -510,20 +640,198 @@ void PairView::changeEvent(QEvent *event)
     if (!event || event->type() == QEvent::FontChange) {
         const QFontMetricsF metrics(font());
         lineHeight_ = std::max(1, int(std::ceil(metrics.height())));
+        ascent_ = metrics.ascent();
         averageCharWidth_ = std::max<qreal>(1, metrics.averageCharWidth());
-        invalidateLayouts();
+        breaker_ = std::make_unique<LineBreaker>(font());
+        laidOutWidth_[0] = laidOutWidth_[1] = -1; // every line is found again
+        for (RowLines &row : rows_)
+            for (CellLines &cell : row.sides)
+                resetLines(cell);
+        topLine_ = 0;
+        topsStale_ = true;
+        viewport()->update();
     }
+}
+
+// ---- geometry of the items ----
+
+QRect PairView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= int(rows_.size()) || tops_.size() != rows_.size() + 1 ||
+        isIndexHidden(index))
+        return {};
+    const auto clampY = [](qint64 y) { return int(std::clamp<qint64>(y, -(1 << 29), 1 << 29)); };
+    const qint64 top = (tops_[std::size_t(index.row())] - topLine()) * lineHeight_;
+    const qint64 bottom = (tops_[std::size_t(index.row()) + 1] - topLine()) * lineHeight_;
+    const int left = sideLeft(index.column());
+    const int right = index.column() == PairModel::QuestionSide ? answerLeft_ : viewport()->width();
+    return QRect(QPoint(left, clampY(top)), QPoint(right - 1, clampY(bottom) - 1));
+}
+
+QModelIndex PairView::indexAt(const QPoint &point) const
+{
+    if (rows_.empty() || tops_.size() != rows_.size() + 1 || point.y() < 0)
+        return {};
+    const qint64 line = topLine() + point.y() / lineHeight_;
+    if (line >= tops_.back())
+        return {};
+    const int row = int(std::upper_bound(tops_.begin(), tops_.end() - 1, line) - tops_.begin()) - 1;
+    const int column = sideShown(PairModel::QuestionSide) && point.x() < answerLeft_ ? PairModel::QuestionSide
+                                                                                     : PairModel::AnswerSide;
+    return model_.index(std::max(0, row), column);
 }
 
 void PairView::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
-    if (index.isValid() && hint == EnsureVisible) {
-        const int top = rowViewportPosition(index.row());
-        const int bottom = top + rowHeight(index.row());
-        if (bottom > 0 && top < viewport()->height())
-            return; // partly in view already: a click or a key inside it stays where it is
+    if (!index.isValid() || index.row() >= int(rows_.size()))
+        return;
+    settle();
+    const int row = index.row();
+    const qint64 top = tops_[std::size_t(row)];
+    const qint64 bottom = tops_[std::size_t(row) + 1];
+    const qint64 viewTop = topLine();
+    const qint64 page = pageLines();
+    const bool fits = bottom - top <= page;
+    const bool inView = fits ? top >= viewTop && bottom <= viewTop + page
+                             : top < viewTop + linesInView() && bottom > viewTop;
+    switch (hint) {
+    case EnsureVisible:
+        // A row that fits is shown whole; of a taller one, any part in view will do, so that
+        // a click or a key inside it leaves the view where it is.
+        if (inView)
+            return;
+        // The least movement: a row above comes in at the top, a row below at the bottom;
+        // a row taller than the view shows the end nearest to where the view was.
+        if ((top < viewTop) == fits) {
+            setFirstLine(row, 0);
+        } else {
+            showRowEndAtBottom(row);
+            setFirstLine(topRow_, topLine_);
+        }
+        return;
+    case PositionAtTop:
+        setFirstLine(row, 0);
+        return;
+    case PositionAtBottom:
+        showRowEndAtBottom(row);
+        setFirstLine(topRow_, topLine_);
+        return;
+    case PositionAtCenter:
+        setFirstLine(row, 0);
+        scrollByLines(-std::max<qint64>(0, (page - (bottom - top)) / 2));
+        return;
     }
-    QTableView::scrollTo(index, hint);
+}
+
+int PairView::horizontalOffset() const
+{
+    return 0;
+}
+
+int PairView::verticalOffset() const
+{
+    return int(std::min<qint64>(topLine() * lineHeight_, std::numeric_limits<int>::max() / 2));
+}
+
+bool PairView::isIndexHidden(const QModelIndex &index) const
+{
+    return index.column() == PairModel::QuestionSide && !sideShown(PairModel::QuestionSide);
+}
+
+void PairView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    if (rows_.empty())
+        return;
+    const QRect r = rect.normalized();
+    const auto rowAtY = [&](int y) {
+        const QModelIndex at = indexAt(QPoint(std::max(0, r.left()), std::max(0, y)));
+        return at.isValid() ? at.row() : int(rows_.size()) - 1;
+    };
+    const int first = rowAtY(r.top());
+    const int last = rowAtY(r.bottom());
+    const QItemSelection rows(model_.index(std::min(first, last), 0), model_.index(std::max(first, last), 1));
+    selectionModel()->select(rows, command | QItemSelectionModel::Rows);
+}
+
+QRegion PairView::visualRegionForSelection(const QItemSelection &) const
+{
+    return viewport()->rect(); // a few lines to paint again: every one in view
+}
+
+QModelIndex PairView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
+{
+    const int rows = int(rows_.size());
+    if (rows == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    const int column = current.isValid() && !isIndexHidden(current) ? current.column() : PairModel::AnswerSide;
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        return model_.index(std::max(0, row - 1), column);
+    case MoveDown:
+    case MoveNext:
+        return model_.index(std::min(rows - 1, row + 1), column);
+    case MoveLeft:
+        return model_.index(row, sideShown(PairModel::QuestionSide) ? int(PairModel::QuestionSide) : column);
+    case MoveRight:
+        return model_.index(row, PairModel::AnswerSide);
+    case MoveHome:
+        return model_.index(0, column);
+    case MoveEnd:
+        return model_.index(rows - 1, column);
+    case MovePageUp:
+    case MovePageDown:
+        return current;
+    }
+    return current;
+}
+
+// ---- the keyboard ----
+
+void PairView::setCurrentRow(int row)
+{
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() && !isIndexHidden(current) ? current.column() : PairModel::AnswerSide;
+    const QModelIndex index = model_.index(row, column);
+    if (index != current)
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void PairView::lineMoved()
+{
+    // A screen reader hears the lines now in view of the row being read.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *view = QAccessible::queryAccessibleInterface(this)) {
+        if (QAccessibleTableInterface *table = view->tableInterface()) {
+            if (QAccessibleInterface *cell = table->cellAt(current.row(), current.column())) {
+                QAccessibleEvent event(cell, QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
+}
+
+QString PairView::accessibleLines(int row, int side)
+{
+    if (rows_.empty() || row < 0 || row >= int(rows_.size()))
+        return {};
+    settle();
+    if (rowLines(row) <= pageLines())
+        return {}; // shown whole: heard whole
+    const qint64 top = tops_[std::size_t(row)];
+    const qint64 first = std::max<qint64>(0, topLine() - top);
+    if (top > topLine() + pageLines() || first >= rowLines(row))
+        return QStringLiteral(""); // out of view: nothing of it is read
+    QStringList lines;
+    const QByteArray &text = model_.cell(row, side);
+    forLines(row, side, first, pageLines(), [&](const DisplayLine &line, qint64) {
+        lines << textOf(text.constData() + line.begin, line.end - line.begin);
+    });
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool PairView::copySelectedRows()
@@ -545,6 +853,68 @@ void PairView::keyPressEvent(QKeyEvent *event)
         // Without a selection, the window's own copy, if any.
         event->setAccepted(copySelectedRows());
         return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (rows_.empty() || (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier) || state() == EditingState) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    settle();
+    const int rows = int(rows_.size());
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : topRow_;
+    const qint64 top = tops_[std::size_t(row)];
+    const qint64 bottom = tops_[std::size_t(row) + 1];
+    const qint64 viewTop = topLine();
+    const qint64 page = pageLines();
+    const bool tall = bottom - top > page && top < viewTop + page && bottom > viewTop;
+    const bool control = modifiers == Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        if (control)
+            break;
+        if (tall && viewTop + page < bottom) {
+            scrollByLines(1); // inside a row taller than the view, a line at a time
+            lineMoved();
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+        if (control)
+            break;
+        if (tall && viewTop > top) {
+            scrollByLines(-1);
+            lineMoved();
+            return;
+        }
+        break;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+        const bool down = event->key() == Qt::Key_PageDown;
+        scrollByLines(down ? page : -page);
+        // The row read at the top of the page becomes the current one, or at the file's
+        // ends, the first or last row.
+        int next = topRow_;
+        if (topLine() == viewTop)
+            next = down ? rows - 1 : 0;
+        if (!current.isValid() || next != row)
+            setCurrentRow(next);
+        lineMoved();
+        return;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const bool home = event->key() == Qt::Key_Home;
+        const int target = control ? (home ? 0 : rows - 1) : row;
+        setCurrentRow(target);
+        if (!home)
+            showRowEndAtBottom(target);
+        setFirstLine(home ? target : topRow_, home ? 0 : topLine_);
+        lineMoved();
+        return;
+    }
+    default:
+        break;
     }
     QTableView::keyPressEvent(event);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "conversion.h"
+#include "linebreaker.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>
-#include <QTextLayout>
-#include <list>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,17 +36,31 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    /// What a screen reader is given for a cell in place of its whole text, when the view
+    /// shows only part of it; a null string gives the whole text.
+    void setAccessibleText(std::function<QString(int row, int side)> text) { accessibleText_ = std::move(text); }
+
 private:
     Pairs rows_;
+    std::function<QString(int row, int side)> accessibleText_;
+};
+
+/// Where the view stands: a row, and a display line within it.
+struct LinePosition {
+    int row = 0;
+    qint64 line = 0;
+    bool operator==(const LinePosition &other) const { return row == other.row && line == other.line; }
 };
 
 /// The two columns as one view of rows: each row as tall as the taller of its question and
 /// answer wrapped at their column's width, so the columns are level by construction.
 ///
-/// Only what is on screen is laid out. A cell is cut into blocks of a few thousand bytes (at
-/// its line ends, and at spaces within long lines); a block's height is estimated from its
-/// length until it first comes into view, then laid out and corrected. The layouts of the
-/// most recently shown blocks are kept for the current width and font.
+/// The view's unit is the display line. It scrolls, pages and jumps through the lines of all
+/// rows, whatever their size: a row of one answer of 16 MiB is read line by line like any
+/// other. A cell's lines are found from its top on demand, as far as the view has needed them,
+/// with a mark every few dozen lines to start from again; beyond what has been broken, a
+/// cell's height is estimated from its length. The scroll range is exact wherever lines are
+/// known, and its end is the last row's last line, laid out from the end.
 class PairView : public QTableView {
     Q_OBJECT
 public:
@@ -63,14 +77,25 @@ public:
     /// keep the text off each box's edges.
     void setBoxes(int questionWidth, int answerLeft, int inset);
 
-    /// Lays out every block of every row (tests compare it with the rows' real layout).
-    void layOutEverything();
+    /// The first line in view.
+    LinePosition firstLineInView();
+    /// Lines of `row` at the present widths, every line of it broken.
+    qint64 rowLineCount(int row);
+    /// Whole lines the view shows at once.
+    int pageLines() const;
+    /// The text of a display line of a cell (empty past its last line).
+    QString lineText(int row, int side, qint64 line);
+    /// Width the cells of a side are broken at.
+    int textWidth(int side) const;
 
     /// Raises copyRows for the selected rows; false when none is selected.
     bool copySelectedRows();
 
-    /// Brings `index` into view, but leaves the view where it is when part of its row is shown
-    /// already: a click inside a row taller than the view must not jump to the row's top.
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    /// Brings `index` into view, with the least movement; a row taller than the view that is
+    /// partly in view already leaves the view where it is, so that a click inside it does not
+    /// jump.
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 Q_SIGNALS:
@@ -83,55 +108,76 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &index) const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
 
 private:
     friend class PairDelegate;
-    struct Block {
-        qsizetype begin = 0; ///< byte offsets in the cell's text, the line end excluded
-        qsizetype end = 0;
-        int characters = 0;
-        int height = 0;
-        bool exact = false;
+    // The lines of one cell found so far, at the width its side is broken at.
+    struct CellLines {
+        std::vector<qsizetype> marks; ///< marks[k]: where line k * kLinesPerMark starts
+        qint64 found = 0;             ///< lines found from the top
+        qsizetype next = 0;           ///< where line `found` starts
+        bool complete = false;        ///< every line found
+        float charactersPerByte = 1;  ///< of the cell's text, for estimates
+        float lineEndsPerByte = 0;
     };
-    struct Cell {
-        std::vector<Block> blocks;
-        int height = 0; ///< sum of the blocks' heights
+    struct RowLines {
+        CellLines sides[2];
     };
-    struct Row {
-        Cell sides[2];
-    };
-    // A laid-out block, kept while it is among the most recently shown.
-    struct Shown {
-        int row, side, block;
-        std::unique_ptr<QTextLayout> layout;
-        int width = -1; ///< the lines were broken at, or -1 before they are
-        int height = 0; ///< of the lines at that width
-    };
-    /// What a change keeps of the laid-out blocks: their shaped text for new line breaks (a
-    /// new width), or nothing (new texts or a new font).
-    enum class Layouts { Reflow, Drop };
 
-    void cutBlocks();
-    void estimateAll();
-    void invalidateLayouts(Layouts layouts = Layouts::Drop);
-    int textWidth(int side) const;
-    int estimate(const Block &block, int width) const;
-    QTextLayout *layoutOf(int row, int side, int block);
-    void refreshRowHeight(int row);
     bool sideShown(int side) const;
-    /// Lays out the blocks in view; true when a row's height changed.
-    bool layOutVisible();
-    void paintCell(QPainter &painter, const QRect &rect, int row, int side, bool selected);
+    int sideLeft(int side) const;
+    void resetLines(CellLines &cell);
+    void measureRow(int row);
+    /// Lines of a cell: exact when all are found, estimated beyond what is.
+    qint64 cellLines(int row, int side) const;
+    qint64 rowLines(int row) const;
+    /// Finds a cell's lines from its top until `lines` are known (or all are).
+    void breakTo(int row, int side, qint64 lines);
+    void breakRow(int row);
+    /// Calls f(line, index) for the cell's lines [first, first + count) that exist.
+    template<typename F> void forLines(int row, int side, qint64 first, qint64 count, F f);
+    qint64 lineAtOffset(int row, int side, qsizetype offset);
+    void refreshTops();
+    qint64 topLine() const { return tops_.empty() ? 0 : tops_[std::size_t(topRow_)] + topLine_; }
+    int linesInView() const; ///< whole and partly shown lines
+    /// Makes the view consistent before it is painted or read: new widths, lines in view
+    /// found, the first line kept inside the rows, the scroll bar in step.
+    void settle();
+    void reflow();
+    void syncScrollBar();
+    /// Puts the last line of `row` at the bottom of the view (or the first row at the top,
+    /// when the rows up to it are shorter than the view).
+    void showRowEndAtBottom(int row);
+    void scrollByLines(qint64 lines);
+    void setFirstLine(int row, qint64 line);
+    void lineMoved();
+    void setCurrentRow(int row);
+    /// The lines of a row taller than the view that are in view, for a screen reader; a null
+    /// string for a row shown whole.
+    QString accessibleLines(int row, int side);
 
     PairModel model_;
-    std::vector<Row> rows_;
-    std::list<Shown> shown_; // most recent first
+    std::vector<RowLines> rows_;
+    std::vector<qint64> tops_; ///< first line of each row over all rows, then all lines
+    bool topsStale_ = true;
+    int topRow_ = 0;           ///< the first line in view is line topLine_ of row topRow_
+    qint64 topLine_ = 0;
+    bool syncing_ = false;     ///< the view moves the scroll bar itself
     int questionWidth_ = 0;
     int answerLeft_ = 0;
     int inset_ = 0;
     int lineHeight_ = 1;
+    qreal ascent_ = 0;
     qreal averageCharWidth_ = 1;
     int laidOutWidth_[2] = {-1, -1};
+    std::unique_ptr<LineBreaker> breaker_;
 };
 
 } // namespace velquor

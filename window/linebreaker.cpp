@@ -1,0 +1,89 @@
+#include "linebreaker.h"
+
+#include <QString>
+
+namespace velquor {
+namespace {
+
+// The code point at p and its length in bytes; a byte that begins no valid sequence is one
+// replacement character.
+char32_t decodeAt(const unsigned char *p, const unsigned char *end, int &length)
+{
+    const unsigned char lead = *p;
+    int need = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
+    if (lead >= 0xF5)
+        need = -1;
+    if (need < 0 || end - p <= need) {
+        length = 1;
+        return 0xFFFD;
+    }
+    char32_t c = lead & (0x3F >> need);
+    for (int i = 1; i <= need; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            length = 1;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    length = need + 1;
+    return c;
+}
+
+bool isSpace(unsigned char byte)
+{
+    return byte == ' ' || byte == '\t';
+}
+
+} // namespace
+
+LineBreaker::LineBreaker(const QFont &font) : metrics_(font)
+{
+    for (int c = 0; c < 128; ++c)
+        ascii_[std::size_t(c)] = metrics_.horizontalAdvance(QChar(c == '\t' ? ' ' : c));
+}
+
+qreal LineBreaker::advance(char32_t c)
+{
+    if (c < 128)
+        return ascii_[c];
+    auto it = others_.find(c);
+    if (it == others_.end())
+        it = others_.emplace(c, metrics_.horizontalAdvance(QString::fromUcs4(&c, 1))).first;
+    return it->second;
+}
+
+DisplayLine LineBreaker::next(const QByteArray &text, qsizetype from, qreal width)
+{
+    const auto *const s = reinterpret_cast<const unsigned char *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype p = from;
+    qreal used = 0;
+    qsizetype wordStart = -1; // where the next line starts if this one ends at its last spaces
+    qsizetype spacesStart = -1;
+    while (p < size) {
+        const unsigned char byte = s[p];
+        if (byte == '\n' || byte == '\r') {
+            const qsizetype after = p + (byte == '\r' && p + 1 < size && s[p + 1] == '\n' ? 2 : 1);
+            return {from, p, after, false};
+        }
+        if (isSpace(byte)) {
+            spacesStart = p;
+            for (; p < size && isSpace(s[p]); ++p)
+                used += ascii_[s[p]];
+            wordStart = p;
+            continue;
+        }
+        int length = 1;
+        const qreal a = byte < 128 ? ascii_[byte] : advance(decodeAt(s + p, s + size, length));
+        if (used + a > width && p > from) {
+            if (wordStart > from)
+                return {from, spacesStart, wordStart, false};
+            return {from, p, p, false}; // a word wider than the line is cut where it is full
+        }
+        used += a;
+        p += length;
+    }
+    return {from, size, size, true};
+}
+
+} // namespace velquor
