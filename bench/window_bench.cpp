@@ -200,10 +200,34 @@ private:
     Pairs pairs_;
 };
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Runs the event loop until `counter` has seen a paint since `before` (or a second passed).
+void untilPainted(const PaintCounter &counter, int before)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (counter.paints == before && !timer.hasExpired(1000))
+        QCoreApplication::processEvents();
+}
+
 struct BareTable {
     QByteArray form;
     BareTableModel model;
     QTableView table;
+    std::unique_ptr<PaintCounter> paints;
 
     explicit BareTable(const QByteArray &bytes) : form(bytes)
     {
@@ -211,15 +235,19 @@ struct BareTable {
         table.setWordWrap(false);
         table.resize(457, 297);
         table.show();
+        paints = std::make_unique<PaintCounter>(table.viewport());
     }
+    // Decoded and shown, as the event loop paints it.
     void click()
     {
+        const int before = paints->paints;
         model.setPairs(convert(form, RunSettings()).shown);
-        table.repaint();
+        untilPainted(*paints, before);
     }
 };
 
-// From the click in the file list to both columns painted, beside the bare table.
+// From the click in the file list to both columns painted, beside the bare table: both are
+// painted by the event loop, which paints what the change left to paint.
 void clickToColumns(benchmark::State &state, const QByteArray &form)
 {
     Bench bench(form);
@@ -229,18 +257,23 @@ void clickToColumns(benchmark::State &state, const QByteArray &form)
         state.SkipWithError("the window was not shown");
         return;
     }
+    PaintCounter columnsPainted(bench.window->Columns->viewport());
     const int row = int(bench.window->File1->fileNames().indexOf(QStringLiteral("form.txt")));
     double ours = 0;
     double bare = 0;
     for (auto _ : state) {
         bench.window->File1->selectionModel()->clear();
+        QCoreApplication::processEvents();
+        const int before = columnsPainted.paints;
         QElapsedTimer timer;
         timer.start();
         bench.window->File1->selectRow(row);
-        bench.window->repaint(); // both columns painted
+        untilPainted(columnsPainted, before);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         ours += seconds;
+        reference.model.setPairs({});
+        QCoreApplication::processEvents();
         timer.restart();
         reference.click();
         bare += double(timer.nsecsElapsed()) / 1e9;
@@ -325,6 +358,102 @@ void BM_UnconvertedScrollStep_16MiB(benchmark::State &state)
     state.SetLabel("target < 16 ms a step");
 }
 
+// Reading one answer of 16 MiB in the columns: a wheel step, a page step and the jump to the
+// end, each from the event to the columns painted. The wheel and page steps give their
+// median and 95th percentile.
+std::unique_ptr<Bench> decodedOneAnswer16MiB(benchmark::State &state)
+{
+    auto bench = std::make_unique<Bench>(accentedFormInput(kMaxFileBytes - 64, 1));
+    bench->window->show();
+    if (!QTest::qWaitForWindowExposed(bench->window.get())) {
+        state.SkipWithError("the window was not shown");
+        return nullptr;
+    }
+    bench->window->File1->selectRow(int(bench->window->File1->fileNames().indexOf(QStringLiteral("form.txt"))));
+    bench->window->repaint();
+    if (!bench->dialogs.messages.empty() || bench->window->Columns->pairs().rowCount() != 1) {
+        state.SkipWithError("the file did not decode");
+        return nullptr;
+    }
+    return bench;
+}
+
+void reportSteps(benchmark::State &state, std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    state.counters["median_ms"] = 1e3 * seconds[seconds.size() / 2];
+    state.counters["p95_ms"] = 1e3 * seconds[seconds.size() * 95 / 100];
+}
+
+template<typename Step> void columnsSteps(benchmark::State &state, Step step)
+{
+    const auto bench = decodedOneAnswer16MiB(state);
+    if (!bench)
+        return;
+    PairView &view = *bench->window->Columns;
+    PaintCounter painted(view.viewport());
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const LinePosition before = view.firstLineInView();
+        const int paints = painted.paints;
+        QElapsedTimer timer;
+        timer.start();
+        step(view);
+        untilPainted(painted, paints);
+        seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(seconds.back());
+        if (view.firstLineInView() == before) {
+            state.SkipWithError("the view did not move");
+            return;
+        }
+    }
+    reportSteps(state, seconds);
+}
+
+void BM_ColumnsWheelStep_16MiB(benchmark::State &state)
+{
+    columnsSteps(state, [](PairView &view) {
+        QWheelEvent wheel(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.viewport(), &wheel);
+    });
+    state.SetLabel("target < 16 ms, median and p95");
+}
+
+void BM_ColumnsPageStep_16MiB(benchmark::State &state)
+{
+    columnsSteps(state, [](PairView &view) { QTest::keyClick(&view, Qt::Key_PageDown); });
+    state.SetLabel("target < 16 ms, median and p95");
+}
+
+// From the answer's top, freshly decoded, to its end: every line of it found.
+void BM_ColumnsJumpToEnd_16MiB(benchmark::State &state)
+{
+    const auto bench = decodedOneAnswer16MiB(state);
+    if (!bench)
+        return;
+    Form1 &w = *bench->window;
+    const int row = int(w.File1->fileNames().indexOf(QStringLiteral("form.txt")));
+    PaintCounter painted(w.Columns->viewport());
+    for (auto _ : state) {
+        w.File1->selectionModel()->clear();
+        w.File1->selectRow(row);
+        w.repaint();
+        const int paints = painted.paints;
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(w.Columns, Qt::Key_End, Qt::ControlModifier);
+        untilPainted(painted, paints);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (w.Columns->firstLineInView().line == 0) {
+            state.SkipWithError("the view did not move");
+            return;
+        }
+    }
+    state.counters["lines"] = double(w.Columns->rowLineCount(0));
+    state.SetLabel("target < 100 ms");
+}
+
 // Listing a directory of 100,000 files, beside readdir and a sort of the same names.
 void BM_List100000Files(benchmark::State &state)
 {
@@ -399,20 +528,6 @@ void BM_FolderBurst1000Files(benchmark::State &state)
     state.SetLabel("targets: refreshes <= 5, worst_late_ms < 50");
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 // From a new size to the window painted at it, once, as the event loop paints it.
 double resizedAndPainted(QWidget &window, PaintCounter &counter, QSize size)
 {
@@ -420,8 +535,7 @@ double resizedAndPainted(QWidget &window, PaintCounter &counter, QSize size)
     timer.start();
     const int before = counter.paints;
     window.resize(size);
-    while (counter.paints == before && !timer.hasExpired(1000))
-        QCoreApplication::processEvents();
+    untilPainted(counter, before);
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
@@ -500,6 +614,9 @@ BENCHMARK(BM_ClickToColumns_16MiB_100Fields)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(BM_ClickToColumns_16MiB_1Field)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UnconvertedView_16MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UnconvertedScrollStep_16MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ColumnsWheelStep_16MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ColumnsPageStep_16MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ColumnsJumpToEnd_16MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_List100000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FolderBurst1000Files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ResizeStep_1KB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);

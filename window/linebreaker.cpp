@@ -7,7 +7,7 @@ namespace {
 
 // The code point at p and its length in bytes; a byte that begins no valid sequence is one
 // replacement character.
-char32_t decodeAt(const unsigned char *p, const unsigned char *end, int &length)
+inline char32_t decodeAt(const unsigned char *p, const unsigned char *end, int &length)
 {
     const unsigned char lead = *p;
     int need = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
@@ -46,6 +46,14 @@ qreal LineBreaker::advance(char32_t c)
 {
     if (c < 128)
         return ascii_[c];
+    if (c < 0x10000) {
+        if (basic_.empty())
+            basic_.assign(0x10000, -1.0f);
+        float &known = basic_[c];
+        if (known < 0)
+            known = float(metrics_.horizontalAdvance(QChar(char16_t(c))));
+        return known;
+    }
     auto it = others_.find(c);
     if (it == others_.end())
         it = others_.emplace(c, metrics_.horizontalAdvance(QString::fromUcs4(&c, 1))).first;
@@ -60,21 +68,31 @@ DisplayLine LineBreaker::next(const QByteArray &text, qsizetype from, qreal widt
     qreal used = 0;
     qsizetype wordStart = -1; // where the next line starts if this one ends at its last spaces
     qsizetype spacesStart = -1;
+    if (basic_.empty())
+        basic_.assign(0x10000, -1.0f);
     while (p < size) {
         const unsigned char byte = s[p];
-        if (byte == '\n' || byte == '\r') {
-            const qsizetype after = p + (byte == '\r' && p + 1 < size && s[p + 1] == '\n' ? 2 : 1);
-            return {from, p, after, false};
-        }
-        if (isSpace(byte)) {
-            spacesStart = p;
-            for (; p < size && isSpace(s[p]); ++p)
-                used += ascii_[s[p]];
-            wordStart = p;
-            continue;
-        }
         int length = 1;
-        const qreal a = byte < 128 ? ascii_[byte] : advance(decodeAt(s + p, s + size, length));
+        qreal a;
+        if (byte < 0x80) {
+            if (byte <= ' ') { // the few bytes that end a line or may end one
+                if (byte == '\n' || byte == '\r') {
+                    const qsizetype after = p + (byte == '\r' && p + 1 < size && s[p + 1] == '\n' ? 2 : 1);
+                    return {from, p, after, false};
+                }
+                if (isSpace(byte)) {
+                    spacesStart = p;
+                    for (; p < size && isSpace(s[p]); ++p)
+                        used += ascii_[s[p]];
+                    wordStart = p;
+                    continue;
+                }
+            }
+            a = ascii_[byte];
+        } else {
+            const char32_t c = decodeAt(s + p, s + size, length);
+            a = c < 0x10000 && basic_[c] >= 0 ? qreal(basic_[c]) : advance(c);
+        }
         if (used + a > width && p > from) {
             if (wordStart > from)
                 return {from, spacesStart, wordStart, false};

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <array>
 #include <unordered_map>
+#include <vector>
 
 namespace velquor {
 
@@ -36,7 +37,8 @@ public:
 private:
     QFontMetricsF metrics_;
     std::array<qreal, 128> ascii_{};
-    std::unordered_map<char32_t, qreal> others_;
+    std::vector<float> basic_;                    ///< the rest of the basic plane, measured when first met (< 0 before)
+    std::unordered_map<char32_t, qreal> others_;  ///< beyond the basic plane
 };
 
 } // namespace velquor

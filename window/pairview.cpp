@@ -192,8 +192,6 @@ PairView::PairView(QWidget *parent) : QTableView(parent)
     setModel(&model_);
     setItemDelegate(new PairDelegate(this));
     horizontalHeader()->hide();
-    horizontalHeader()->setStretchLastSection(true);
-    horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->hide();
     setShowGrid(false);
     setFrameShape(QFrame::NoFrame);
@@ -223,8 +221,15 @@ PairView::PairView(QWidget *parent) : QTableView(parent)
 
 PairView::~PairView() = default;
 
+void PairView::forgetShapedLines()
+{
+    shownNow_.clear();
+    shownBefore_.clear();
+}
+
 void PairView::setPairs(std::vector<Pair> pairs)
 {
+    forgetShapedLines();
     model_.setPairs(std::move(pairs));
     rows_.assign(std::size_t(model_.rowCount()), RowLines());
     for (int row = 0; row < int(rows_.size()); ++row)
@@ -247,9 +252,9 @@ void PairView::setBoxes(int questionWidth, int answerLeft, int inset)
     answerLeft_ = answerLeft;
     inset_ = inset;
     updateGeometries();
-    setColumnHidden(PairModel::QuestionSide, questionWidth == 0);
-    if (questionWidth > 0)
-        setColumnWidth(PairModel::QuestionSide, answerLeft);
+    // The columns' places are the boxes'; the table's headers, hidden, hold no widths.
+    if (isColumnHidden(PairModel::QuestionSide) != (questionWidth == 0))
+        setColumnHidden(PairModel::QuestionSide, questionWidth == 0);
     viewport()->update();
 }
 
@@ -292,6 +297,7 @@ void PairView::resetLines(CellLines &cell)
 
 void PairView::measureRow(int row)
 {
+    forgetShapedLines();
     for (int side = 0; side < 2; ++side) {
         CellLines &cell = rows_[std::size_t(row)].sides[side];
         resetLines(cell);
@@ -444,6 +450,7 @@ void PairView::reflow()
     }
     for (int side = 0; side < 2; ++side)
         laidOutWidth_[side] = textWidth(side);
+    forgetShapedLines();
     for (RowLines &row : rows_)
         for (CellLines &cell : row.sides)
             resetLines(cell);
@@ -572,6 +579,21 @@ void PairView::scrollByLines(qint64 lines)
 
 // ---- painting ----
 
+const QStaticText &PairView::shapedLine(int row, int side, const DisplayLine &line)
+{
+    const ShownLine key{row, side, line.begin, line.end};
+    if (const auto it = shownNow_.find(key); it != shownNow_.end())
+        return it->second;
+    if (const auto it = shownBefore_.find(key); it != shownBefore_.end())
+        return shownNow_.emplace(key, std::move(it->second)).first->second;
+    QString text = textOf(model_.cell(row, side).constData() + line.begin, line.end - line.begin);
+    text.replace(QLatin1Char('\t'), QLatin1Char(' ')); // measured as a space
+    QStaticText shaped(text);
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    return shownNow_.emplace(key, std::move(shaped)).first->second;
+}
+
 void PairView::paintEvent(QPaintEvent *)
 {
     settle();
@@ -579,6 +601,8 @@ void PairView::paintEvent(QPaintEvent *)
     painter.setFont(font());
     const int height = viewport()->height();
     const QModelIndex current = currentIndex();
+    shownBefore_.swap(shownNow_);
+    shownNow_.clear();
     int y = 0; // the top of the row's first line in view
     for (int row = topRow_; row < int(rows_.size()) && y < height; ++row) {
         const qint64 first = row == topRow_ ? topLine_ : 0;
@@ -594,9 +618,8 @@ void PairView::paintEvent(QPaintEvent *)
             painter.setClipRect(box);
             const QByteArray &text = model_.cell(row, side);
             forLines(row, side, first, lines, [&](const DisplayLine &line, qint64 index) {
-                QString shown = textOf(text.constData() + line.begin, line.end - line.begin);
-                shown.replace(QLatin1Char('\t'), QLatin1Char(' ')); // measured as a space
-                painter.drawText(QPointF(box.left(), y + (index - first) * lineHeight_ + ascent_), shown);
+                const QPointF at(box.left(), y + (index - first) * lineHeight_);
+                painter.drawStaticText(at, shapedLine(row, side, line));
             });
             painter.setClipping(false);
             if (hasFocus() && current.row() == row && current.column() == side) {
@@ -619,17 +642,13 @@ void PairView::updateGeometries()
     // The corner button between the headers, which the table itself would hide with them.
     for (QAbstractButton *corner : findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
         corner->hide();
-    if (breaker_ && !rows_.empty())
-        viewport()->update();
 }
 
 bool PairView::viewportEvent(QEvent *event)
 {
     // A new size, or the scroll bar coming or going, changes the answers' width.
-    if (event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::Resize)
         settle();
-        viewport()->update();
-    }
     return QTableView::viewportEvent(event);
 }
 
@@ -643,6 +662,7 @@ void PairView::changeEvent(QEvent *event)
         ascent_ = metrics.ascent();
         averageCharWidth_ = std::max<qreal>(1, metrics.averageCharWidth());
         breaker_ = std::make_unique<LineBreaker>(font());
+        forgetShapedLines();
         laidOutWidth_[0] = laidOutWidth_[1] = -1; // every line is found again
         for (RowLines &row : rows_)
             for (CellLines &cell : row.sides)

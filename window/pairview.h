@@ -4,8 +4,11 @@
 #include "linebreaker.h"
 
 #include <QAbstractTableModel>
+#include <QStaticText>
 #include <QTableView>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -159,6 +162,9 @@ private:
     void setFirstLine(int row, qint64 line);
     void lineMoved();
     void setCurrentRow(int row);
+    /// A line in view, shaped once while it stays in view.
+    const QStaticText &shapedLine(int row, int side, const DisplayLine &line);
+    void forgetShapedLines();
     /// The lines of a row taller than the view that are in view, for a screen reader; a null
     /// string for a row shown whole.
     QString accessibleLines(int row, int side);
@@ -178,6 +184,17 @@ private:
     qreal averageCharWidth_ = 1;
     int laidOutWidth_[2] = {-1, -1};
     std::unique_ptr<LineBreaker> breaker_;
+    // The shaped lines of the last paint and of this one: what stays in view is not shaped again.
+    struct ShownLine {
+        int row, side;
+        qsizetype begin, end;
+        bool operator<(const ShownLine &o) const
+        {
+            return std::tie(row, side, begin, end) < std::tie(o.row, o.side, o.begin, o.end);
+        }
+    };
+    std::map<ShownLine, QStaticText> shownNow_;
+    std::map<ShownLine, QStaticText> shownBefore_;
 };
 
 } // namespace velquor
