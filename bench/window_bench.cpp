@@ -4,6 +4,7 @@
 #include "clipboard.h"
 #include "fakedialogs.h"
 #include "form1.h"
+#include "pairview.h"
 #include "inputs.h"
 #include "children.h"
 #include "looks.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -26,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -542,12 +545,52 @@ double resizedAndPainted(QWidget &window, PaintCounter &counter, QSize size)
 // Resizing the window from its design size to 1600 x 1000 and back in 20 steps each way, with
 // `form` decoded: one step, from the new size to the window painted at it, beside a bare
 // window of the same sizes filled with its background.
+// A bare window that paints given lines of text: the columns' text painted alone.
+class BareText : public QWidget {
+public:
+    std::vector<std::pair<QPointF, QString>> lines;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        painter.setPen(Qt::green);
+        for (const auto &[at, text] : lines)
+            painter.drawText(at, text);
+    }
+};
+
+// The lines the columns show, where they show them in the window.
+std::vector<std::pair<QPointF, QString>> linesInView(Form1 &window)
+{
+    PairView &view = *window.Columns;
+    const QPoint origin = view.viewport()->mapTo(&window, QPoint());
+    const QFontMetricsF metrics(view.font());
+    const int lineHeight = int(std::ceil(metrics.height()));
+    std::vector<std::pair<QPointF, QString>> lines;
+    const LinePosition top = view.firstLineInView();
+    int y = 0;
+    for (int row = top.row; row < view.pairs().rowCount() && y < view.viewport()->height(); ++row) {
+        const qint64 first = row == top.row ? top.line : 0;
+        const qint64 count = view.rowLineCount(row);
+        for (qint64 line = first; line < count && y < view.viewport()->height(); ++line, y += lineHeight) {
+            for (int side = 0; side < 2; ++side) {
+                const int left = side == PairModel::AnswerSide ? view.visualRect(view.pairs().index(row, 1)).left() : 0;
+                lines.emplace_back(QPointF(origin.x() + left, origin.y() + y + metrics.ascent()),
+                                   view.lineText(row, side, line));
+            }
+        }
+    }
+    return lines;
+}
+
 void resizeSteps(benchmark::State &state, const QByteArray &form)
 {
     Bench bench(form);
     Form1 &window = *bench.window;
-    QWidget bare;
-    bare.setAutoFillBackground(true);
+    BareText bare;
+    bare.setFont(window.Columns->font());
     bare.resize(window.size());
     window.show();
     bare.show();
@@ -573,19 +616,27 @@ void resizeSteps(benchmark::State &state, const QByteArray &form)
     std::size_t next = 0;
     double worst = 0;
     double bareTotal = 0;
+    double bareWorst = 0;
     for (auto _ : state) {
         const QSize size = sizes[next++ % sizes.size()];
         const double seconds = resizedAndPainted(window, windowPaints, size);
         state.SetIterationTime(seconds);
         worst = std::max(worst, seconds);
-        bareTotal += resizedAndPainted(bare, barePaints, size);
+        state.PauseTiming();
+        bare.lines = linesInView(window);
+        state.ResumeTiming();
+        const double reference = resizedAndPainted(bare, barePaints, size);
+        bareTotal += reference;
+        bareWorst = std::max(bareWorst, reference);
         if (window.size() != size) {
             state.SkipWithError("the window did not take the size");
             return;
         }
     }
     state.counters["worst_step_ms"] = 1e3 * worst;
-    state.counters["bare_window_ms"] = 1e3 * bareTotal / double(state.iterations());
+    // The reference: a bare window of the same size painting the same lines of text alone.
+    state.counters["bare_text_ms"] = 1e3 * bareTotal / double(state.iterations());
+    state.counters["bare_text_worst_ms"] = 1e3 * bareWorst;
     state.SetLabel("target < 16.7 ms a step (one frame at 60 Hz)");
 }
 
