@@ -1,14 +1,17 @@
 #pragma once
 
-// The threads of an export: chunks of files decoded in parallel and handed to the writer in
-// their order.
+// The threads of an export: the chunks of each run decoded in parallel and handed to the
+// writer in their order.
 
 #include "exportoutput.h"
 #include "files.h"
+#include "jobsource.h"
 #include "renderers.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,16 +19,20 @@
 
 namespace velquor::exporting {
 
-// Chunks of files decoded by a pool of threads and handed back in their order. At most
-// `filesAhead` files are on their way, and threads pause while finished output waits beyond
-// `bytesAhead`, so memory stays bounded however many files there are.
+// Runs of files decoded by a pool of threads and written in their order, on the thread that
+// adds them. The chunks of a run are handed out by one atomic index, so a thread takes its
+// next chunk without a lock; while a directory is still being read, idle threads decode its
+// files ahead from the batches offered. At most `filesAhead` files are on their way, and
+// threads pause while finished output waits beyond `bytesAhead`, so memory stays bounded
+// however many files there are.
 class ParallelRun {
 public:
     ParallelRun(int threads, const ExportOptions &options, bool headers, OutputGuard &guard, Writer &writer)
-        : window_(std::max<qint64>(1, options.filesAhead / kChunkFiles)), budget_(options.bytesAhead),
+        : window_(std::max<qint64>(1, options.filesAhead / FileRun::kChunkFiles)), budget_(options.bytesAhead),
+          aheadBudget_(std::min<qint64>(options.bytesAhead, qint64(16) << 20)), slotFreed_(std::size_t(window_)),
           ring_(std::size_t(window_)), writer_(writer)
     {
-        spent_.resize(std::size_t(threads));
+        spent_ = std::vector<Spent>(std::size_t(threads));
         // The system may refuse threads (a limit on processes, no memory for their stacks):
         // then the run goes on with those it has.
         try {
@@ -48,116 +55,255 @@ public:
         }
         work_.notify_all();
         writtenOut_.notify_all();
+        for (std::condition_variable &freed : slotFreed_)
+            freed.notify_all();
         for (std::thread &thread : threads_)
             thread.join();
     }
 
-    /// Files of one chunk: few enough that threads share the work evenly, enough that the
-    /// writer's part and the locking are small beside the decoding.
-    static constexpr qsizetype kChunkFiles = 32;
-
-    void add(Chunk chunk)
+    /// Files of the run being read, offered to be decoded ahead by threads with nothing else
+    /// to do; the finished output waiting meanwhile is written.
+    void ahead(std::vector<Chunk> chunks)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (submitted_ - written_ >= window_)
-            hand(lock, true);
-        queue_.emplace_back(submitted_++, std::move(chunk));
-        if (idle_)
+        int wake = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (Chunk &chunk : chunks)
+                ahead_.push_back(std::move(chunk));
+            wake = std::min(idle_, int(chunks.size()));
+        }
+        for (int i = 0; i < wake; ++i)
             work_.notify_one();
-        hand(lock, false);
+        hand(false);
     }
 
+    /// The run being read is read: what is left of it is decoded in its turn.
+    void aheadDone()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ahead_.clear();
+    }
+
+    /// A run to write after those before it.
+    void add(FileRun run)
+    {
+        auto entry = std::make_unique<Entry>();
+        entry->chunks = run.chunks();
+        entry->run = std::move(run);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            entry->base = added_;
+            added_ += entry->chunks;
+            entries_.push_back(std::move(entry));
+        }
+        work_.notify_all();
+        hand(false);
+    }
+
+    /// Writes everything added, in order.
     void finish()
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (written_ < submitted_)
-            hand(lock, true);
+        while (written_.load() < added())
+            hand(true);
     }
 
 private:
+    // A run being handed out: chunk `next` is the next to take.
+    struct Entry {
+        FileRun run;
+        qint64 base = 0; ///< the number of its first chunk over all runs
+        qint64 chunks = 0;
+        std::atomic<qint64> next{0};
+        int users = 0; ///< threads taking its chunks, under the lock
+    };
     struct Slot {
-        bool ready = false;
+        std::atomic<bool> ready{false};
         std::size_t thread = 0; ///< the thread that decoded it, and frees it
         ChunkResult result;
     };
+    // Written results, freed by the thread that made them: freeing them on the writer's
+    // thread, which all the others wait for, would make it free every allocation, each under
+    // its maker's allocator lock.
+    struct Spent {
+        std::mutex mutex;
+        std::vector<ChunkResult> results;
+        std::vector<Result> held; ///< its results decoded ahead, copied by the threads that wrote them
+    };
 
-    // Gives the writer the finished chunks at the head, in order; with `wait`, once the head is
-    // finished. The writer runs outside the lock.
-    void hand(std::unique_lock<std::mutex> &lock, bool wait)
+    qint64 added()
     {
-        if (wait) {
-            waiting_ = true;
-            done_.wait(lock, [this] { return ring_[std::size_t(written_ % window_)].ready; });
-            waiting_ = false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return added_;
+    }
+
+    // Gives the writer the finished chunks at the head, in order; with `wait`, once the head
+    // is finished.
+    void hand(bool wait)
+    {
+        for (;;) {
+            const qint64 head = written_.load();
+            Slot &slot = ring_[std::size_t(head % window_)];
+            if (!slot.ready.load()) {
+                if (!wait || head >= added())
+                    return;
+                writerWaits_.store(head);
+                std::unique_lock<std::mutex> lock(mutex_);
+                done_.wait(lock, [&] { return slot.ready.load(); });
+                writerWaits_.store(-1);
+                wait = false; // one chunk waited for; the rest are written as they are ready
+            }
+            ChunkResult result = std::move(slot.result);
+            const std::size_t maker = slot.thread;
+            slot.result = ChunkResult();
+            slot.ready.store(false);
+            pending_ -= result.size();
+            written_.store(head + 1);
+            // Of the threads waiting, the one whose chunk takes the freed slot may go on, and
+            // any waiting for output to be written.
+            if (waiters_.load() > 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slotFreed_[std::size_t(head % window_)].notify_all();
+                if (budgetWaiters_ > 0)
+                    writtenOut_.notify_all();
+            }
+            writer_.take(result);
+            releaseWrittenRuns(head);
+            std::lock_guard<std::mutex> lock(spent_[maker].mutex);
+            spent_[maker].results.push_back(std::move(result));
         }
-        std::vector<std::pair<std::size_t, ChunkResult>> ready;
-        while (written_ < submitted_) {
-            Slot &slot = ring_[std::size_t(written_ % window_)];
-            if (!slot.ready)
-                break;
-            pending_ -= slot.result.size();
-            ready.emplace_back(slot.thread, std::move(slot.result));
-            slot = Slot();
-            ++written_;
+    }
+
+    // Drops the runs whose every chunk is written up to `head`.
+    void releaseWrittenRuns(qint64 head)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (!entries_.empty() && entries_.front()->base + entries_.front()->chunks <= head + 1 &&
+               entries_.front()->next.load() >= entries_.front()->chunks && !entries_.front()->users) {
+            entries_.pop_front();
+            ++dropped_;
         }
-        if (ready.empty())
-            return;
-        writtenOut_.notify_all();
-        lock.unlock();
-        for (auto &entry : ready)
-            writer_.take(entry.second);
-        lock.lock();
-        // Each thread frees what it made: freeing it here would make this thread, which all
-        // the others wait for, free every allocation, each under its maker's allocator lock.
-        for (auto &entry : ready)
-            spent_[entry.first].push_back(std::move(entry.second));
+    }
+
+    // Waits, the lock held, until chunk `number` may be decoded (or the run closes): until
+    // its slot is free, on that slot alone, or while too much output waits, until some is
+    // written.
+    template<typename Ready> void waitUntil(std::unique_lock<std::mutex> &lock, qint64 number, Ready ready)
+    {
+        ++waiters_;
+        while (!ready() && !closing_) {
+            if (number < written_.load() + window_) {
+                ++budgetWaiters_;
+                writtenOut_.wait(lock);
+                --budgetWaiters_;
+            } else {
+                slotFreed_[std::size_t(number % window_)].wait(lock);
+            }
+        }
+        --waiters_;
     }
 
     void work(const ExportOptions &options, bool headers, OutputGuard &guard, std::size_t self)
     {
         useOwnDescriptorTable(); // the files a decoding thread opens are its own alone
         Decoder decoder(options, headers, guard);
-        std::unique_lock<std::mutex> lock(mutex_);
+        qint64 runIndex = 0; // the run this thread takes chunks from, counted from the first
         for (;;) {
-            writtenOut_.wait(lock, [this] { return pending_ <= budget_ || closing_; });
-            ++idle_;
-            work_.wait(lock, [this] { return !queue_.empty() || closing_; });
-            --idle_;
-            if (queue_.empty())
-                return;
-            std::pair<qint64, Chunk> mine = std::move(queue_.front());
-            queue_.pop_front();
-            std::vector<ChunkResult> spent;
-            spent.swap(spent_[self]);
-            lock.unlock();
-            spent.clear();
-            ChunkResult result = decoder.run(mine.second);
-            mine.second = Chunk(); // the names go on this thread
-            lock.lock();
-            pending_ += result.size();
-            Slot &slot = ring_[std::size_t(mine.first % window_)];
-            slot.result = std::move(result);
-            slot.thread = self;
-            slot.ready = true;
-            if (waiting_ && mine.first == written_)
-                done_.notify_one();
+            freeSpent(self);
+            Entry *entry = nullptr;
+            Chunk ahead;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                // Runs written and dropped while this thread was busy are behind it.
+                const auto runWaiting = [&] {
+                    runIndex = std::max(runIndex, dropped_);
+                    return runIndex < dropped_ + qint64(entries_.size());
+                };
+                ++idle_;
+                work_.wait(lock, [&] {
+                    return closing_ || runWaiting() || (!ahead_.empty() && pending_.load() <= aheadBudget_);
+                });
+                --idle_;
+                if (closing_)
+                    return;
+                if (runWaiting()) {
+                    entry = entries_[std::size_t(runIndex - dropped_)].get();
+                    ++entry->users;
+                } else {
+                    ahead = std::move(ahead_.front());
+                    ahead_.pop_front();
+                }
+            }
+            if (!entry) {
+                pending_ += decoder.runAhead(ahead, self);
+                continue;
+            }
+            // The run's chunks, one atomic step each.
+            for (qint64 k; (k = entry->next.fetch_add(1)) < entry->chunks;) {
+                freeSpent(self);
+                const qint64 number = entry->base + k;
+                // The chunk the writer waits for next never waits: the others wait for it.
+                const auto mayGo = [&] {
+                    const qint64 head = written_.load();
+                    return number == head || (number < head + window_ && pending_.load() <= budget_);
+                };
+                if (!mayGo()) {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    waitUntil(lock, number, mayGo);
+                    if (closing_)
+                        return;
+                }
+                ChunkResult result = decoder.run(entry->run.chunk(k));
+                pending_ += result.size() - decoder.takeHeldBytes();
+                for (auto &[maker, held] : decoder.takeGivenBack()) {
+                    std::lock_guard<std::mutex> lock(spent_[maker].mutex);
+                    spent_[maker].held.push_back(std::move(held));
+                }
+                Slot &slot = ring_[std::size_t(number % window_)];
+                slot.result = std::move(result);
+                slot.thread = self;
+                slot.ready.store(true);
+                if (writerWaits_.load() == number) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    done_.notify_one();
+                }
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            --entry->users;
+            ++runIndex;
+        }
+    }
+
+    void freeSpent(std::size_t self)
+    {
+        std::vector<ChunkResult> spent;
+        std::vector<Result> held;
+        {
+            std::lock_guard<std::mutex> lock(spent_[self].mutex);
+            spent.swap(spent_[self].results);
+            held.swap(spent_[self].held);
         }
     }
 
     const qint64 window_; ///< chunks on their way at most
     const qint64 budget_;
+    const qint64 aheadBudget_; ///< finished output held while a directory is read
     std::mutex mutex_;
-    std::condition_variable work_;       ///< a chunk was queued, or closing
-    std::condition_variable done_;       ///< the head's chunk is finished
-    std::condition_variable writtenOut_; ///< chunks were written
-    std::deque<std::pair<qint64, Chunk>> queue_;
-    std::vector<std::vector<ChunkResult>> spent_; ///< written chunks, by the thread that frees them
+    std::condition_variable work_;       ///< a run or files to decode ahead were added, or closing
+    std::condition_variable done_;       ///< the chunk the writer waits for is finished
+    std::condition_variable writtenOut_; ///< output was written, for threads waiting on the bytes ahead
+    std::vector<std::condition_variable> slotFreed_; ///< by slot: its chunk was written
+    int budgetWaiters_ = 0;
+    int idle_ = 0; ///< threads waiting for work
+    std::deque<std::unique_ptr<Entry>> entries_; ///< runs not yet written, the first being number dropped_
+    qint64 dropped_ = 0;
+    qint64 added_ = 0; ///< chunks of every run added
+    std::deque<Chunk> ahead_;
     std::vector<Slot> ring_;
-    qint64 submitted_ = 0;
-    qint64 written_ = 0;
-    qint64 pending_ = 0; ///< bytes of finished chunks not yet written
-    int idle_ = 0;
-    bool waiting_ = false;
+    std::vector<Spent> spent_;
+    std::atomic<qint64> written_{0};
+    std::atomic<qint64> pending_{0}; ///< bytes of finished output not yet written
+    std::atomic<qint64> writerWaits_{-1}; ///< the chunk the writer waits for, or -1
+    std::atomic<int> waiters_{0}; ///< threads waiting for chunks to be written
     bool closing_ = false;
     std::vector<std::thread> threads_;
     Writer &writer_;

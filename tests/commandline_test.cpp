@@ -423,6 +423,12 @@ TEST(Export, ThreadsWriteWhatOneThreadWrites)
 {
     QTemporaryDir dir;
     const QString folder = generatedFolder(dir, 600);
+    // A subfolder after it, read while the folder's last files are still being decoded.
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub")));
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("form%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QFile::copy(folder + QLatin1Char('/') + name, folder + QStringLiteral("/sub/") + name));
+    }
     QTemporaryDir outputs;
     for (const ExportFormat format : {ExportFormat::Text, ExportFormat::Csv, ExportFormat::JsonLines}) {
         QByteArray expected;
@@ -434,6 +440,7 @@ TEST(Export, ThreadsWriteWhatOneThreadWrites)
             ExportOptions options;
             options.format = format;
             options.paths = {folder};
+            options.recursive = true;
             options.threads = threads;
             options.filesAhead = threads == 8 ? 5 : 4096;
             options.bytesAhead = threads == 8 ? 2000 : qint64(1) << 30;
@@ -445,8 +452,9 @@ TEST(Export, ThreadsWriteWhatOneThreadWrites)
             if (threads == 1) {
                 expected = written;
                 expectedProblems = problems;
-                EXPECT_EQ(problems.size(), 17);
-                EXPECT_GT(written.size(), 200000);
+                EXPECT_GT(problems.size(), 17);
+                EXPECT_TRUE(problems.last().contains(QStringLiteral("/sub/")));
+                EXPECT_GT(written.size(), 300000);
             } else {
                 EXPECT_TRUE(written == expected);
                 EXPECT_EQ(problems, expectedProblems);
