@@ -82,31 +82,8 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     FileRun run;
     // A file read that is the output ends the export: what comes next would be thrown away.
     if (pool) {
-        // While a directory is read, its files are decoded ahead by threads with nothing else
-        // to do, in the directory's order; each result waits for its turn in the sorted order.
-        const JobSource::Batch ahead = [&pool](FileRun &reading, std::size_t first) {
-            const std::size_t count = std::size_t(reading.names.size()) - first;
-            if (!reading.heldBlocks)
-                reading.heldBlocks = std::make_shared<std::deque<std::unique_ptr<HeldFile[]>>>();
-            reading.heldBlocks->push_back(std::make_unique<HeldFile[]>(count));
-            HeldFile *const block = reading.heldBlocks->back().get();
-            for (std::size_t i = 0; i < count; ++i)
-                reading.held.push_back(block + i);
-            std::vector<Chunk> chunks;
-            for (std::size_t at = 0; at < count; at += std::size_t(FileRun::kChunkFiles)) {
-                const std::size_t n = std::min(count - at, std::size_t(FileRun::kChunkFiles));
-                Chunk chunk{reading.directory, reading.names.mid(qsizetype(first + at), qsizetype(n)), {}, {}, {},
-                            reading.heldBlocks};
-                for (std::size_t i = at; i < at + n; ++i)
-                    chunk.held.push_back(block + i);
-                chunks.push_back(std::move(chunk));
-            }
-            pool->ahead(std::move(chunks));
-        };
-        while (!guard.read && jobs.next(run, ahead)) {
-            pool->aheadDone();
+        while (!guard.read && jobs.next(run))
             pool->add(std::move(run));
-        }
         pool->finish();
         pool.reset();
     } else {

@@ -21,16 +21,14 @@ namespace velquor::exporting {
 
 // Runs of files decoded by a pool of threads and written in their order, on the thread that
 // adds them. The chunks of a run are handed out by one atomic index, so a thread takes its
-// next chunk without a lock; while a directory is still being read, idle threads decode its
-// files ahead from the batches offered. At most `filesAhead` files are on their way, and
+// next chunk without a lock. At most `filesAhead` files are on their way, and
 // threads pause while finished output waits beyond `bytesAhead`, so memory stays bounded
 // however many files there are.
 class ParallelRun {
 public:
     ParallelRun(int threads, const ExportOptions &options, bool headers, OutputGuard &guard, Writer &writer)
         : window_(std::max<qint64>(1, options.filesAhead / FileRun::kChunkFiles)), budget_(options.bytesAhead),
-          aheadBudget_(std::min<qint64>(options.bytesAhead, qint64(16) << 20)), slotFreed_(std::size_t(window_)),
-          ring_(std::size_t(window_)), writer_(writer)
+          slotFreed_(std::size_t(window_)), ring_(std::size_t(window_)), writer_(writer)
     {
         spent_ = std::vector<Spent>(std::size_t(threads));
         // The system may refuse threads (a limit on processes, no memory for their stacks):
@@ -59,29 +57,6 @@ public:
             freed.notify_all();
         for (std::thread &thread : threads_)
             thread.join();
-    }
-
-    /// Files of the run being read, offered to be decoded ahead by threads with nothing else
-    /// to do; the finished output waiting meanwhile is written.
-    void ahead(std::vector<Chunk> chunks)
-    {
-        int wake = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (Chunk &chunk : chunks)
-                ahead_.push_back(std::move(chunk));
-            wake = std::min(idle_, int(chunks.size()));
-        }
-        for (int i = 0; i < wake; ++i)
-            work_.notify_one();
-        hand(false);
-    }
-
-    /// The run being read is read: what is left of it is decoded in its turn.
-    void aheadDone()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ahead_.clear();
     }
 
     /// A run to write after those before it.
@@ -127,7 +102,6 @@ private:
     struct Spent {
         std::mutex mutex;
         std::vector<ChunkResult> results;
-        std::vector<Result> held; ///< its results decoded ahead, copied by the threads that wrote them
     };
 
     qint64 added()
@@ -173,15 +147,22 @@ private:
         }
     }
 
-    // Drops the runs whose every chunk is written up to `head`.
+    // Drops the runs whose every chunk is written up to `head`; looked at when a run may
+    // have ended, not after every chunk.
     void releaseWrittenRuns(qint64 head)
     {
+        if (head + 1 < releaseAt_)
+            return;
         std::lock_guard<std::mutex> lock(mutex_);
         while (!entries_.empty() && entries_.front()->base + entries_.front()->chunks <= head + 1 &&
                entries_.front()->next.load() >= entries_.front()->chunks && !entries_.front()->users) {
             entries_.pop_front();
             ++dropped_;
         }
+        // The next look: at the end of the first run left, or, when a thread still holds it,
+        // after the next chunk.
+        const Entry *front = entries_.empty() ? nullptr : entries_.front().get();
+        releaseAt_ = !front ? added_ + 1 : std::max(head + 2, front->base + front->chunks);
     }
 
     // Waits, the lock held, until chunk `number` may be decoded (or the run closes): until
@@ -210,7 +191,6 @@ private:
         for (;;) {
             freeSpent(self);
             Entry *entry = nullptr;
-            Chunk ahead;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 // Runs written and dropped while this thread was busy are behind it.
@@ -218,24 +198,11 @@ private:
                     runIndex = std::max(runIndex, dropped_);
                     return runIndex < dropped_ + qint64(entries_.size());
                 };
-                ++idle_;
-                work_.wait(lock, [&] {
-                    return closing_ || runWaiting() || (!ahead_.empty() && pending_.load() <= aheadBudget_);
-                });
-                --idle_;
+                work_.wait(lock, [&] { return closing_ || runWaiting(); });
                 if (closing_)
                     return;
-                if (runWaiting()) {
-                    entry = entries_[std::size_t(runIndex - dropped_)].get();
-                    ++entry->users;
-                } else {
-                    ahead = std::move(ahead_.front());
-                    ahead_.pop_front();
-                }
-            }
-            if (!entry) {
-                pending_ += decoder.runAhead(ahead, self);
-                continue;
+                entry = entries_[std::size_t(runIndex - dropped_)].get();
+                ++entry->users;
             }
             // The run's chunks, one atomic step each.
             for (qint64 k; (k = entry->next.fetch_add(1)) < entry->chunks;) {
@@ -253,11 +220,7 @@ private:
                         return;
                 }
                 ChunkResult result = decoder.run(entry->run.chunk(k));
-                pending_ += result.size() - decoder.takeHeldBytes();
-                for (auto &[maker, held] : decoder.takeGivenBack()) {
-                    std::lock_guard<std::mutex> lock(spent_[maker].mutex);
-                    spent_[maker].held.push_back(std::move(held));
-                }
+                pending_ += result.size();
                 Slot &slot = ring_[std::size_t(number % window_)];
                 slot.result = std::move(result);
                 slot.thread = self;
@@ -276,28 +239,24 @@ private:
     void freeSpent(std::size_t self)
     {
         std::vector<ChunkResult> spent;
-        std::vector<Result> held;
         {
             std::lock_guard<std::mutex> lock(spent_[self].mutex);
             spent.swap(spent_[self].results);
-            held.swap(spent_[self].held);
         }
     }
 
     const qint64 window_; ///< chunks on their way at most
     const qint64 budget_;
-    const qint64 aheadBudget_; ///< finished output held while a directory is read
     std::mutex mutex_;
-    std::condition_variable work_;       ///< a run or files to decode ahead were added, or closing
+    std::condition_variable work_;       ///< a run was added, or closing
     std::condition_variable done_;       ///< the chunk the writer waits for is finished
     std::condition_variable writtenOut_; ///< output was written, for threads waiting on the bytes ahead
     std::vector<std::condition_variable> slotFreed_; ///< by slot: its chunk was written
     int budgetWaiters_ = 0;
-    int idle_ = 0; ///< threads waiting for work
     std::deque<std::unique_ptr<Entry>> entries_; ///< runs not yet written, the first being number dropped_
     qint64 dropped_ = 0;
+    qint64 releaseAt_ = 0; ///< the writer's: the chunk number at which runs may next be dropped
     qint64 added_ = 0; ///< chunks of every run added
-    std::deque<Chunk> ahead_;
     std::vector<Slot> ring_;
     std::vector<Spent> spent_;
     std::atomic<qint64> written_{0};

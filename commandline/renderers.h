@@ -14,11 +14,18 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace velquor::exporting {
+
+// What one file gave: its output bytes, or for CSV its column keys and cells.
+struct Result {
+    bool valid = false;
+    QByteArray bytes;                  ///< text or JSON Lines output; for CSV the file field
+    std::vector<QByteArray> keys;      ///< CSV: each field's column key
+    std::vector<QByteArray> cells;     ///< CSV: each answer as a field
+    QByteArray joined;                 ///< CSV: the cells joined by commas
+};
 
 // What a chunk gave: the output of its files one after the other, or for CSV each file's
 // result; and the files that were not valid, in order.
@@ -159,21 +166,9 @@ public:
         ChunkResult out;
         out.problems = chunk.problems;
         out.files = chunk.names.size();
-        for (qsizetype i = 0; i < chunk.names.size(); ++i) {
-            const QString path = chunk.named.isEmpty() ? joinPath(directory, chunk.names[i]) : chunk.named;
-            HeldFile *const held = chunk.held.empty() ? nullptr : chunk.held[std::size_t(i)];
-            Result result;
-            if (!held || held->take()) {
-                result = run(path);
-            } else {
-                // Decoded ahead, or being decoded now by another thread.
-                while (held->state.load(std::memory_order_acquire) != HeldFile::Ready)
-                    std::this_thread::yield();
-                // A copy of this thread's own: what the other thread made goes back to it.
-                result = copyOf(held->result);
-                heldTaken_ += sizeOf(result);
-                givenBack_.emplace_back(held->maker, std::move(held->result));
-            }
+        for (const QString &name : chunk.names) {
+            const QString path = chunk.named.isEmpty() ? joinPath(directory, name) : chunk.named;
+            Result result = run(path);
             if (!result.valid)
                 out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
             else if (csv_)
@@ -182,52 +177,6 @@ public:
                 out.bytes += result.bytes;
         }
         return out;
-    }
-
-    /// Decodes ahead the files of `chunk` that no thread has taken, each into its place; the
-    /// bytes they hold.
-    qint64 runAhead(const Chunk &chunk, std::size_t self)
-    {
-        const QString directory(chunk.directory.constData(), chunk.directory.size());
-        qint64 bytes = 0;
-        for (qsizetype i = 0; i < chunk.names.size(); ++i) {
-            HeldFile *const held = chunk.held[std::size_t(i)];
-            if (!held->take())
-                continue;
-            held->result = run(joinPath(directory, chunk.names[i]));
-            held->maker = self;
-            bytes += sizeOf(held->result);
-            held->state.store(HeldFile::Ready, std::memory_order_release);
-        }
-        return bytes;
-    }
-
-    /// Bytes of results decoded ahead that run() has taken since last asked.
-    qint64 takeHeldBytes() { return std::exchange(heldTaken_, 0); }
-    /// The results decoded ahead by other threads that run() has copied since last asked,
-    /// each with the thread that made it.
-    std::vector<std::pair<std::size_t, Result>> takeGivenBack() { return std::exchange(givenBack_, {}); }
-
-    static Result copyOf(const Result &held)
-    {
-        const auto deep = [](const QByteArray &bytes) { return QByteArray(bytes.constData(), bytes.size()); };
-        Result copy;
-        copy.valid = held.valid;
-        copy.bytes = deep(held.bytes);
-        copy.joined = deep(held.joined);
-        copy.keys = held.keys;
-        copy.cells.reserve(held.cells.size());
-        for (const QByteArray &cell : held.cells)
-            copy.cells.push_back(deep(cell));
-        return copy;
-    }
-
-    static qint64 sizeOf(const Result &result)
-    {
-        qint64 n = result.bytes.size() + result.joined.size();
-        for (const QByteArray &cell : result.cells)
-            n += cell.size();
-        return n;
     }
 
 private:
@@ -251,8 +200,6 @@ private:
     std::unique_ptr<Renderer> renderer_;
     RunSettings settings_;
     ConversionParts parts_;
-    qint64 heldTaken_ = 0;
-    std::vector<std::pair<std::size_t, Result>> givenBack_;
 };
 
 } // namespace velquor::exporting

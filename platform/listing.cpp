@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,45 +47,10 @@ public:
             keys_ += pathFromNative(name, qsizetype(length)).toCaseFolded().toStdString();
         }
         entry.keyLength = std::uint32_t(keys_.size() - entry.key);
-        entry.index = std::uint32_t(entries_.size());
         entries_.push_back(entry);
     }
 
-    std::size_t size() const { return entries_.size(); }
-
-    /// The names from the `first`-th added on, in the order they were added.
-    QStringList namesFrom(std::size_t first) const
-    {
-        QStringList names;
-        names.reserve(qsizetype(entries_.size() - std::min(first, entries_.size())));
-        for (std::size_t i = first; i < entries_.size(); ++i)
-            names.append(name(entries_[i]));
-        return names;
-    }
-
-    /// The numbers of the names, in the order they were added, as the names sort.
-    std::vector<std::uint32_t> sortedOrder()
-    {
-        sort();
-        std::vector<std::uint32_t> order;
-        order.reserve(entries_.size());
-        for (const Entry &entry : entries_)
-            order.push_back(entry.index);
-        return order;
-    }
-
     QStringList sorted()
-    {
-        sort();
-        QStringList names;
-        names.reserve(qsizetype(entries_.size()));
-        for (const Entry &entry : entries_)
-            names.append(name(entry));
-        return names;
-    }
-
-private:
-    void sort()
     {
         const std::size_t shared = sharedStart();
         for (Entry &entry : entries_) {
@@ -101,12 +65,17 @@ private:
             const int c = key(a).compare(key(b));
             return c != 0 ? c < 0 : name(a) < name(b); // names in another case: as Qt orders them
         });
+        QStringList names;
+        names.reserve(qsizetype(entries_.size()));
+        for (const Entry &entry : entries_)
+            names.append(name(entry));
+        return names;
     }
 
+private:
     struct Entry {
         std::uint64_t high = 0, low = 0; ///< key bytes past the shared start, most significant first
         std::uint32_t name = 0, nameLength = 0, key = 0, keyLength = 0;
-        std::uint32_t index = 0; ///< the order it was added in
         bool ascii = true;
     };
 
@@ -173,18 +142,8 @@ bool isOfKind(Entries kind, bool recorded, unsigned char type, bool link, mode_t
 
 // One reading of `path`: the names of its entries, hidden ones left out, into the table of
 // each kind wanted that they are of.
-// `read`, when given, is called after every few hundred entries and at the end.
-void readEntries(const QString &path, const std::vector<std::pair<Entries, NameTable *>> &wanted, int &error,
-                 const std::function<void()> &read = {})
+void readEntries(const QString &path, const std::vector<std::pair<Entries, NameTable *>> &wanted, int &error)
 {
-    constexpr int kEntriesBetweenCalls = 256;
-    int sinceCall = 0;
-    const auto entryRead = [&] {
-        if (read && ++sinceCall == kEntriesBetweenCalls) {
-            sinceCall = 0;
-            read();
-        }
-    };
     error = 0;
 #ifdef Q_OS_UNIX
     // The directory's own record of each entry's kind spares a stat of every file; only
@@ -220,7 +179,6 @@ void readEntries(const QString &path, const std::vector<std::pair<Entries, NameT
         for (const auto &[kind, table] : wanted)
             if (isOfKind(kind, recorded, entry->d_type, link, mode))
                 table->add(entry->d_name);
-        entryRead();
     }
     ::closedir(dir);
 #else
@@ -236,11 +194,8 @@ void readEntries(const QString &path, const std::vector<std::pair<Entries, NameT
             if (kept)
                 table->add(it.fileName().toUtf8().constData());
         }
-        entryRead();
     }
 #endif
-    if (read && error == 0)
-        read();
 }
 
 } // namespace
@@ -255,35 +210,12 @@ QStringList sortedNames(const QString &path, Entries kind, int *error)
     return failure ? QStringList() : table.sorted();
 }
 
-StreamedNames streamNames(const QString &path, Entries kind, bool withSubdirectories,
-                          const std::function<void(QStringList names)> &batch, int *error)
-{
-    NameTable names;
-    NameTable subdirectories;
-    std::vector<std::pair<Entries, NameTable *>> wanted = {{kind, &names}};
-    if (withSubdirectories)
-        wanted.emplace_back(Entries::Directories, &subdirectories);
-    std::size_t handed = 0;
-    int failure = 0;
-    readEntries(path, wanted, failure, [&] {
-        if (names.size() > handed) {
-            batch(names.namesFrom(handed));
-            handed = names.size();
-        }
-    });
-    if (error)
-        *error = failure;
-    if (failure)
-        return {};
-    return {names.sortedOrder(), withSubdirectories ? subdirectories.sorted() : QStringList()};
-}
-
-FolderListing listFolder(const QString &path, int *error)
+FolderListing listFolder(const QString &path, int *error, Entries folderKind)
 {
     NameTable files;
     NameTable folders;
     int failure = 0;
-    readEntries(path, {{Entries::Listed, &files}, {Entries::Folders, &folders}}, failure);
+    readEntries(path, {{Entries::Listed, &files}, {folderKind, &folders}}, failure);
     if (error)
         *error = failure;
     if (failure)

@@ -5,9 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <cstdint>
-#include <functional>
-#include <vector>
 
 namespace velquor {
 
@@ -24,23 +21,12 @@ enum class Entries {
 /// `error`, when given, is set to the system's error number (0 otherwise).
 QStringList sortedNames(const QString &path, Entries kind = Entries::Listed, int *error = nullptr);
 
-/// A directory read as sortedNames reads it, handed on while it is read: `batch` gets the
-/// names of the entries of `kind` a few hundred at a time, in the directory's order, so that
-/// work on them can begin before the reading ends. Numbered from 0 in the order handed out,
-/// the names are given back in `order` as sortedNames sorts them. With an error, nothing is
-/// given back (some batches may have been handed out).
-struct StreamedNames {
-    std::vector<std::uint32_t> order;
-    QStringList subdirectories; ///< when asked for: as Entries::Directories, sorted
-};
-StreamedNames streamNames(const QString &path, Entries kind, bool withSubdirectories,
-                          const std::function<void(QStringList names)> &batch, int *error = nullptr);
-
-/// What the file list and the directory list show of `path`, from one reading of it.
+/// What the file list and the directory list show of `path`, from one reading of it; with
+/// `folders` Entries::Directories, its files and the subdirectories a recursive export enters.
 struct FolderListing {
     QStringList files;   ///< as Entries::Listed
-    QStringList folders; ///< as Entries::Folders
+    QStringList folders; ///< as `folders`
 };
-FolderListing listFolder(const QString &path, int *error = nullptr);
+FolderListing listFolder(const QString &path, int *error = nullptr, Entries folders = Entries::Folders);
 
 } // namespace velquor
