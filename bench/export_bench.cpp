@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -257,6 +258,37 @@ void BM_ExportOneFile_16MiB(benchmark::State &state)
     state.SetLabel("target >= 250 MB/s");
 }
 
+// The same file exported by the program itself, from its start to its exit: what a user
+// waits for.
+void BM_ExportOneFile_16MiB_WholeProcess(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    const QString out = outputFolder(dir.path()) + QStringLiteral("/velquor-bench-big-process.jsonl");
+    const QByteArray input = accentedFormInput(kMaxFileBytes - 64, 100);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(input) != input.size()) {
+        state.SkipWithError("no room for the file");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess program;
+        program.start(QStringLiteral(VELQUOR_PROGRAM), {QStringLiteral("--export"), QStringLiteral("jsonl"),
+                                                        QStringLiteral("-o"), out, path});
+        if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    QFile::remove(out);
+    state.SetBytesProcessed(state.iterations() * input.size());
+    state.SetLabel("target >= 250 MB/s, start to exit");
+}
+
 } // namespace
 
 #ifdef __linux__
@@ -286,5 +318,6 @@ BENCHMARK(BM_ExportFolder_JsonLines)->UseManualTime()->Iterations(1)->Unit(bench
 BENCHMARK(BM_ExportFolderPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_ExportOneFile_16MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace velquor::bench

@@ -166,9 +166,11 @@ public:
         ChunkResult out;
         out.problems = chunk.problems;
         out.files = chunk.names.size();
+        if (chunk.named.isEmpty() && directory_.path() != directory)
+            directory_ = OpenDirectory(directory); // a run's files are opened by name in it
         for (const QString &name : chunk.names) {
             const QString path = chunk.named.isEmpty() ? joinPath(directory, name) : chunk.named;
-            Result result = run(path);
+            Result result = chunk.named.isEmpty() ? run(path, &name) : run(path);
             if (!result.valid)
                 out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
             else if (csv_)
@@ -180,12 +182,14 @@ public:
     }
 
 private:
-    Result run(const QString &path)
+    // The file at `path`; `name`, when given, is its name in the open directory.
+    Result run(const QString &path, const QString *name = nullptr)
     {
         QByteArray bytes;
         FileIdentity identity;
-        const ReadStatus read = path == kStandardInputPath ? readStandardInput(kMaxFileBytes, bytes, identity)
-                                                           : readRegularFile(path, kMaxFileBytes, bytes, identity);
+        const ReadStatus read = name                          ? directory_.read(*name, kMaxFileBytes, bytes, identity)
+                                : path == kStandardInputPath ? readStandardInput(kMaxFileBytes, bytes, identity)
+                                                             : readRegularFile(path, kMaxFileBytes, bytes, identity);
         if (read != ReadStatus::Ok)
             return {};
         if (identity.isSameFile(guard_.output))
@@ -200,6 +204,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     RunSettings settings_;
     ConversionParts parts_;
+    OpenDirectory directory_;
 };
 
 } // namespace velquor::exporting

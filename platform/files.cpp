@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +21,15 @@
 #endif
 
 namespace velquor {
+namespace {
+
+// The path of `name` in the directory `directory`.
+QString inDirectory(const QString &directory, const QString &name)
+{
+    return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
+}
+
+} // namespace
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00; // a byte that is no UTF-8 becomes U+DC80..U+DCFF
@@ -227,12 +237,15 @@ FileIdentity identityOf(const QString &path)
     return identityOfStat(st);
 }
 
-ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
-                           FileIdentity &identity)
+namespace {
+
+// Non-blocking, so that opening a pipe or a device returns at once; the check that it is a
+// regular file comes after opening, on what was opened.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// The whole of the file open as `fd`, when it is a regular file of at most `maxBytes`.
+ReadStatus readOpened(const Descriptor &fd, std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity)
 {
-    // Non-blocking, so that opening a pipe or a device returns at once; the check that it is
-    // a regular file comes after opening, on what was opened.
-    const Descriptor fd(::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
         return ReadStatus::CannotOpen;
     struct stat st {};
@@ -252,7 +265,8 @@ ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArra
                 return ReadStatus::TooLarge;
             data.resize(qsizetype(std::min<std::int64_t>(2 * std::int64_t(got) + 4096, maxBytes + 1)));
         }
-        const ssize_t n = ::read(fd.get(), data.data() + got, std::size_t(data.size() - got));
+        const std::size_t asked = std::size_t(data.size() - got);
+        const ssize_t n = ::read(fd.get(), data.data() + got, asked);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -260,6 +274,10 @@ ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArra
         if (n == 0)
             break;
         got += qsizetype(n);
+        // A regular file read short, just at the size it was measured at, is at its end: the
+        // read that would say so is spared.
+        if (std::size_t(n) < asked && got == qsizetype(st.st_size))
+            break;
     }
     if (got > maxBytes)
         return ReadStatus::TooLarge;
@@ -267,6 +285,46 @@ ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArra
     bytes = std::move(data);
     identity = identityOfStat(st);
     return ReadStatus::Ok;
+}
+
+} // namespace
+
+ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
+                           FileIdentity &identity)
+{
+    return readOpened(Descriptor(::open(nativePath(path).constData(), kReadFlags)), maxBytes, bytes, identity);
+}
+
+OpenDirectory::OpenDirectory(const QString &path)
+    : path_(path), fd_(::open(nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+OpenDirectory::~OpenDirectory()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+OpenDirectory::OpenDirectory(OpenDirectory &&other) noexcept : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+OpenDirectory &OpenDirectory::operator=(OpenDirectory &&other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes,
+                               FileIdentity &identity) const
+{
+    if (fd_ < 0)
+        return readRegularFile(inDirectory(path_, name), maxBytes, bytes, identity);
+    return readOpened(Descriptor(::openat(fd_, nativePath(name).constData(), kReadFlags)), maxBytes, bytes, identity);
 }
 
 namespace {
@@ -490,6 +548,17 @@ ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArra
     bytes = std::move(data);
     identity = identityOf(path);
     return ReadStatus::Ok;
+}
+
+OpenDirectory::OpenDirectory(const QString &path) : path_(path) {}
+OpenDirectory::~OpenDirectory() = default;
+OpenDirectory::OpenDirectory(OpenDirectory &&other) noexcept = default;
+OpenDirectory &OpenDirectory::operator=(OpenDirectory &&other) noexcept = default;
+
+ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes,
+                               FileIdentity &identity) const
+{
+    return readRegularFile(inDirectory(path_, name), maxBytes, bytes, identity);
 }
 
 ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity)

@@ -71,6 +71,27 @@ enum class ReadStatus { Ok, CannotOpen, NotRegular, TooLarge };
 ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
                            FileIdentity &identity);
 
+/// A directory held open, so that the files in it are opened by their names alone, without
+/// walking the directory's path again for each of them.
+class OpenDirectory {
+public:
+    OpenDirectory() = default;
+    explicit OpenDirectory(const QString &path);
+    ~OpenDirectory();
+    OpenDirectory(const OpenDirectory &) = delete;
+    OpenDirectory &operator=(const OpenDirectory &) = delete;
+    OpenDirectory(OpenDirectory &&other) noexcept;
+    OpenDirectory &operator=(OpenDirectory &&other) noexcept;
+
+    const QString &path() const { return path_; }
+    /// Reads the file `name` of this directory as readRegularFile reads a path.
+    ReadStatus read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity) const;
+
+private:
+    QString path_;
+    int fd_ = -1; ///< where the system gives one; otherwise the files are opened by path
+};
+
 /// Reads standard input to its end, as readRegularFile reads a file: refused beyond
 /// `maxBytes`; `identity` is that of the file behind it when it is a regular file.
 ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity);
