@@ -92,8 +92,9 @@ void QtDialogs::showHelp(const QString &helpFile)
         help_->setWindowTitle(QStringLiteral("Velquor help"));
         help_->resize(640, 560);
         const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(helpFile);
+        // Installed, the window program is in libexec/velquor/, beside bin/ and share/.
         const QString installed =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/velquor/") + helpFile);
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../share/velquor/") + helpFile);
         QString source = QStringLiteral(":/help/") + helpFile;
         if (QFileInfo::exists(beside))
             source = beside;

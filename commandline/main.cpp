@@ -1,0 +1,194 @@
+// The velquor program: the command line and the export, on QtCore alone, so that it starts
+// without loading the graphical libraries; the window is a program of its own, which this
+// one becomes when a window is asked for.
+
+#include "commandline.h"
+#include "files.h"
+#include "progress.h"
+#include "settingsstore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using velquor::CommandLine;
+
+// Paths in the text are written by their own bytes, as the file system names them.
+void printLine(std::FILE *stream, const QString &text)
+{
+    std::fputs(velquor::nativePath(text).constData(), stream);
+    std::fflush(stream);
+}
+
+void printError(const QString &message)
+{
+    printLine(stderr, QStringLiteral("velquor: %1\n").arg(message));
+}
+
+// As the core utilities do at exit: what went to standard output may fail only when it is
+// flushed or closed, and a run whose output was lost has failed. `code` is the run's status.
+int closeStandardOutput(int code)
+{
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    int error = flushed ? 0 : errno;
+#ifdef Q_OS_UNIX
+    // A standard output closed from the start that was given nothing has lost nothing.
+    if (!error && ::close(1) != 0 && errno != EBADF)
+        error = errno;
+#endif
+    if (!error)
+        return code;
+    printError(QStringLiteral("standard output: ") + velquor::errorText(error));
+    return velquor::kExitUsage;
+}
+
+// Whether the window has a display to open on. Without one the toolkit ends the process
+// with a message of its own; this says what to do instead. Only the platforms that need a
+// display server are checked, and a platform chosen by hand is trusted.
+bool hasDisplay(const QStringList &arguments)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (arguments.contains(QStringLiteral("-platform")) ||
+        (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")))
+        return true;
+    return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+#else
+    Q_UNUSED(arguments);
+    return true;
+#endif
+}
+
+bool stderrIsTerminal()
+{
+#ifdef Q_OS_UNIX
+    return ::isatty(2);
+#else
+    return false;
+#endif
+}
+
+// The export without a window; the layout and case not given are the stored settings'.
+int runExport(CommandLine &command)
+{
+    velquor::applyStoredSettings(command, velquor::SettingsStore().read());
+    QString listError;
+    if (!velquor::readPathList(command, listError)) {
+        printError(listError);
+        return velquor::kExitUsage;
+    }
+    velquor::ExportOptions &options = command.exportOptions;
+
+    // A progress line on a terminal only; elsewhere the problems alone.
+    velquor::ProgressLine line;
+    QElapsedTimer started;
+    started.start();
+    qint64 files = 0;
+    velquor::ExportReport report;
+    report.problem = [&](const QString &problem) { printLine(stderr, line.problem(problem)); };
+    if (stderrIsTerminal()) {
+        report.progress = [&](qint64 done) {
+            files = done;
+            printLine(stderr, line.progress(done, started.elapsed()));
+        };
+    }
+    velquor::prepareExportProcess();
+    const int code = velquor::exportFiles(options, report);
+    printLine(stderr, line.finish(files));
+    return code;
+}
+
+// The window program, found beside this one (in the build tree) or where it is installed.
+QString windowProgram()
+{
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("velquor-window.exe");
+#else
+    const QString name = QStringLiteral("velquor-window");
+#endif
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString &candidate : {here.filePath(name), here.filePath(QStringLiteral("../libexec/velquor/") + name)})
+        if (QFileInfo(candidate).isExecutable())
+            return QDir::cleanPath(candidate);
+    return here.filePath(name);
+}
+
+// Becomes the window program, with the same arguments.
+int startWindow(char *argv[], const QStringList &arguments)
+{
+    const QString program = windowProgram();
+#ifdef Q_OS_UNIX
+    ::execv(velquor::nativePath(program).constData(), argv);
+    printError(QStringLiteral("cannot start the window: %1: %2")
+                   .arg(velquor::shownPath(program), velquor::errorText(errno)));
+    return velquor::kExitUsage;
+#else
+    Q_UNUSED(argv);
+    const int code = QProcess::execute(program, arguments.mid(1));
+    if (code < 0) {
+        printError(QStringLiteral("cannot start the window: %1").arg(program));
+        return velquor::kExitUsage;
+    }
+    return code;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+#ifdef Q_OS_UNIX
+    // A standard stream the caller closed keeps its number taken, by /dev/null opened the
+    // other way round: no file the program opens lands there to receive the output, and
+    // writing to it fails and is reported as the closed stream it is.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            (void)::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+#endif
+    // The arguments as the file system's bytes: a path that is no UTF-8 still opens.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(velquor::pathFromNative(argv[i], qsizetype(std::strlen(argv[i]))));
+    CommandLine line = velquor::parseCommandLine(arguments);
+    if (line.action == CommandLine::Action::Window && !hasDisplay(arguments)) {
+        printError(QStringLiteral("cannot open the display: set DISPLAY (or WAYLAND_DISPLAY) "
+                                  "to the display to use; --export needs none"));
+        return velquor::kExitUsage;
+    }
+
+    // Everything else runs without a display.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velquor"));
+    if (line.action == CommandLine::Action::Window)
+        return startWindow(argv, arguments);
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        printLine(stdout, velquor::parseCommandLine(QCoreApplication::arguments()).text);
+        return closeStandardOutput(velquor::kExitOk);
+    case CommandLine::Action::Version:
+        printLine(stdout, line.text);
+        return closeStandardOutput(velquor::kExitOk);
+    case CommandLine::Action::Error:
+        printError(line.text);
+        if (line.usageError)
+            printLine(stderr, QStringLiteral("Try 'velquor --help' for more information.\n"));
+        return velquor::kExitUsage;
+    case CommandLine::Action::Export:
+        return closeStandardOutput(runExport(line));
+    case CommandLine::Action::Window:
+        break;
+    }
+    return velquor::kExitUsage;
+}
