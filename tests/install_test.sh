@@ -14,6 +14,14 @@ for f in bin/velquor share/velquor/Vqv12.hlp share/applications/velquor.desktop 
     [ -f "$prefix/$f" ] || { echo "install: $f is missing" >&2; exit 1; }
 done
 [ -x "$prefix/bin/velquor" ] || { echo "install: velquor is not executable" >&2; exit 1; }
+[ -x "$prefix/libexec/velquor/velquor-window" ] || { echo "install: velquor-window is not executable" >&2; exit 1; }
+# The installed velquor finds the installed window program and becomes it: the window runs
+# until it is stopped, where a missing one would end at once with a message.
+config=$(mktemp -d)
+status=0
+errors=$(XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/velquor" 2>&1 >/dev/null) || status=$?
+rm -rf "$config"
+[ "$status" -eq 124 ] || { echo "install: velquor did not start the window ($status): $errors" >&2; exit 1; }
 desktop-file-validate "$prefix/share/applications/velquor.desktop"
 grep -q '^Exec=velquor %f$' "$prefix/share/applications/velquor.desktop"
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/velquor.svg"
