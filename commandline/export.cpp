@@ -64,7 +64,9 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
             return kExitUsage;
         }
     }
-    Writer writer(options, output, report, spool.get());
+    // With threads, a CSV row whose columns are all named is laid out by its own thread.
+    CsvLayoutBoard layout;
+    Writer writer(options, output, report, spool.get(), spool ? &layout : nullptr);
     JobSource jobs(options.paths, options.recursive);
     // One file named alone is decoded here: threads would only wait for it.
     const bool oneFile = options.paths.size() == 1 && (options.paths.first() == kStandardInputPath ||
@@ -75,7 +77,7 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     const bool headers = options.format == ExportFormat::Text && !oneFile;
     std::unique_ptr<ParallelRun> pool;
     if (threads > 1) {
-        pool = std::make_unique<ParallelRun>(threads, options, headers, guard, writer);
+        pool = std::make_unique<ParallelRun>(threads, options, headers, guard, writer, spool ? &layout : nullptr);
         if (pool->threads() == 0)
             pool.reset();
     }

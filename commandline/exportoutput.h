@@ -134,42 +134,26 @@ public:
     void add(CsvColumns &columns, Result &result)
     {
         const std::vector<int> &numbers = columns.place(result.keys);
-        // Most files fill columns that follow one another: their cells stand joined already.
-        // Many others fill columns in order with gaps between: the cells go in one by one.
-        bool following = !numbers.empty();
-        bool ascending = following;
-        for (std::size_t i = 1; ascending && i < numbers.size(); ++i) {
-            following = following && numbers[i] == numbers[i - 1] + 1;
-            ascending = numbers[i] > numbers[i - 1];
-        }
-        // A record: the columns the row covers and its length, then the row, written in place.
-        const qsizetype start = buffer_.size();
-        buffer_.append(qsizetype(sizeof(Record)), '\0');
-        int width = columns.count();
-        if (following) {
-            buffer_ += result.bytes;
-            buffer_.append(qsizetype(numbers.front() + 1), ',');
-            buffer_ += result.joined;
-            width = numbers.back() + 1;
-        } else if (ascending) {
-            buffer_ += result.bytes;
-            int column = -1; // the file field's
-            for (std::size_t i = 0; i < numbers.size(); ++i) {
-                buffer_.append(qsizetype(numbers[i] - column), ',');
-                buffer_ += result.cells[i];
-                column = numbers[i];
-            }
-            width = column + 1;
-        } else {
+        if (!appendCsvRecord(buffer_, numbers, result)) {
+            // Columns in another order: the row is made whole, up to every column named.
+            const int width = columns.count();
             std::vector<std::pair<int, QByteArray>> cells;
             cells.reserve(numbers.size());
             for (std::size_t i = 0; i < numbers.size(); ++i)
                 cells.emplace_back(numbers[i], std::move(result.cells[i]));
             const QByteArray row = csvRow(result.bytes, std::move(cells), width);
-            buffer_.append(row.constData(), row.size() - 2); // the line end follows the empty cells of later columns
+            const CsvRecordHead head = {qint32(width), qint32(row.size() - 2)}; // the line end follows the empty cells of later columns
+            buffer_.append(reinterpret_cast<const char *>(&head), sizeof head);
+            buffer_.append(row.constData(), row.size() - 2);
         }
-        const Record record = {qint32(width), qint32(buffer_.size() - start - qsizetype(sizeof(Record)))};
-        std::memcpy(buffer_.data() + start, &record, sizeof record);
+        if (buffer_.size() >= kPiece)
+            flush();
+    }
+
+    /// A record rendered already, by the thread that decoded its file.
+    void addRecord(const QByteArray &record)
+    {
+        buffer_ += record;
         if (buffer_.size() >= kPiece)
             flush();
     }
@@ -186,9 +170,9 @@ public:
         qsizetype at = 0; // the next record in `in`
         QByteArray out;
         out.reserve(kPiece + kPiece / 4);
-        const qsizetype headerSize = qsizetype(sizeof(Record));
+        const qsizetype headerSize = qsizetype(sizeof(CsvRecordHead));
         while (readAhead(in, at, headerSize)) {
-            Record record;
+            CsvRecordHead record;
             std::memcpy(&record, in.constData() + at, sizeof record);
             if (record.length < 0 || !readAhead(in, at, headerSize + record.length))
                 return false;
@@ -208,10 +192,6 @@ public:
 private:
     static constexpr qsizetype kPiece = 1 << 20;
 
-    struct Record {
-        qint32 width;  ///< the columns the row covers
-        qint32 length; ///< the row's bytes, which follow
-    };
 
     // At least `need` bytes of the spool from `at` in `in`, reading a piece or more when they
     // are not; false when the spool ends first.
@@ -240,8 +220,11 @@ private:
 // Hands the results to the output in the order of the files, whichever thread decoded them.
 class Writer {
 public:
-    Writer(const ExportOptions &options, Output &output, const ExportReport &report, CsvSpool *spool)
-        : options_(options), output_(output), report_(report), spool_(spool), columns_(options.escapeFormulas)
+    /// With `layout`, the CSV columns are published there as they are named.
+    Writer(const ExportOptions &options, Output &output, const ExportReport &report, CsvSpool *spool,
+           CsvLayoutBoard *layout = nullptr)
+        : options_(options), output_(output), report_(report), spool_(spool), layout_(layout),
+          columns_(options.escapeFormulas)
     {
     }
 
@@ -250,8 +233,16 @@ public:
         for (const QString &problem : chunk.problems)
             report_.problem(problem);
         anyInvalid_ = anyInvalid_ || !chunk.problems.isEmpty();
-        for (Result &row : chunk.rows)
+        for (Result &row : chunk.rows) {
+            if (!row.record.isEmpty()) {
+                spool_->addRecord(row.record);
+                continue;
+            }
+            const int named = columns_.count();
             spool_->add(columns_, row);
+            if (layout_ && columns_.count() != named)
+                layout_->publish(columns_.numbers()); // new columns: the threads may place them too
+        }
         if (!chunk.bytes.isEmpty()) {
             // Texts are separated by a blank line, which the first one goes without.
             const qsizetype skip = options_.format == ExportFormat::Text && !anyWritten_ ? 2 : 0;
@@ -279,6 +270,7 @@ private:
     Output &output_;
     const ExportReport &report_;
     CsvSpool *const spool_;
+    CsvLayoutBoard *const layout_;
     CsvColumns columns_;
     qint64 files_ = 0;
     qint64 lastProgress_ = 0;

@@ -55,6 +55,8 @@ public:
     /// The header line: `file`, then each column's question.
     QByteArray header() const;
     int count() const { return int(labels_.size()); }
+    /// Each column key's number.
+    const QHash<QByteArray, int> &numbers() const { return numbers_; }
 
 private:
     bool escapeFormulas_;

@@ -26,7 +26,8 @@ namespace velquor::exporting {
 // however many files there are.
 class ParallelRun {
 public:
-    ParallelRun(int threads, const ExportOptions &options, bool headers, OutputGuard &guard, Writer &writer)
+    ParallelRun(int threads, const ExportOptions &options, bool headers, OutputGuard &guard, Writer &writer,
+                const CsvLayoutBoard *layout = nullptr)
         : window_(std::max<qint64>(1, options.filesAhead / FileRun::kChunkFiles)), budget_(options.bytesAhead),
           slotFreed_(std::size_t(window_)), ring_(std::size_t(window_)), writer_(writer)
     {
@@ -35,8 +36,8 @@ public:
         // then the run goes on with those it has.
         try {
             for (int i = 0; i < threads; ++i)
-                threads_.emplace_back([this, &options, headers, &guard, i] {
-                    work(options, headers, guard, std::size_t(i));
+                threads_.emplace_back([this, &options, headers, &guard, layout, i] {
+                    work(options, headers, guard, layout, std::size_t(i));
                 });
         } catch (const std::system_error &) {
         }
@@ -183,10 +184,11 @@ private:
         --waiters_;
     }
 
-    void work(const ExportOptions &options, bool headers, OutputGuard &guard, std::size_t self)
+    void work(const ExportOptions &options, bool headers, OutputGuard &guard, const CsvLayoutBoard *layout,
+              std::size_t self)
     {
         useOwnDescriptorTable(); // the files a decoding thread opens are its own alone
-        Decoder decoder(options, headers, guard);
+        Decoder decoder(options, headers, guard, layout);
         qint64 runIndex = 0; // the run this thread takes chunks from, counted from the first
         for (;;) {
             freeSpent(self);

@@ -11,9 +11,12 @@
 #include "textcodec.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 #include <atomic>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace velquor::exporting {
@@ -25,6 +28,70 @@ struct Result {
     std::vector<QByteArray> keys;      ///< CSV: each field's column key
     std::vector<QByteArray> cells;     ///< CSV: each answer as a field
     QByteArray joined;                 ///< CSV: the cells joined by commas
+    QByteArray record;                 ///< CSV: the row as the spool keeps it, when its decoder could place it
+};
+
+// A CSV row as the spool keeps it: the columns it covers and its length, then the row.
+struct CsvRecordHead {
+    qint32 width;  ///< the columns the row covers
+    qint32 length; ///< the row's bytes, which follow
+};
+
+/// Appends the spool record of `result`, whose keys have the column `numbers`, to `out`: for
+/// a row whose columns follow one another, or ascend with gaps between. False, and nothing
+/// appended, for a row whose columns come in another order.
+inline bool appendCsvRecord(QByteArray &out, const std::vector<int> &numbers, const Result &result)
+{
+    // Most files fill columns that follow one another: their cells stand joined already.
+    // Many others fill columns in order with gaps between: the cells go in one by one.
+    bool following = !numbers.empty();
+    bool ascending = following;
+    for (std::size_t i = 1; ascending && i < numbers.size(); ++i) {
+        following = following && numbers[i] == numbers[i - 1] + 1;
+        ascending = numbers[i] > numbers[i - 1];
+    }
+    if (!ascending)
+        return false;
+    const qsizetype start = out.size();
+    out.append(qsizetype(sizeof(CsvRecordHead)), '\0');
+    out += result.bytes;
+    if (following) {
+        out.append(qsizetype(numbers.front() + 1), ',');
+        out += result.joined;
+    } else {
+        int column = -1; // the file field's
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            out.append(qsizetype(numbers[i] - column), ',');
+            out += result.cells[i];
+            column = numbers[i];
+        }
+    }
+    const CsvRecordHead head = {qint32(numbers.back() + 1), qint32(out.size() - start - qsizetype(sizeof head))};
+    std::memcpy(out.data() + start, &head, sizeof head);
+    return true;
+}
+
+// The CSV columns named so far, as the writer publishes them. A column's number never
+// changes once given, so a decoding thread that finds every key of a row here renders the
+// row's spool record itself, and the writer only copies it.
+class CsvLayoutBoard {
+public:
+    using Numbers = QHash<QByteArray, int>;
+    std::shared_ptr<const Numbers> current() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return numbers_;
+    }
+    void publish(const Numbers &numbers)
+    {
+        auto copy = std::make_shared<const Numbers>(numbers);
+        std::lock_guard<std::mutex> lock(mutex_);
+        numbers_ = std::move(copy);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Numbers> numbers_;
 };
 
 // What a chunk gave: the output of its files one after the other, or for CSV each file's
@@ -38,7 +105,7 @@ struct ChunkResult {
     {
         qint64 n = bytes.size();
         for (const Result &row : rows) {
-            n += row.bytes.size() + row.joined.size();
+            n += row.bytes.size() + row.joined.size() + row.record.size();
             for (const QByteArray &cell : row.cells)
                 n += cell.size();
         }
@@ -138,8 +205,10 @@ private:
 /// One thread's decoding: each file of a chunk read, converted and rendered.
 class Decoder {
 public:
-    Decoder(const ExportOptions &options, bool headings, OutputGuard &guard)
-        : csv_(options.format == ExportFormat::Csv), guard_(guard)
+    /// With `layout`, CSV rows whose columns are all named already are rendered as the spool
+    /// keeps them.
+    Decoder(const ExportOptions &options, bool headings, OutputGuard &guard, const CsvLayoutBoard *layout = nullptr)
+        : csv_(options.format == ExportFormat::Csv), guard_(guard), layout_(layout)
     {
         switch (options.format) {
         case ExportFormat::Text:
@@ -166,15 +235,19 @@ public:
         ChunkResult out;
         out.problems = chunk.problems;
         out.files = chunk.names.size();
+        const std::shared_ptr<const CsvLayoutBoard::Numbers> layout = layout_ ? layout_->current() : nullptr;
         if (chunk.named.isEmpty() && directory_.path() != directory)
             directory_ = OpenDirectory(directory); // a run's files are opened by name in it
         for (const QString &name : chunk.names) {
             const QString path = chunk.named.isEmpty() ? joinPath(directory, name) : chunk.named;
             Result result = chunk.named.isEmpty() ? run(path, &name) : run(path);
-            if (!result.valid)
+            if (!result.valid) {
                 out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
-            else if (csv_)
+            } else if (csv_) {
+                if (layout)
+                    placeAhead(*layout, result);
                 out.rows.push_back(std::move(result));
+            }
             else
                 out.bytes += result.bytes;
         }
@@ -182,6 +255,25 @@ public:
     }
 
 private:
+    // Renders the spool record of `result` when `layout` names all its columns; then the
+    // parts the writer would have placed are not kept.
+    void placeAhead(const CsvLayoutBoard::Numbers &layout, Result &result)
+    {
+        numbers_.clear();
+        for (const QByteArray &key : result.keys) {
+            const auto found = layout.constFind(key);
+            if (found == layout.cend())
+                return;
+            numbers_.push_back(found.value());
+        }
+        if (!appendCsvRecord(result.record, numbers_, result))
+            return;
+        result.keys.clear();
+        result.cells.clear();
+        result.joined.clear();
+        result.bytes.clear();
+    }
+
     // The file at `path`; `name`, when given, is its name in the open directory.
     Result run(const QString &path, const QString *name = nullptr)
     {
@@ -205,6 +297,8 @@ private:
     RunSettings settings_;
     ConversionParts parts_;
     OpenDirectory directory_;
+    const CsvLayoutBoard *const layout_;
+    std::vector<int> numbers_;
 };
 
 } // namespace velquor::exporting
