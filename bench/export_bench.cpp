@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -232,18 +233,27 @@ void BM_ExportFolderPeakMemory(benchmark::State &state)
 }
 #endif
 
-void BM_ExportOneFile_16MiB(benchmark::State &state)
+// A file of 16 MiB of accented forms in `dir`; its path, or empty (the state told) when it
+// could not be written.
+QString writeBigFile(const QTemporaryDir &dir, benchmark::State &state)
 {
-    QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.txt"));
-    const QString out = outputFolder(dir.path()) + QStringLiteral("/velquor-bench-big.jsonl");
     const QByteArray input = accentedFormInput(kMaxFileBytes - 64, 100);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(input) != input.size()) {
         state.SkipWithError("no room for the file");
-        return;
+        return {};
     }
-    file.close();
+    return path;
+}
+
+void BM_ExportOneFile_16MiB(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = writeBigFile(dir, state);
+    if (path.isEmpty())
+        return;
+    const QString out = outputFolder(dir.path()) + QStringLiteral("/velquor-bench-big.jsonl");
     prepareExportProcess(); // as the program does
     for (auto _ : state) {
         ExportOptions options;
@@ -254,7 +264,7 @@ void BM_ExportOneFile_16MiB(benchmark::State &state)
             state.SkipWithError("the export failed");
     }
     QFile::remove(out);
-    state.SetBytesProcessed(state.iterations() * input.size());
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
     state.SetLabel("target >= 250 MB/s");
 }
 
@@ -263,15 +273,10 @@ void BM_ExportOneFile_16MiB(benchmark::State &state)
 void BM_ExportOneFile_16MiB_WholeProcess(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("big.txt"));
-    const QString out = outputFolder(dir.path()) + QStringLiteral("/velquor-bench-big-process.jsonl");
-    const QByteArray input = accentedFormInput(kMaxFileBytes - 64, 100);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(input) != input.size()) {
-        state.SkipWithError("no room for the file");
+    const QString path = writeBigFile(dir, state);
+    if (path.isEmpty())
         return;
-    }
-    file.close();
+    const QString out = outputFolder(dir.path()) + QStringLiteral("/velquor-bench-big-process.jsonl");
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -285,7 +290,7 @@ void BM_ExportOneFile_16MiB_WholeProcess(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     QFile::remove(out);
-    state.SetBytesProcessed(state.iterations() * input.size());
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
     state.SetLabel("target >= 250 MB/s, start to exit");
 }
 
