@@ -616,7 +616,6 @@ void PairView::paintEvent(QPaintEvent *)
                 painter.fillRect(box, palette().brush(QPalette::Highlight));
             painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
             painter.setClipRect(box);
-            const QByteArray &text = model_.cell(row, side);
             forLines(row, side, first, lines, [&](const DisplayLine &line, qint64 index) {
                 const QPointF at(box.left(), y + (index - first) * lineHeight_);
                 painter.drawStaticText(at, shapedLine(row, side, line));
