@@ -130,6 +130,7 @@ int startWindow(char *argv[], const QStringList &arguments)
 {
     const QString program = windowProgram();
 #ifdef Q_OS_UNIX
+    Q_UNUSED(arguments);
     ::execv(velquor::nativePath(program).constData(), argv);
     printError(QStringLiteral("cannot start the window: %1: %2")
                    .arg(velquor::shownPath(program), velquor::errorText(errno)));

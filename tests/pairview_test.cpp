@@ -123,8 +123,9 @@ TEST_F(PairViewTest, RowsAreAsTallAsTheirTallerSideInBothLayouts)
         QCoreApplication::processEvents();
         const int questionWidth = view().textWidth(PairModel::QuestionSide);
         const int answerWidth = view().textWidth(PairModel::AnswerSide);
-        if (!answersOnly)
+        if (!answersOnly) {
             EXPECT_EQ(questionWidth, window->Question->width() - 2 * view().viewport()->x());
+        }
         EXPECT_GT(wrapSimply(longQuestion, questionWidth, measure).size(), 1u);
         EXPECT_GT(wrapSimply(longAnswer, answerWidth, measure).size(), 1u);
         for (int row = 0; row < int(rows.size()); ++row) {
