@@ -25,7 +25,7 @@ struct ExportOptions {
     bool escapeFormulas = true;             ///< CSV: a cell a spreadsheet would run is written after a '
     int threads = 0;                        ///< decoding threads; 0: one per core
     // How far decoding may run ahead of writing (tests make them small to reach the waits).
-    int filesAhead = 4096;                  ///< files on their way at once
+    int filesAhead = 16384;                 ///< files on their way at once
     qint64 bytesAhead = qint64(256) << 20;  ///< finished output waiting to be written
 };
 
