@@ -192,7 +192,6 @@ public:
 private:
     static constexpr qsizetype kPiece = 1 << 20;
 
-
     // At least `need` bytes of the spool from `at` in `in`, reading a piece or more when they
     // are not; false when the spool ends first.
     bool readAhead(QByteArray &in, qsizetype &at, qsizetype need)
