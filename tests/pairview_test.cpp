@@ -391,6 +391,25 @@ TEST_F(PairViewTest, KeysMoveByLinesInsideATallRowAndByRowsBeyondIt)
     }
 }
 
+// Out of view, a long answer is heard by its first page, not all of it.
+TEST_F(PairViewTest, AScreenReaderHearsALongAnswerOutOfViewByItsFirstPage)
+{
+    QByteArray form = numberedLines(400);
+    for (int i = 0; i < 40; ++i)
+        form += "&more" + QByteArray::number(i) + "=x";
+    decode(form);
+    ASSERT_EQ(view().pairs().rowCount(), 43);
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view().viewport()->width() - 20, 5));
+    press(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_GT(view().firstLineInView().row, 0);
+    QStringList firstPage;
+    for (qint64 line = 0; line < view().pageLines(); ++line)
+        firstPage << view().lineText(0, PairModel::AnswerSide, line);
+    QAccessibleTableInterface *cells = QAccessible::queryAccessibleInterface(&view())->tableInterface();
+    EXPECT_EQ(cells->cellAt(0, PairModel::AnswerSide)->text(QAccessible::Name), firstPage.join(QLatin1Char('\n')));
+    EXPECT_EQ(cells->cellAt(0, PairModel::QuestionSide)->text(QAccessible::Name), QStringLiteral("q"));
+}
+
 TEST_F(PairViewTest, TheCellEditorCoversTheVisiblePartOfTheCellInWholeLines)
 {
     decode(numberedLines(400));

@@ -839,12 +839,14 @@ QString PairView::accessibleLines(int row, int side)
     if (rows_.empty() || row < 0 || row >= int(rows_.size()))
         return {};
     settle();
-    if (rowLines(row) <= pageLines())
-        return {}; // shown whole: heard whole
+    breakTo(row, side, pageLines() + 1);
+    if (cellLines(row, side) <= pageLines())
+        return {}; // a page or less: heard whole
+    // The lines in view; of a cell out of view, its first page.
     const qint64 top = tops_[std::size_t(row)];
-    const qint64 first = std::max<qint64>(0, topLine() - top);
-    if (top > topLine() + pageLines() || first >= rowLines(row))
-        return QStringLiteral(""); // out of view: nothing of it is read
+    qint64 first = std::max<qint64>(0, topLine() - top);
+    if (top > topLine() + pageLines() || first >= cellLines(row, side))
+        first = 0;
     QStringList lines;
     const QByteArray &text = model_.cell(row, side);
     forLines(row, side, first, pageLines(), [&](const DisplayLine &line, qint64) {

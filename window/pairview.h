@@ -165,8 +165,8 @@ private:
     /// A line in view, shaped once while it stays in view.
     const QStaticText &shapedLine(int row, int side, const DisplayLine &line);
     void forgetShapedLines();
-    /// The lines of a row taller than the view that are in view, for a screen reader; a null
-    /// string for a row shown whole.
+    /// What a screen reader hears of a cell longer than a page: its lines in view, or, out of
+    /// view, its first page; a null string for a cell of a page or less, heard whole.
     QString accessibleLines(int row, int side);
 
     PairModel model_;
