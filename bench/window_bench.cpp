@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTableView>
 #include <QDir>
 #include <QElapsedTimer>
@@ -310,9 +311,9 @@ void BM_ClickToColumns_16MiB_1Field(benchmark::State &state)
 
 // "View unconverted" of a 16 MiB file to painted, then a scroll step of it to painted.
 // A shown window over a 16 MiB file of accented text.
-std::unique_ptr<Bench> shownOn16MiB(benchmark::State &state)
+std::unique_ptr<Bench> shownOn16MiB(benchmark::State &state, int fields = 100)
 {
-    auto bench = std::make_unique<Bench>(accentedFormInput(kMaxFileBytes - 64, 100));
+    auto bench = std::make_unique<Bench>(accentedFormInput(kMaxFileBytes - 64, fields));
     bench->window->show();
     if (!QTest::qWaitForWindowExposed(bench->window.get())) {
         state.SkipWithError("the window was not shown");
@@ -366,12 +367,9 @@ void BM_UnconvertedScrollStep_16MiB(benchmark::State &state)
 // median and 95th percentile.
 std::unique_ptr<Bench> decodedOneAnswer16MiB(benchmark::State &state)
 {
-    auto bench = std::make_unique<Bench>(accentedFormInput(kMaxFileBytes - 64, 1));
-    bench->window->show();
-    if (!QTest::qWaitForWindowExposed(bench->window.get())) {
-        state.SkipWithError("the window was not shown");
+    auto bench = shownOn16MiB(state, 1);
+    if (!bench)
         return nullptr;
-    }
     bench->window->File1->selectRow(int(bench->window->File1->fileNames().indexOf(QStringLiteral("form.txt"))));
     bench->window->repaint();
     if (!bench->dialogs.messages.empty() || bench->window->Columns->pairs().rowCount() != 1) {
@@ -545,7 +543,8 @@ double resizedAndPainted(QWidget &window, PaintCounter &counter, QSize size)
 // Resizing the window from its design size to 1600 x 1000 and back in 20 steps each way, with
 // `form` decoded: one step, from the new size to the window painted at it, beside a bare
 // window of the same sizes filled with its background.
-// A bare window that paints given lines of text: the columns' text painted alone.
+// A bare window that paints given lines of text, each at its top left: the columns' text
+// painted alone.
 class BareText : public QWidget {
 public:
     std::vector<std::pair<QPointF, QString>> lines;
@@ -556,8 +555,13 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), Qt::black);
         painter.setPen(Qt::green);
-        for (const auto &[at, text] : lines)
-            painter.drawText(at, text);
+        // Each line shaped and drawn as the columns draw a line they have not shown before.
+        for (const auto &[at, text] : lines) {
+            QStaticText shaped(text);
+            shaped.setTextFormat(Qt::PlainText);
+            shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+            painter.drawStaticText(at, shaped);
+        }
     }
 };
 
@@ -577,8 +581,7 @@ std::vector<std::pair<QPointF, QString>> linesInView(Form1 &window)
         for (qint64 line = first; line < count && y < view.viewport()->height(); ++line, y += lineHeight) {
             for (int side = 0; side < 2; ++side) {
                 const int left = side == PairModel::AnswerSide ? view.visualRect(view.pairs().index(row, 1)).left() : 0;
-                lines.emplace_back(QPointF(origin.x() + left, origin.y() + y + metrics.ascent()),
-                                   view.lineText(row, side, line));
+                lines.emplace_back(QPointF(origin.x() + left, origin.y() + y), view.lineText(row, side, line));
             }
         }
     }

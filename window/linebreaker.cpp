@@ -36,7 +36,7 @@ bool isSpace(unsigned char byte)
 
 } // namespace
 
-LineBreaker::LineBreaker(const QFont &font) : metrics_(font)
+LineBreaker::LineBreaker(const QFont &font) : metrics_(font), basic_(0x10000, -1.0f)
 {
     for (int c = 0; c < 128; ++c)
         ascii_[std::size_t(c)] = metrics_.horizontalAdvance(QChar(c == '\t' ? ' ' : c));
@@ -47,8 +47,6 @@ qreal LineBreaker::advance(char32_t c)
     if (c < 128)
         return ascii_[c];
     if (c < 0x10000) {
-        if (basic_.empty())
-            basic_.assign(0x10000, -1.0f);
         float &known = basic_[c];
         if (known < 0)
             known = float(metrics_.horizontalAdvance(QChar(char16_t(c))));
@@ -68,8 +66,6 @@ DisplayLine LineBreaker::next(const QByteArray &text, qsizetype from, qreal widt
     qreal used = 0;
     qsizetype wordStart = -1; // where the next line starts if this one ends at its last spaces
     qsizetype spacesStart = -1;
-    if (basic_.empty())
-        basic_.assign(0x10000, -1.0f);
     while (p < size) {
         const unsigned char byte = s[p];
         int length = 1;

@@ -211,6 +211,7 @@ PairView::PairView(QWidget *parent) : QTableView(parent)
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
                 if (rows_.size() != std::size_t(model_.rowCount()))
                     return;
+                forgetShapedLines();
                 for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
                     measureRow(row);
                 topLine_ = std::min(topLine_, std::max<qint64>(0, rowLines(topRow_) - 1));
@@ -297,13 +298,12 @@ void PairView::resetLines(CellLines &cell)
 
 void PairView::measureRow(int row)
 {
-    forgetShapedLines();
     for (int side = 0; side < 2; ++side) {
         CellLines &cell = rows_[std::size_t(row)].sides[side];
         resetLines(cell);
         const QByteArray &text = model_.cell(row, side);
         cell.charactersPerByte = text.isEmpty() ? 1.0f : float(characterCount(text)) / float(text.size());
-        const auto lineEnds = std::count(text.begin(), text.end(), '\n') + std::count(text.begin(), text.end(), '\r');
+        const auto lineEnds = std::count_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; });
         cell.lineEndsPerByte = text.isEmpty() ? 0.0f : float(lineEnds) / float(text.size());
     }
 }
@@ -784,7 +784,7 @@ QModelIndex PairView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
         return {};
     const QModelIndex current = currentIndex();
     const int row = current.isValid() ? current.row() : 0;
-    const int column = current.isValid() && !isIndexHidden(current) ? current.column() : PairModel::AnswerSide;
+    const int column = currentColumn();
     switch (cursorAction) {
     case MoveUp:
     case MovePrevious:
@@ -809,11 +809,16 @@ QModelIndex PairView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
 
 // ---- the keyboard ----
 
+int PairView::currentColumn() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && !isIndexHidden(current) ? current.column() : int(PairModel::AnswerSide);
+}
+
 void PairView::setCurrentRow(int row)
 {
     const QModelIndex current = currentIndex();
-    const int column = current.isValid() && !isIndexHidden(current) ? current.column() : PairModel::AnswerSide;
-    const QModelIndex index = model_.index(row, column);
+    const QModelIndex index = model_.index(row, currentColumn());
     if (index != current)
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

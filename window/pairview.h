@@ -162,6 +162,8 @@ private:
     void setFirstLine(int row, qint64 line);
     void lineMoved();
     void setCurrentRow(int row);
+    /// The current index's column, or the answers' when it has none shown.
+    int currentColumn() const;
     /// A line in view, shaped once while it stays in view.
     const QStaticText &shapedLine(int row, int side, const DisplayLine &line);
     void forgetShapedLines();
