@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -39,17 +40,57 @@ public:
         return true;
     }
 
-    void write(const QByteArray &bytes)
+    void write(const char *data, qsizetype size)
     {
-        if (bytes.size() >= kPiece) {
+        written_ += size;
+        if (size >= kPiece) {
             flush(); // a large piece goes out as it is, not copied into the buffer
-            put(bytes);
+            put(data, size);
             return;
         }
-        buffer_ += bytes;
+        buffer_.append(data, size);
         if (buffer_.size() >= kPiece)
             flush();
     }
+    void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
+    /// Writes `count` times `c`.
+    void fill(qsizetype count, char c)
+    {
+        written_ += count;
+        buffer_.append(count, c);
+        if (buffer_.size() >= kPiece)
+            flush();
+    }
+
+    /// Whether takeBack() can hand back what was written: a file, on a system that reads its
+    /// temporary copy back. Standard output cannot take back what it wrote.
+    bool canTakeBack() const { return file_ && SaveFile::canReadBack(); }
+    /// Hands what was written so far to `sink`, a piece at a time, and starts the output
+    /// again in a new temporary copy: what `sink` writes is its start. False, with error()
+    /// set, when it could not.
+    bool takeBack(const std::function<void(const char *, qsizetype)> &sink)
+    {
+        flush();
+        if (!ok_ || !canTakeBack())
+            return false;
+        std::unique_ptr<SaveFile> written = std::move(file_);
+        file_ = std::make_unique<SaveFile>(path_);
+        written_ = 0;
+        if (!file_->open()) {
+            ok_ = false;
+            error_ = file_->errorString();
+            return false;
+        }
+        if (!written->readBack(sink)) {
+            ok_ = false;
+            error_ = written->errorString();
+            return false;
+        }
+        return true; // the copy read back is removed with `written`
+    }
+
+    /// The bytes written since the output began, or began again.
+    qint64 size() const { return written_; }
 
     /// Writes what is left and closes; false with error() set when any of it failed.
     bool finish()
@@ -78,7 +119,7 @@ private:
     {
         if (buffer_.isEmpty())
             return;
-        put(buffer_);
+        put(buffer_.constData(), buffer_.size());
         buffer_.resize(0); // the room stays for the next piece
     }
 
@@ -89,19 +130,17 @@ private:
         ok_ = false;
     }
 
-    void put(const QByteArray &bytes)
+    void put(const char *data, qsizetype left)
     {
         if (!ok_)
             return;
         if (file_) {
-            if (!file_->write(bytes)) {
+            if (!file_->write(data, left)) {
                 ok_ = false;
                 error_ = file_->errorString();
             }
             return;
         }
-        const char *data = bytes.constData();
-        qsizetype left = bytes.size();
         while (left > 0) {
 #ifdef Q_OS_UNIX
             const ssize_t n = ::write(1, data, std::size_t(left));
@@ -122,6 +161,7 @@ private:
     const QString path_;
     std::unique_ptr<SaveFile> file_;
     QByteArray buffer_;
+    qint64 written_ = 0;
     bool ok_ = true;
     QString error_;
 };
@@ -133,19 +173,7 @@ public:
 
     void add(CsvColumns &columns, Result &result)
     {
-        const std::vector<int> &numbers = columns.place(result.keys);
-        if (!appendCsvRecord(buffer_, numbers, result)) {
-            // Columns in another order: the row is made whole, up to every column named.
-            const int width = columns.count();
-            std::vector<std::pair<int, QByteArray>> cells;
-            cells.reserve(numbers.size());
-            for (std::size_t i = 0; i < numbers.size(); ++i)
-                cells.emplace_back(numbers[i], std::move(result.cells[i]));
-            const QByteArray row = csvRow(result.bytes, std::move(cells), width);
-            const CsvRecordHead head = {qint32(width), qint32(row.size() - 2)}; // the line end follows the empty cells of later columns
-            buffer_.append(reinterpret_cast<const char *>(&head), sizeof head);
-            buffer_.append(row.constData(), row.size() - 2);
-        }
+        appendCsvRecord(buffer_, columns.place(result.keys), result);
         if (buffer_.size() >= kPiece)
             flush();
     }
@@ -154,6 +182,16 @@ public:
     void addRecord(const QByteArray &record)
     {
         buffer_ += record;
+        if (buffer_.size() >= kPiece)
+            flush();
+    }
+
+    /// A row written out already, without its line end, that covers `width` columns.
+    void addRow(const char *row, qsizetype length, int width)
+    {
+        const CsvRecordHead head = {qint32(width), qint32(length)};
+        buffer_.append(reinterpret_cast<const char *>(&head), sizeof head);
+        buffer_.append(row, length);
         if (buffer_.size() >= kPiece)
             flush();
     }
@@ -216,14 +254,63 @@ private:
     bool ok_ = true;
 };
 
+// Splits CSV text handed over a piece at a time into its lines, each with its line end. A line
+// end inside quotes belongs to a cell.
+class CsvLineSplitter {
+public:
+    template <typename Line>
+    void feed(const char *data, qsizetype size, Line &&line)
+    {
+        pending_.append(data, size);
+        const char *const begin = pending_.constData();
+        const char *const end = begin + pending_.size();
+        const char *start = begin; // of the line not handed over yet
+        for (const char *at = begin + scanned_; at < end;) {
+            if (quoted_) {
+                const char *quote = static_cast<const char *>(std::memchr(at, '"', std::size_t(end - at)));
+                if (!quote) {
+                    at = end;
+                    break;
+                }
+                quoted_ = false; // a doubled quote opens again at once
+                at = quote + 1;
+                continue;
+            }
+            const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)));
+            const char *stop = lineEnd ? lineEnd : end;
+            if (const char *quote = static_cast<const char *>(std::memchr(at, '"', std::size_t(stop - at)))) {
+                quoted_ = true;
+                at = quote + 1;
+                continue;
+            }
+            if (!lineEnd)
+                break;
+            line(start, qsizetype(lineEnd + 1 - start));
+            start = at = lineEnd + 1;
+        }
+        pending_.remove(0, start - begin);
+        scanned_ = pending_.size();
+    }
+private:
+    QByteArray pending_;
+    qsizetype scanned_ = 0; ///< of `pending_`, searched already
+    bool quoted_ = false;
+};
+
 // Hands the results to the output in the order of the files, whichever thread decoded them.
+//
+// A CSV export to a file writes its rows straight to it, under the header of the columns
+// named so far. A file that adds a column has what was written taken back and written again,
+// wider, under the new header, for as long as that costs no more than writing it once more.
+// Past that, what was written goes into the spool, and the rows wait there for the header,
+// as every row does that goes to standard output.
 class Writer {
 public:
     /// With `layout`, the CSV columns are published there as they are named.
     Writer(const ExportOptions &options, Output &output, const ExportReport &report, CsvSpool *spool,
            CsvLayoutBoard *layout = nullptr)
         : options_(options), output_(output), report_(report), spool_(spool), layout_(layout),
-          columns_(options.escapeFormulas)
+          columns_(options.escapeFormulas), direct_(spool && output.canTakeBack())
     {
     }
 
@@ -233,6 +320,8 @@ public:
             report_.problem(problem);
         anyInvalid_ = anyInvalid_ || !chunk.problems.isEmpty();
         for (Result &row : chunk.rows) {
+            if (direct_ && writeDirect(row))
+                continue;
             if (!row.record.isEmpty()) {
                 spool_->addRecord(row.record);
                 continue;
@@ -259,18 +348,111 @@ public:
     {
         if (report_.progress)
             report_.progress(files_);
-        return !spool_ || spool_->replay(columns_, output_);
+        if (!spool_)
+            return true;
+        if (direct_) {
+            if (directWidth_ < 0)
+                output_.write(columns_.header()); // no file gave a row
+            return true;
+        }
+        return spool_->replay(columns_, output_);
     }
 
     bool anyInvalid() const { return anyInvalid_; }
 
 private:
+    // Writes a CSV row straight to the output; false when its file adds a column, and the
+    // export has left writing straight.
+    bool writeDirect(Result &row)
+    {
+        if (row.record.isEmpty()) {
+            const int named = columns_.count();
+            const std::vector<int> &numbers = columns_.place(row.keys);
+            if (directWidth_ < 0) {
+                // The first row: its columns make the header.
+                directWidth_ = columns_.count();
+                output_.write(columns_.header());
+                if (layout_)
+                    layout_->publish(columns_.numbers());
+            } else if (columns_.count() != named && !widen()) {
+                leaveDirect();
+                return false;
+            }
+            appendCsvRecord(row.record, numbers, row);
+        }
+        CsvRecordHead head;
+        std::memcpy(&head, row.record.constData(), sizeof head);
+        writeLine(row.record.constData() + sizeof head, head.length, head.width);
+        return true;
+    }
+
+    // A row of `width` columns, made as wide as the header.
+    void writeLine(const char *row, qsizetype length, int width)
+    {
+        output_.write(row, length);
+        output_.fill(directWidth_ - width, ',');
+        output_.write("\r\n", 2);
+    }
+
+    // Writes the rows again under the header of every column named now. False, with nothing
+    // done, once the bytes written again so far exceed those written now by more than a
+    // slack: so all that is written again stays under about twice the output.
+    bool widen()
+    {
+        const qint64 written = output_.size();
+        if (rewritten_ > written + kRewriteSlack)
+            return false;
+        rewritten_ += written;
+        const int width = directWidth_;
+        directWidth_ = columns_.count();
+        bool headed = false;
+        takeBackRows([&](const char *row, qsizetype length) {
+            if (!headed)
+                output_.write(columns_.header());
+            headed = true;
+            writeLine(row, length, width);
+        });
+        if (layout_)
+            layout_->publish(columns_.numbers());
+        return true;
+    }
+
+    // Moves the rows written so far into the spool, and empties the output.
+    void leaveDirect()
+    {
+        direct_ = false;
+        const int width = directWidth_;
+        takeBackRows([&](const char *row, qsizetype length) { spool_->addRow(row, length, width); });
+        if (layout_)
+            layout_->publish(columns_.numbers()); // the threads may place the new columns too
+    }
+
+    // Takes back what was written straight, and hands each row after the header to `row`,
+    // without its line end.
+    template <typename Row>
+    void takeBackRows(Row &&row)
+    {
+        CsvLineSplitter lines;
+        bool header = true;
+        output_.takeBack([&](const char *data, qsizetype size) {
+            lines.feed(data, size, [&](const char *line, qsizetype length) {
+                if (!header)
+                    row(line, length - 2);
+                header = false;
+            });
+        });
+    }
+
     const ExportOptions &options_;
     Output &output_;
     const ExportReport &report_;
     CsvSpool *const spool_;
     CsvLayoutBoard *const layout_;
     CsvColumns columns_;
+    bool direct_;          ///< CSV rows go straight to the output
+    int directWidth_ = -1; ///< the columns of the header written straight, once it is
+    qint64 rewritten_ = 0; ///< the bytes written again to make room for new columns
+    static constexpr qint64 kRewriteSlack = 1 << 20;
     qint64 files_ = 0;
     qint64 lastProgress_ = 0;
     bool anyWritten_ = false;

@@ -211,22 +211,4 @@ QByteArray CsvColumns::header() const
     return line;
 }
 
-QByteArray csvRow(const QByteArray &fileField, std::vector<std::pair<int, QByteArray>> cells,
-                  int columns)
-{
-    std::sort(cells.begin(), cells.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    QByteArray line = fileField;
-    int column = 0;
-    for (const auto &[number, field] : cells) {
-        for (; column <= number; ++column)
-            line += ',';
-        line += field;
-    }
-    for (; column < columns; ++column)
-        line += ',';
-    line += kCsvLineEnd;
-    return line;
-}
-
 } // namespace velquor

@@ -66,9 +66,4 @@ private:
     std::vector<int> lastNumbers_; ///< files of one form repeat their keys: looked up once
 };
 
-/// One CSV data line: the file field, then each of `columns` cells, empty where a file has
-/// no such question. `cells` pairs column numbers with CSV fields, in any order.
-QByteArray csvRow(const QByteArray &fileField, std::vector<std::pair<int, QByteArray>> cells,
-                  int columns);
-
 } // namespace velquor

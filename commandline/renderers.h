@@ -13,10 +13,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <vector>
 
 namespace velquor::exporting {
@@ -37,38 +39,39 @@ struct CsvRecordHead {
     qint32 length; ///< the row's bytes, which follow
 };
 
-/// Appends the spool record of `result`, whose keys have the column `numbers`, to `out`: for
-/// a row whose columns follow one another, or ascend with gaps between. False, and nothing
-/// appended, for a row whose columns come in another order.
-inline bool appendCsvRecord(QByteArray &out, const std::vector<int> &numbers, const Result &result)
+/// Appends the spool record of `result`, whose keys have the column `numbers`, to `out`.
+inline void appendCsvRecord(QByteArray &out, const std::vector<int> &numbers, const Result &result)
 {
     // Most files fill columns that follow one another: their cells stand joined already.
     // Many others fill columns in order with gaps between: the cells go in one by one.
     bool following = !numbers.empty();
-    bool ascending = following;
+    bool ascending = true;
     for (std::size_t i = 1; ascending && i < numbers.size(); ++i) {
         following = following && numbers[i] == numbers[i - 1] + 1;
         ascending = numbers[i] > numbers[i - 1];
     }
-    if (!ascending)
-        return false;
     const qsizetype start = out.size();
     out.append(qsizetype(sizeof(CsvRecordHead)), '\0');
     out += result.bytes;
+    int column = -1; // the file field's
     if (following) {
         out.append(qsizetype(numbers.front() + 1), ',');
         out += result.joined;
+        column = numbers.back();
     } else {
-        int column = -1; // the file field's
-        for (std::size_t i = 0; i < numbers.size(); ++i) {
+        // The rest, whose questions come in another order than their columns, are placed.
+        std::vector<std::size_t> order(numbers.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        if (!ascending)
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
+        for (const std::size_t i : order) {
             out.append(qsizetype(numbers[i] - column), ',');
             out += result.cells[i];
             column = numbers[i];
         }
     }
-    const CsvRecordHead head = {qint32(numbers.back() + 1), qint32(out.size() - start - qsizetype(sizeof head))};
+    const CsvRecordHead head = {qint32(column + 1), qint32(out.size() - start - qsizetype(sizeof head))};
     std::memcpy(out.data() + start, &head, sizeof head);
-    return true;
 }
 
 // The CSV columns named so far, as the writer publishes them. A column's number never
@@ -266,8 +269,7 @@ private:
                 return;
             numbers_.push_back(found.value());
         }
-        if (!appendCsvRecord(result.record, numbers_, result))
-            return;
+        appendCsvRecord(result.record, numbers_, result);
         result.keys.clear();
         result.cells.clear();
         result.joined.clear();

@@ -480,6 +480,29 @@ bool SaveFile::write(const char *data, qsizetype size)
     return ok_;
 }
 
+bool SaveFile::canReadBack() { return true; }
+
+bool SaveFile::readBack(const std::function<void(const char *, qsizetype)> &sink)
+{
+    if (!ok_ || fd_ < 0)
+        return false;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd_, piece.data(), std::size_t(piece.size()), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            fail(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        sink(piece.constData(), qsizetype(n));
+        at += n;
+    }
+    return true;
+}
+
 bool SaveFile::commit()
 {
     if (fd_ < 0)
@@ -623,6 +646,10 @@ bool SaveFile::write(const char *data, qsizetype size)
         error_ = qt_->errorString();
     return ok_;
 }
+
+// Qt's save file is written only.
+bool SaveFile::canReadBack() { return false; }
+bool SaveFile::readBack(const std::function<void(const char *, qsizetype)> &) { return false; }
 
 bool SaveFile::commit()
 {

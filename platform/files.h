@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace velquor {
 
@@ -120,6 +121,11 @@ public:
     bool open();
     bool write(const char *data, qsizetype size);
     bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    /// Whether this system's temporary copy can be read back by readBack().
+    static bool canReadBack();
+    /// Hands what was written so far to `sink`, a piece at a time. False, with the file
+    /// failed, when it could not be read.
+    bool readBack(const std::function<void(const char *, qsizetype)> &sink);
     bool commit();
     /// Why the last step failed, for a message.
     QString errorString() const { return error_; }

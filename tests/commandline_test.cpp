@@ -391,6 +391,46 @@ TEST(Export, CsvRowsLongerThanTheSpoolsPieceComeOutWhole)
                                                   "/b.txt,1,2\r\n");
 }
 
+TEST(Export, CsvToAFileWritesWhatStandardOutputWrites)
+{
+    // A file takes its rows straight: written again, wider, when a file adds a column, or
+    // moved to the spool once that would cost too much. Standard output always takes them from
+    // the spool. Each file's name holds a line end and quotes, so every row spans lines, and
+    // answers hold a quote and a comma.
+    const QByteArray tricky = "a%22b%2Cc";
+    QByteArray long_;
+    for (int i = 0; i < 50000; ++i)
+        long_ += tricky;
+    std::vector<QByteArray> growing; // each adds a column before the others, past a piece (1 MiB) in all
+    for (int i = 0; i < 8; ++i)
+        growing.push_back("c" + QByteArray::number(i) + "=" + long_ + "&q=" + QByteArray::number(i));
+    const std::vector<std::pair<const char *, std::vector<QByteArray>>> cases = {
+        {"one form", {"q=1&r=" + tricky, "q=2&r=3", "q=4&r=5"}},
+        {"columns added, in another order", {"q=1", "r=" + tricky + "&q=2", "s=3&q=4&r=5", "no form", "q=6"}},
+        {"columns added to long rows", growing},
+        {"no form at all", {"no form"}},
+    };
+    QTemporaryDir home;
+    QTemporaryDir outputs;
+    for (const auto &[name, forms] : cases) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        for (std::size_t i = 0; i < forms.size(); ++i)
+            writeFile(dir.filePath(QStringLiteral("f%1\r\n\"x\".txt").arg(i)), forms[i]);
+        const ProgramRun spooled = runProgram({"--export", "csv", dir.path()}, home.path());
+        ASSERT_TRUE(spooled.out.startsWith("file")) << spooled.err.constData();
+        for (const int threads : {1, 4}) {
+            ExportOptions options;
+            options.format = ExportFormat::Csv;
+            options.paths = {dir.path()};
+            options.threads = threads;
+            options.output = outputs.filePath(QStringLiteral("out.csv"));
+            EXPECT_EQ(exportFiles(options, {[](const QString &) {}, {}}), spooled.exitCode);
+            EXPECT_TRUE(contentsOf(options.output) == spooled.out) << threads << " threads";
+        }
+    }
+}
+
 // A folder of generated files: forms of one shape and of others, sizes from a few bytes to
 // tens of kilobytes, and some invalid, so that threads finish out of order.
 QString generatedFolder(QTemporaryDir &dir, int files)
