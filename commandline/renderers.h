@@ -288,7 +288,7 @@ private:
             return {};
         if (identity.isSameFile(guard_.output))
             guard_.read = true;
-        const ConversionResult converted = convert(bytes, settings_, parts_);
+        const ConversionResult converted = convert(std::move(bytes), settings_, parts_);
         bytes = QByteArray();
         return converted.valid() ? renderer_->render(path, converted) : Result();
     }

@@ -119,7 +119,12 @@ QString joinPath(const QString &directory, const QString &name)
     return isRootPath(directory) ? directory + name : directory + QLatin1Char('/') + name;
 }
 
-ConversionResult convert(const QByteArray &bytes, const RunSettings &settings, const ConversionParts &parts)
+namespace {
+
+// The conversion of `bytes`; where `letGo` is given, it holds them and is emptied once they
+// are decoded, if nothing more needs them.
+ConversionResult convertBytes(const QByteArray &bytes, QByteArray *letGo, const RunSettings &settings,
+                              const ConversionParts &parts)
 {
     ConversionResult r;
     {
@@ -131,6 +136,8 @@ ConversionResult convert(const QByteArray &bytes, const RunSettings &settings, c
         r.status = statusOf(decoded.status);
         if (!r.valid())
             return r;
+        if (letGo && !parts.rawText)
+            *letGo = QByteArray();
         r.status = pairItems(List1, r.FieldCount, r.pairs, r.questionWidth);
         if (!r.valid())
             return r;
@@ -154,6 +161,18 @@ ConversionResult convert(const QByteArray &bytes, const RunSettings &settings, c
         r.Resu = resultText(r, everyRow, settings);
     }
     return r;
+}
+
+} // namespace
+
+ConversionResult convert(const QByteArray &bytes, const RunSettings &settings, const ConversionParts &parts)
+{
+    return convertBytes(bytes, nullptr, settings, parts);
+}
+
+ConversionResult convert(QByteArray &&bytes, const RunSettings &settings, const ConversionParts &parts)
+{
+    return convertBytes(bytes, &bytes, settings, parts);
 }
 
 QByteArray resultLines(const ConversionResult &result, const std::vector<int> &rows, const RunSettings &settings)

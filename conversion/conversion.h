@@ -96,6 +96,9 @@ struct ConversionResult {
 /// on any number of threads at once.
 ConversionResult convert(const QByteArray &bytes, const RunSettings &settings,
                          const ConversionParts &parts = {});
+/// The same, for a caller done with `bytes`: unless the raw text is asked for, they are let go
+/// once decoded, so that the pair table can take their memory.
+ConversionResult convert(QByteArray &&bytes, const RunSettings &settings, const ConversionParts &parts = {});
 
 /// The result text's lines of the fields `rows` of `result`, in that order, in the layout and
 /// letter case of `settings`: what copying those rows gives. Rows it does not have are skipped.

@@ -201,6 +201,28 @@ TEST(Decoder, RawTextJoinsLinesWithoutTheirEnds)
     EXPECT_TRUE(convert("a=1\n&b=2", {}, ConversionParts{false, true, true}).RawText.isEmpty());
 }
 
+TEST(Decoder, BytesHandedOverConvertAsBytesLent)
+{
+    // A caller done with its bytes has them let go once decoded, unless the raw text needs them.
+    for (const QByteArray &form : {QByteArray("a=1\r\n&b=%C3%A9+2"), QByteArray("a=%G1"), QByteArray("no field")}) {
+        for (const bool rawText : {true, false}) {
+            SCOPED_TRACE(form.constData() + std::string(rawText ? " with raw text" : ""));
+            const ConversionParts parts{rawText, true, true};
+            const ConversionResult lent = convert(form, {}, parts);
+            QByteArray handed = form;
+            const ConversionResult given = convert(std::move(handed), {}, parts);
+            EXPECT_EQ(given.status, lent.status);
+            EXPECT_EQ(given.pairs, lent.pairs);
+            EXPECT_EQ(given.RawText, lent.RawText);
+            EXPECT_EQ(given.Resu, lent.Resu);
+            if (rawText)
+                EXPECT_EQ(handed, form);
+            else if (lent.valid())
+                EXPECT_TRUE(handed.isEmpty());
+        }
+    }
+}
+
 TEST(Decoder, PathsInARootHaveNoDoubledSeparator)
 {
     EXPECT_EQ(joinPath(QStringLiteral("/"), QStringLiteral("f.txt")), QStringLiteral("/f.txt"));
