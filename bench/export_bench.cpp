@@ -139,6 +139,30 @@ double readRateOn(const Folder &files, const QStringList &names, int threads)
     return double(bytes.load()) / (double(timer.nsecsElapsed()) / 1e9);
 }
 
+// The folder listed as the export lists it, while `readers` threads read its files over and
+// over, as they would were files decoded while the folder is still being read: seconds.
+double listingSeconds(const Folder &files, const QStringList &names, int readers)
+{
+    std::atomic<bool> listed{false};
+    std::vector<std::thread> running;
+    for (int i = 0; i < readers; ++i)
+        running.emplace_back([&, i] {
+            useOwnDescriptorTable();
+            QByteArray content;
+            FileIdentity identity;
+            for (qsizetype k = i; !listed.load(std::memory_order_relaxed); k = (k + readers) % names.size())
+                (void)readRegularFile(joinPath(files.dir.path(), names[k]), kMaxFileBytes, content, identity);
+        });
+    QElapsedTimer timer;
+    timer.start();
+    benchmark::DoNotOptimize(sortedNames(files.dir.path(), Entries::Listed).size());
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    listed = true;
+    for (std::thread &thread : running)
+        thread.join();
+    return seconds;
+}
+
 // The folder exported on one thread, on two and four where `ladder`, and on every core, each
 // beside the one-thread rate of the same run; and the core's whole run at 1 KB beside that.
 void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
@@ -159,12 +183,16 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
     double readAll = 0;
     double plain = 0;    // the plain reader's rate on one thread
     double plainAll = 0; // and on every core
+    double listing = 0;        // seconds the folder's listing takes alone
+    double listingReading = 0; // and while the other cores read its files
     const QStringList names = sortedNames(files.dir.path(), Entries::RegularFiles);
     for (auto _ : state) {
         core += coreRunRate();
         coreAll += coreRunRateOn(cores);
         read += readRateOn(files, names, 1);
         readAll += readRateOn(files, names, cores);
+        listing += listingSeconds(files, names, 0);
+        listingReading += listingSeconds(files, names, cores - 1);
         const std::string folderPath = files.dir.path().toStdString();
         const double plainOne = plainReaderExport(folderPath, 1, output.toStdString());
         const double plainCores = plainReaderExport(folderPath, cores, output.toStdString());
@@ -203,8 +231,21 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
     state.counters["read_x_cores"] = readScale;
     // The export reads every file and decodes it: were nothing else to do and nothing done
     // one thread at a time, its time a byte would be the two parts' times, each scaled as the
-    // machine lets it scale. This is the best x_cores_single the machine allows.
-    state.counters["ceiling_x_cores"] = (1 / read + 1 / core) / (1 / (read * readScale) + 1 / (core * coreScale));
+    // machine lets it scale. This is the best x_cores_single the machine allows, were the
+    // folder listed while its files are decoded.
+    const double ceiling = (1 / read + 1 / core) / (1 / (read * readScale) + 1 / (core * coreScale));
+    state.counters["ceiling_x_cores"] = ceiling;
+    // The folder is listed before its files are read: listing it while they are read makes the
+    // listing slower (list_ms_reading against list_ms), so the listing stays one thread's.
+    // With the rest at the ceiling, this is the best x_cores_single the machine allows with the
+    // listing on one thread.
+    const double oneThread = double(files.bytes) / (rates.front() / n);
+    const double listed = listing / n;
+    state.counters["list_ms"] = listed * 1e3;
+    state.counters["list_ms_reading"] = listingReading / n * 1e3;
+    const double best = oneThread / (cores * (listed + (oneThread - listed) / (cores * ceiling)));
+    state.counters["ceiling_listed_x_cores"] = best;
+    state.counters["of_ceiling_listed"] = rates.back() / (cores * rates.front()) / best;
     for (std::size_t i = 1; i < counts.size(); ++i)
         state.counters[counts[i] == cores ? "x_cores_single" : "x_" + std::to_string(counts[i]) + "_single"] =
             rates[i] / (counts[i] * rates.front());
