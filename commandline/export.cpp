@@ -84,7 +84,6 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     FileRun run;
     // A file read that is the output ends the export: what comes next would be thrown away.
     if (pool) {
-        jobs.decodeAhead([&pool](const QString &directory) { return pool->startAhead(directory); });
         while (!guard.read && jobs.next(run))
             pool->add(std::move(run));
         pool->finish();

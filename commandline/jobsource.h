@@ -4,7 +4,6 @@
 // written.
 
 #include "conversion.h"
-#include "decodedahead.h"
 #include "export.h"
 #include "files.h"
 #include "listing.h"
@@ -13,9 +12,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <deque>
-#include <functional>
-#include <memory>
-#include <vector>
 
 namespace velquor::exporting {
 
@@ -25,8 +21,6 @@ struct Chunk {
     QStringList names;
     QString named;        ///< a file named on the command line, shown as it was named
     QStringList problems; ///< said before the files: a directory that could not be read
-    Lookahead *ahead = nullptr;           ///< where files may have been decoded ahead
-    const qsizetype *readOrder = nullptr; ///< with it: each name's place in the directory's order
 };
 
 // The files of one directory in the order they are written, or one file named alone, or a
@@ -38,8 +32,6 @@ struct FileRun {
     QStringList names; ///< as they are written
     QString named;
     QStringList problems;
-    std::shared_ptr<Lookahead> ahead;  ///< the files decoded while the directory was read
-    std::vector<qsizetype> readOrder;  ///< with it: each name's place in the directory's order
 
     /// Chunks to decode; a run of problems alone is one chunk that carries them.
     qint64 chunks() const { return std::max<qint64>(1, (names.size() + kChunkFiles - 1) / kChunkFiles); }
@@ -47,8 +39,7 @@ struct FileRun {
     /// The `k`th chunk, in the order of writing.
     Chunk chunk(qint64 k) const
     {
-        return {directory, names.mid(k * kChunkFiles, kChunkFiles), named, k == 0 ? problems : QStringList(),
-                ahead.get(), ahead ? readOrder.data() + k * kChunkFiles : nullptr};
+        return {directory, names.mid(k * kChunkFiles, kChunkFiles), named, k == 0 ? problems : QStringList()};
     }
 };
 
@@ -57,11 +48,6 @@ struct FileRun {
 class JobSource {
 public:
     JobSource(const QStringList &paths, bool recursive) : paths_(paths), recursive_(recursive) {}
-
-    /// Where a directory's files may be decoded while it is read: `start` gives a lookahead
-    /// for a directory, which its names are published to as they are read.
-    using AheadStart = std::function<std::shared_ptr<Lookahead>(const QString &directory)>;
-    void decodeAhead(AheadStart start) { startAhead_ = std::move(start); }
 
     // The next run; false when there are none left.
     bool next(FileRun &run)
@@ -97,26 +83,15 @@ private:
         run.directory = directory;
         int error = 0;
         FolderListing listed;
-        ListingWatch watch;
-        std::shared_ptr<Lookahead> ahead = startAhead_ ? startAhead_(directory) : nullptr;
-        if (ahead)
-            watch.seen = [&ahead](const QStringList &names) { ahead->publish(names); };
-        ListingWatch *const watching = ahead ? &watch : nullptr;
         if (recursive_)
-            listed = listFolder(directory, &error, Entries::Directories, watching);
+            listed = listFolder(directory, &error, Entries::Directories);
         else
-            listed.files = sortedNames(directory, Entries::Listed, &error, watching);
-        if (ahead)
-            ahead->close();
+            listed.files = sortedNames(directory, Entries::Listed, &error);
         if (error) {
             run.problems = {directory + QStringLiteral(": ") + errorText(error)};
             return;
         }
         run.names = std::move(listed.files);
-        if (ahead) {
-            run.ahead = std::move(ahead);
-            run.readOrder = std::move(watch.readOrder);
-        }
         // Depth first: the subdirectories come before the directories still waiting.
         for (auto it = listed.folders.crbegin(); it != listed.folders.crend(); ++it)
             directories_.push_front(joinPath(directory, *it));
@@ -124,7 +99,6 @@ private:
 
     const QStringList paths_;
     const bool recursive_;
-    AheadStart startAhead_;
     qsizetype nextPath_ = 0;
     std::deque<QString> directories_;
 };

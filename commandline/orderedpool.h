@@ -32,7 +32,6 @@ public:
           slotFreed_(std::size_t(window_)), ring_(std::size_t(window_)), writer_(writer)
     {
         spent_ = std::vector<Spent>(std::size_t(threads));
-        aheadMost_ = std::max(1, threads - 1);
         // The system may refuse threads (a limit on processes, no memory for their stacks):
         // then the run goes on with those it has.
         try {
@@ -46,20 +45,6 @@ public:
 
     /// Threads that were started; with none, the caller decodes on its own thread.
     int threads() const { return int(threads_.size()); }
-
-    /// A lookahead for `directory`, about to be read: while it is, all threads but one (left to
-    /// the reading) decode its files ahead, when they have nothing else to do.
-    std::shared_ptr<Lookahead> startAhead(const QString &directory)
-    {
-        auto ahead = std::make_shared<Lookahead>(directory, budget_ / 4, [this] {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (aheadUsers_ < aheadMost_)
-                work_.notify_all();
-        });
-        std::lock_guard<std::mutex> lock(mutex_);
-        ahead_ = ahead;
-        return ahead;
-    }
 
     ~ParallelRun()
     {
@@ -215,24 +200,9 @@ private:
                     runIndex = std::max(runIndex, dropped_);
                     return runIndex < dropped_ + qint64(entries_.size());
                 };
-                const auto aheadWaiting = [&] {
-                    if (ahead_ && ahead_->closed())
-                        ahead_.reset(); // its run holds it
-                    return ahead_ && aheadUsers_ < aheadMost_ && ahead_->hasWork();
-                };
-                work_.wait(lock, [&] { return closing_ || runWaiting() || aheadWaiting(); });
+                work_.wait(lock, [&] { return closing_ || runWaiting(); });
                 if (closing_)
                     return;
-                if (!runWaiting()) {
-                    // Nothing to write yet: files of the directory being read.
-                    std::shared_ptr<Lookahead> ahead = ahead_;
-                    ++aheadUsers_;
-                    lock.unlock();
-                    ahead->decode([&](const QString &name) { return decoder.runOne(ahead->directory(), name); });
-                    lock.lock();
-                    --aheadUsers_;
-                    continue;
-                }
                 entry = entries_[std::size_t(runIndex - dropped_)].get();
                 ++entry->users;
             }
@@ -297,9 +267,6 @@ private:
     std::atomic<int> waiters_{0}; ///< threads waiting for chunks to be written
     bool closing_ = false;
     std::vector<std::thread> threads_;
-    std::shared_ptr<Lookahead> ahead_; ///< the directory being read, or the last one
-    int aheadUsers_ = 0;               ///< threads decoding ahead
-    int aheadMost_ = 1;                ///< the threads that may: all but one, for the reading
     Writer &writer_;
 };
 

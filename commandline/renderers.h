@@ -4,7 +4,6 @@
 // renderer of the export's format.
 
 #include "conversion.h"
-#include "decodedahead.h"
 #include "export.h"
 #include "files.h"
 #include "formats.h"
@@ -23,6 +22,16 @@
 #include <vector>
 
 namespace velquor::exporting {
+
+// What one file gave: its output bytes, or for CSV its column keys and cells.
+struct Result {
+    bool valid = false;
+    QByteArray bytes;                  ///< text or JSON Lines output; for CSV the file field
+    std::vector<QByteArray> keys;      ///< CSV: each field's column key
+    std::vector<QByteArray> cells;     ///< CSV: each answer as a field
+    QByteArray joined;                 ///< CSV: the cells joined by commas
+    QByteArray record;                 ///< CSV: the row as the spool keeps it, when its decoder could place it
+};
 
 // A CSV row as the spool keeps it: the columns it covers and its length, then the row.
 struct CsvRecordHead {
@@ -98,8 +107,11 @@ struct ChunkResult {
     qint64 size() const
     {
         qint64 n = bytes.size();
-        for (const Result &row : rows)
-            n += row.size();
+        for (const Result &row : rows) {
+            n += row.bytes.size() + row.joined.size() + row.record.size();
+            for (const QByteArray &cell : row.cells)
+                n += cell.size();
+        }
         return n;
     }
 };
@@ -229,12 +241,9 @@ public:
         const std::shared_ptr<const CsvLayoutBoard::Numbers> layout = layout_ ? layout_->current() : nullptr;
         if (chunk.named.isEmpty() && directory_.path() != directory)
             directory_ = OpenDirectory(directory); // a run's files are opened by name in it
-        for (qsizetype k = 0; k < chunk.names.size(); ++k) {
-            const QString &name = chunk.names[k];
+        for (const QString &name : chunk.names) {
             const QString path = chunk.named.isEmpty() ? joinPath(directory, name) : chunk.named;
-            Result result;
-            if (!chunk.ahead || !chunk.ahead->take(chunk.readOrder[k], result))
-                result = chunk.named.isEmpty() ? run(path, &name) : run(path);
+            Result result = chunk.named.isEmpty() ? run(path, &name) : run(path);
             if (!result.valid) {
                 out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
             } else if (csv_) {
@@ -246,14 +255,6 @@ public:
                 out.bytes += result.bytes;
         }
         return out;
-    }
-
-    /// Decodes the file `name` of `directory` alone, as run() would in a chunk of it.
-    Result runOne(const QString &directory, const QString &name)
-    {
-        if (directory_.path() != directory)
-            directory_ = OpenDirectory(directory);
-        return run(joinPath(directory, name), &name);
     }
 
 private:

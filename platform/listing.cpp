@@ -28,13 +28,10 @@ namespace {
 // start that all keys share, sixteen bytes in two integers decide most comparisons.
 class NameTable {
 public:
-    explicit NameTable(ListingWatch *watch = nullptr) : watch_(watch) {}
-
     void add(const char *name)
     {
         const std::size_t length = std::strlen(name);
         Entry entry;
-        entry.read = std::uint32_t(entries_.size());
         entry.name = std::uint32_t(names_.size());
         entry.nameLength = std::uint32_t(length);
         entry.key = std::uint32_t(keys_.size());
@@ -51,20 +48,6 @@ public:
         }
         entry.keyLength = std::uint32_t(keys_.size() - entry.key);
         entries_.push_back(entry);
-        if (watch_) {
-            strings_.push_back(this->name(entry));
-            batch_.append(strings_.back());
-            if (batch_.size() == kBatch)
-                handOver();
-        }
-    }
-
-    /// Hands the watcher the names not handed yet.
-    void handOver()
-    {
-        if (watch_ && !batch_.isEmpty() && watch_->seen)
-            watch_->seen(batch_);
-        batch_.clear();
     }
 
     QStringList sorted()
@@ -85,23 +68,14 @@ public:
         QStringList names;
         names.reserve(qsizetype(entries_.size()));
         for (const Entry &entry : entries_)
-            names.append(watch_ ? strings_[entry.read] : name(entry));
-        if (watch_) {
-            watch_->readOrder.clear();
-            watch_->readOrder.reserve(entries_.size());
-            for (const Entry &entry : entries_)
-                watch_->readOrder.push_back(qsizetype(entry.read));
-        }
+            names.append(name(entry));
         return names;
     }
 
 private:
-    static constexpr qsizetype kBatch = 256; ///< names handed to a watcher at a time
-
     struct Entry {
         std::uint64_t high = 0, low = 0; ///< key bytes past the shared start, most significant first
         std::uint32_t name = 0, nameLength = 0, key = 0, keyLength = 0;
-        std::uint32_t read = 0; ///< its place in the directory's order
         bool ascii = true;
     };
 
@@ -141,9 +115,6 @@ private:
     std::string names_;
     std::string keys_;
     std::vector<Entry> entries_;
-    ListingWatch *const watch_;
-    std::vector<QString> strings_; ///< each name, in the directory's order, when watched
-    QStringList batch_;
 };
 
 #ifdef Q_OS_UNIX
@@ -229,24 +200,22 @@ void readEntries(const QString &path, const std::vector<std::pair<Entries, NameT
 
 } // namespace
 
-QStringList sortedNames(const QString &path, Entries kind, int *error, ListingWatch *watch)
+QStringList sortedNames(const QString &path, Entries kind, int *error)
 {
-    NameTable table(watch);
+    NameTable table;
     int failure = 0;
     readEntries(path, {{kind, &table}}, failure);
-    table.handOver();
     if (error)
         *error = failure;
     return failure ? QStringList() : table.sorted();
 }
 
-FolderListing listFolder(const QString &path, int *error, Entries folderKind, ListingWatch *watch)
+FolderListing listFolder(const QString &path, int *error, Entries folderKind)
 {
-    NameTable files(watch);
+    NameTable files;
     NameTable folders;
     int failure = 0;
     readEntries(path, {{Entries::Listed, &files}, {folderKind, &folders}}, failure);
-    files.handOver();
     if (error)
         *error = failure;
     if (failure)

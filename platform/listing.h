@@ -5,8 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <vector>
 
 namespace velquor {
 
@@ -18,19 +16,10 @@ enum class Entries {
     Folders,      ///< directories and links to them: what the directory list shows
 };
 
-/// For a caller that starts on a directory's files while it is still being read: `seen` is
-/// handed the names, a batch at a time, in the order the directory gives them; `readOrder`
-/// then holds, for each name as sorted, its place in that order.
-struct ListingWatch {
-    std::function<void(const QStringList &names)> seen;
-    std::vector<qsizetype> readOrder;
-};
-
 /// The names of the entries of `path` that are not hidden and are of the kind asked, sorted
 /// without regard to letter case; empty when the directory cannot be read, and then
 /// `error`, when given, is set to the system's error number (0 otherwise).
-QStringList sortedNames(const QString &path, Entries kind = Entries::Listed, int *error = nullptr,
-                        ListingWatch *watch = nullptr);
+QStringList sortedNames(const QString &path, Entries kind = Entries::Listed, int *error = nullptr);
 
 /// What the file list and the directory list show of `path`, from one reading of it; with
 /// `folders` Entries::Directories, its files and the subdirectories a recursive export enters.
@@ -38,8 +27,6 @@ struct FolderListing {
     QStringList files;   ///< as Entries::Listed
     QStringList folders; ///< as `folders`
 };
-/// `watch`, when given, watches the files.
-FolderListing listFolder(const QString &path, int *error = nullptr, Entries folders = Entries::Folders,
-                         ListingWatch *watch = nullptr);
+FolderListing listFolder(const QString &path, int *error = nullptr, Entries folders = Entries::Folders);
 
 } // namespace velquor
