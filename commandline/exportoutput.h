@@ -171,7 +171,7 @@ class CsvSpool {
 public:
     bool open() { return spool_.open(); }
 
-    void add(CsvColumns &columns, Result &result)
+    void add(CsvColumns &columns, const Result &result)
     {
         appendCsvRecord(buffer_, columns.place(result.keys), result);
         if (buffer_.size() >= kPiece)

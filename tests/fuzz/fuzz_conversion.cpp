@@ -65,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const ConversionResult &result : results)
         check(test::sameResult(result, results.back()));
     const ConversionResult &result = results.back();
+    // Bytes handed over, let go once decoded, give what bytes lent give.
+    QByteArray handed = bytes;
+    check(test::sameResult(convert(std::move(handed), settings, ConversionParts{false, true, true}),
+                           convert(bytes, settings, ConversionParts{false, true, true})));
     check(result.valid() == result.message().isEmpty());
     if (!result.valid())
         return 0;
