@@ -166,6 +166,12 @@ private:
     QString error_;
 };
 
+// A CSV row as the spool keeps it: the columns it covers and its length, then the row.
+struct CsvRecordHead {
+    qint32 width;  ///< the columns the row covers
+    qint32 length; ///< the row's bytes, which follow
+};
+
 // The rows of a CSV export wait in a temporary file until the last file has named its columns.
 class CsvSpool {
 public:
@@ -173,20 +179,16 @@ public:
 
     void add(CsvColumns &columns, const Result &result)
     {
-        appendCsvRecord(buffer_, columns.place(result.keys), result);
+        const qsizetype start = buffer_.size();
+        buffer_.append(qsizetype(sizeof(CsvRecordHead)), '\0');
+        const int width = appendCsvRow(buffer_, columns.place(result.keys), result);
+        const CsvRecordHead head = {qint32(width), qint32(buffer_.size() - start - qsizetype(sizeof head))};
+        std::memcpy(buffer_.data() + start, &head, sizeof head);
         if (buffer_.size() >= kPiece)
             flush();
     }
 
-    /// A record rendered already, by the thread that decoded its file.
-    void addRecord(const QByteArray &record)
-    {
-        buffer_ += record;
-        if (buffer_.size() >= kPiece)
-            flush();
-    }
-
-    /// A row written out already, without its line end, that covers `width` columns.
+    /// A row laid out already, without its line end, that covers `width` columns.
     void addRow(const char *row, qsizetype length, int width)
     {
         const CsvRecordHead head = {qint32(width), qint32(length)};
@@ -323,7 +325,7 @@ public:
             if (direct_ && writeDirect(row))
                 continue;
             if (!row.record.isEmpty()) {
-                spool_->addRecord(row.record);
+                spool_->addRow(row.record.constData(), row.record.size(), row.recordWidth);
                 continue;
             }
             const int named = columns_.count();
@@ -378,11 +380,9 @@ private:
                 leaveDirect();
                 return false;
             }
-            appendCsvRecord(row.record, numbers, row);
+            row.recordWidth = appendCsvRow(row.record, numbers, row);
         }
-        CsvRecordHead head;
-        std::memcpy(&head, row.record.constData(), sizeof head);
-        writeLine(row.record.constData() + sizeof head, head.length, head.width);
+        writeLine(row.record.constData(), row.record.size(), row.recordWidth);
         return true;
     }
 

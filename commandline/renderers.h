@@ -15,7 +15,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -30,17 +29,13 @@ struct Result {
     std::vector<QByteArray> keys;      ///< CSV: each field's column key
     std::vector<QByteArray> cells;     ///< CSV: each answer as a field
     QByteArray joined;                 ///< CSV: the cells joined by commas
-    QByteArray record;                 ///< CSV: the row as the spool keeps it, when its decoder could place it
+    QByteArray record;                 ///< CSV: the row laid out, when its decoder could place its columns
+    int recordWidth = 0;               ///< CSV: the columns `record` covers
 };
 
-// A CSV row as the spool keeps it: the columns it covers and its length, then the row.
-struct CsvRecordHead {
-    qint32 width;  ///< the columns the row covers
-    qint32 length; ///< the row's bytes, which follow
-};
-
-/// Appends the spool record of `result`, whose keys have the column `numbers`, to `out`.
-inline void appendCsvRecord(QByteArray &out, const std::vector<int> &numbers, const Result &result)
+/// Appends the row of `result`, whose keys have the column `numbers`, to `out`, without the
+/// empty cells of later columns and the line end; gives the columns it covers.
+inline int appendCsvRow(QByteArray &out, const std::vector<int> &numbers, const Result &result)
 {
     // Most files fill columns that follow one another: their cells stand joined already.
     // Many others fill columns in order with gaps between: the cells go in one by one.
@@ -50,8 +45,6 @@ inline void appendCsvRecord(QByteArray &out, const std::vector<int> &numbers, co
         following = following && numbers[i] == numbers[i - 1] + 1;
         ascending = numbers[i] > numbers[i - 1];
     }
-    const qsizetype start = out.size();
-    out.append(qsizetype(sizeof(CsvRecordHead)), '\0');
     out += result.bytes;
     int column = -1; // the file field's
     if (following) {
@@ -70,13 +63,12 @@ inline void appendCsvRecord(QByteArray &out, const std::vector<int> &numbers, co
             column = numbers[i];
         }
     }
-    const CsvRecordHead head = {qint32(column + 1), qint32(out.size() - start - qsizetype(sizeof head))};
-    std::memcpy(out.data() + start, &head, sizeof head);
+    return column + 1;
 }
 
 // The CSV columns named so far, as the writer publishes them. A column's number never
-// changes once given, so a decoding thread that finds every key of a row here renders the
-// row's spool record itself, and the writer only copies it.
+// changes once given, so a decoding thread that finds every key of a row here lays out the
+// row itself, and the writer only copies it.
 class CsvLayoutBoard {
 public:
     using Numbers = QHash<QByteArray, int>;
@@ -258,8 +250,8 @@ public:
     }
 
 private:
-    // Renders the spool record of `result` when `layout` names all its columns; then the
-    // parts the writer would have placed are not kept.
+    // Lays out the row of `result` when `layout` names all its columns; then the parts the
+    // writer would have placed are not kept.
     void placeAhead(const CsvLayoutBoard::Numbers &layout, Result &result)
     {
         numbers_.clear();
@@ -269,7 +261,7 @@ private:
                 return;
             numbers_.push_back(found.value());
         }
-        appendCsvRecord(result.record, numbers_, result);
+        result.recordWidth = appendCsvRow(result.record, numbers_, result);
         result.keys.clear();
         result.cells.clear();
         result.joined.clear();

@@ -215,10 +215,11 @@ TEST(Decoder, BytesHandedOverConvertAsBytesLent)
             EXPECT_EQ(given.pairs, lent.pairs);
             EXPECT_EQ(given.RawText, lent.RawText);
             EXPECT_EQ(given.Resu, lent.Resu);
-            if (rawText)
+            if (rawText) {
                 EXPECT_EQ(handed, form);
-            else if (lent.valid())
+            } else if (lent.valid()) {
                 EXPECT_TRUE(handed.isEmpty());
+            }
         }
     }
 }
