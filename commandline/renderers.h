@@ -52,7 +52,8 @@ inline int appendCsvRow(QByteArray &out, const std::vector<int> &numbers, const 
         out += result.joined;
         column = numbers.back();
     } else {
-        // The rest, whose questions come in another order than their columns, are placed.
+        // One by one in the order of their columns: sorted first when the questions come in
+        // another order.
         std::vector<std::size_t> order(numbers.size());
         std::iota(order.begin(), order.end(), std::size_t(0));
         if (!ascending)
