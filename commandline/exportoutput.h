@@ -166,6 +166,15 @@ private:
     QString error_;
 };
 
+/// Writes a CSV row laid out without its line end, followed by `padding` empty cells (the
+/// columns named after it) and the line end.
+inline void writeCsvLine(Output &output, const char *row, qsizetype length, qsizetype padding)
+{
+    output.write(row, length);
+    output.fill(padding, ',');
+    output.write("\r\n", 2);
+}
+
 // A CSV row as the spool keeps it: the columns it covers and its length, then the row.
 struct CsvRecordHead {
     qint32 width;  ///< the columns the row covers
@@ -205,27 +214,18 @@ public:
         if (!ok_ || !spool_.flush() || !spool_.seek(0))
             return false;
         output.write(columns.header());
-        // The spool is read and the rows written a piece at a time, not a row at a time.
+        // The spool is read a piece at a time, not a row at a time.
         QByteArray in;
         qsizetype at = 0; // the next record in `in`
-        QByteArray out;
-        out.reserve(kPiece + kPiece / 4);
         const qsizetype headerSize = qsizetype(sizeof(CsvRecordHead));
         while (readAhead(in, at, headerSize)) {
             CsvRecordHead record;
             std::memcpy(&record, in.constData() + at, sizeof record);
             if (record.length < 0 || !readAhead(in, at, headerSize + record.length))
                 return false;
-            out.append(in.constData() + at + headerSize, record.length);
-            out.append(qsizetype(columns.count() - record.width), ',');
-            out.append("\r\n", 2);
+            writeCsvLine(output, in.constData() + at + headerSize, record.length, columns.count() - record.width);
             at += headerSize + record.length;
-            if (out.size() >= kPiece) {
-                output.write(out);
-                out.resize(0);
-            }
         }
-        output.write(out);
         return at == in.size(); // no record cut short
     }
 
@@ -382,16 +382,8 @@ private:
             }
             row.recordWidth = appendCsvRow(row.record, numbers, row);
         }
-        writeLine(row.record.constData(), row.record.size(), row.recordWidth);
+        writeCsvLine(output_, row.record.constData(), row.record.size(), directWidth_ - row.recordWidth);
         return true;
-    }
-
-    // A row of `width` columns, made as wide as the header.
-    void writeLine(const char *row, qsizetype length, int width)
-    {
-        output_.write(row, length);
-        output_.fill(directWidth_ - width, ',');
-        output_.write("\r\n", 2);
     }
 
     // Writes the rows again under the header of every column named now. False, with nothing
@@ -410,7 +402,7 @@ private:
             if (!headed)
                 output_.write(columns_.header());
             headed = true;
-            writeLine(row, length, width);
+            writeCsvLine(output_, row, length, directWidth_ - width);
         });
         if (layout_)
             layout_->publish(columns_.numbers());
