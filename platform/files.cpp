@@ -6,12 +6,25 @@
 #include <cstring>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,6 +171,40 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+ContentHash hashOf(const char *data, qsizetype size)
+{
+    // Seeded by chance, so that no rewrite can be made to hash as the bytes it replaces.
+    static const std::uint64_t seed = QRandomGenerator::system()->generate64();
+    const XXH128_hash_t hash = XXH3_128bits_withSeed(data, std::size_t(size), seed);
+    return {hash.low64, hash.high64};
+}
+
+namespace {
+
+std::atomic<bool> namedTemporariesOnly{false};
+
+// A name nobody else gives: `stem` and twelve letters by chance.
+QByteArray nameByChance(const QByteArray &stem)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = stem;
+    for (int i = 0; i < 12; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name;
+}
+
+} // namespace
+
+void useNamedTemporaries(bool named)
+{
+    namedTemporariesOnly = named;
+}
+
+QString scratchFolder()
+{
+    return QDir::tempPath();
+}
+
 #ifdef Q_OS_UNIX
 namespace {
 
@@ -168,7 +215,28 @@ FileIdentity identityOfStat(const struct stat &st)
     id.inode = std::uint64_t(st.st_ino);
     id.size = std::int64_t(st.st_size);
     id.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changedNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return id;
+}
+
+// The named temporaries of the process's save files, which a signal that ends it removes
+// first. The lock is held across every step that gives a temporary its name or takes it
+// away, so that the signal's clean-up sees each name either before it exists or after it is
+// tracked.
+std::mutex &temporariesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::vector<QByteArray> &temporaries()
+{
+    static std::vector<QByteArray> names;
+    return names;
+}
+void untrack(const QByteArray &name)
+{
+    auto &names = temporaries();
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
 }
 
 // Closes the descriptor on every way out.
@@ -327,6 +395,96 @@ ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByte
     return readOpened(Descriptor(::openat(fd_, nativePath(name).constData(), kReadFlags)), maxBytes, bytes, identity);
 }
 
+ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const
+{
+    const ReadStatus status = read(name, maxBytes, bytes, stamp.identity);
+    if (status == ReadStatus::Ok)
+        stamp.contents = hashOf(bytes);
+    return status;
+}
+
+namespace {
+
+// The status of `name` in the directory open as `fd` (its path `path` when none is open),
+// links followed or not.
+int statIn(int fd, const QString &path, const QByteArray &name, struct stat &st, bool follow)
+{
+    if (fd < 0) {
+        const QByteArray full = nativePath(inDirectory(path, pathFromNative(name)));
+        return follow ? ::stat(full.constData(), &st) : ::lstat(full.constData(), &st);
+    }
+    return ::fstatat(fd, name.constData(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+} // namespace
+
+bool OpenDirectory::holds(const QString &name, const FileStamp &stamp) const
+{
+    struct stat st {};
+    if (!stamp.isValid() || statIn(fd_, path_, nativePath(name), st, true) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const FileIdentity now = identityOfStat(st);
+    if (now.isUntouched(stamp.identity))
+        return true;
+    if (now != stamp.identity)
+        return false;
+    // Renamed, touched, or rewritten with its size and modification time put back: only the
+    // bytes tell.
+    QByteArray bytes;
+    FileIdentity read;
+    return this->read(name, stamp.identity.size, bytes, read) == ReadStatus::Ok && read == stamp.identity &&
+           hashOf(bytes) == stamp.contents;
+}
+
+RemoveOutcome OpenDirectory::remove(const QString &name, const FileStamp &stamp) const
+{
+    const QByteArray native = nativePath(name);
+    struct stat own {};
+    // The name itself, not what a link points to: removing a link removes the link.
+    if (statIn(fd_, path_, native, own, false) != 0)
+        return RemoveOutcome::Failed;
+    if (!holds(name, stamp))
+        return RemoveOutcome::Changed;
+    if (fd_ < 0)
+        return ::unlink(nativePath(inDirectory(path_, name)).constData()) == 0 ? RemoveOutcome::Removed
+                                                                                : RemoveOutcome::Failed;
+#ifdef Q_OS_LINUX
+    // Moved aside first, the file is checked once more as the very file that is unlinked:
+    // nothing renamed over the name between the check and the unlink is taken for it.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray aside = nameByChance(".velquor-removing-");
+        if (::renameat2(fd_, native.constData(), fd_, aside.constData(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST)
+                continue;
+            if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+                break; // a file system without such a rename: checked just before, unlinked by name
+            return RemoveOutcome::Failed;
+        }
+        struct stat moved {};
+        bool same = ::fstatat(fd_, aside.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    moved.st_dev == own.st_dev && moved.st_ino == own.st_ino;
+        if (same && S_ISLNK(moved.st_mode))
+            same = ::fstatat(fd_, aside.constData(), &moved, 0) == 0;
+        // The rename itself gave it a new change time; the rest must be as it was checked.
+        same = same && S_ISREG(moved.st_mode) && identityOfStat(moved) == stamp.identity;
+        if (same && ::unlinkat(fd_, aside.constData(), 0) == 0)
+            return RemoveOutcome::Removed;
+        (void)::renameat2(fd_, aside.constData(), fd_, native.constData(), RENAME_NOREPLACE);
+        return same ? RemoveOutcome::Failed : RemoveOutcome::Changed;
+    }
+#endif
+    return ::unlinkat(fd_, native.constData(), 0) == 0 ? RemoveOutcome::Removed : RemoveOutcome::Failed;
+}
+
+bool OpenDirectory::isAt(const QString &path) const
+{
+    struct stat here {}, there {};
+    if (fd_ < 0)
+        return isListableDirectory(path) && QFileInfo(path).canonicalFilePath() == QFileInfo(path_).canonicalFilePath();
+    return ::fstat(fd_, &here) == 0 && ::stat(nativePath(path).constData(), &there) == 0 &&
+           here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+}
+
 namespace {
 
 // Reads `fd` to its end, blocking; at most `limit` bytes (-1: no limit). 0, or the error.
@@ -390,21 +548,6 @@ bool readWholeStream(const QString &path, QByteArray &bytes, int &error)
     return error == 0;
 }
 
-RemoveOutcome removeIfUnchanged(const QString &path, const FileIdentity &identity)
-{
-    const QByteArray native = nativePath(path);
-    struct stat st {};
-    // The name itself, not what a link points to: removing a link removes the link.
-    if (::lstat(native.constData(), &st) != 0)
-        return RemoveOutcome::Failed;
-    struct stat target = st;
-    if (S_ISLNK(st.st_mode) && ::stat(native.constData(), &target) != 0)
-        return RemoveOutcome::Changed;
-    if (!S_ISREG(target.st_mode) || identityOfStat(target) != identity)
-        return RemoveOutcome::Changed;
-    return ::unlink(native.constData()) == 0 ? RemoveOutcome::Removed : RemoveOutcome::Failed;
-}
-
 SaveFile::SaveFile(const QString &path) : path_(path) {}
 
 SaveFile::~SaveFile()
@@ -424,19 +567,83 @@ void SaveFile::discard()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    if (!temporary_.isEmpty())
-        ::unlink(nativePath(temporary_).constData());
+    if (!temporary_.isEmpty()) {
+        const std::lock_guard<std::mutex> lock(temporariesLock());
+        const QByteArray name = nativePath(temporary_);
+        ::unlink(name.constData());
+        untrack(name);
+    }
     temporary_.clear();
 }
+
+namespace {
+
+// A hidden temporary named after `target` in `directory`, made and tracked at once. -1 with
+// errno set when it cannot be made.
+int makeNamedTemporary(const QByteArray &directory, const QByteArray &name, QByteArray &temporary)
+{
+    // Hidden, so that a listing of the folder (the export's own, say) passes it by.
+    temporary = directory + "/." + name + ".velquor-XXXXXX";
+    const std::lock_guard<std::mutex> lock(temporariesLock());
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd >= 0)
+        temporaries().push_back(temporary);
+    return fd;
+}
+
+// Gives the unnamed file open as `fd` the name `name`; false with errno set when it cannot.
+bool linkUnnamed(int fd, const QByteArray &name)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // Without /proc, the privilege to link a descriptor itself serves.
+    return ::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0;
+}
+
+// Copies the whole of `from` to `to` from their starts; 0, or the error.
+int copyContents(int from, int to)
+{
+    char piece[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, piece, sizeof piece, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ::fsync(to) == 0 ? 0 : errno;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, piece + done, std::size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : ENOSPC;
+            done += w;
+        }
+        at += n;
+    }
+}
+
+} // namespace
 
 bool SaveFile::open()
 {
     QByteArray target = nativePath(path_);
     struct stat st {};
-    bool exists = ::stat(target.constData(), &st) == 0;
+    const bool exists = ::stat(target.constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         ok_ = false;
         error_ = QStringLiteral("Not a regular file");
+        return false;
+    }
+    struct stat own {};
+    if (!exists && ::lstat(target.constData(), &own) == 0) {
+        // A link to nothing: writing through it would replace the link with a file.
+        ok_ = false;
+        error_ = QStringLiteral("a link to nothing, kept as it is");
         return false;
     }
     // A link is followed: the file it points to is the one replaced, and the link stays.
@@ -448,19 +655,26 @@ bool SaveFile::open()
     }
     target_ = pathFromNative(target);
     const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray directory = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
+    directory_ = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
     const QByteArray name = target.mid(slash + 1);
-    // Hidden, so that a listing of the folder (the export's own, say) passes it by.
-    QByteArray temporary = directory + "/." + name + ".velquor-XXXXXX";
-    fd_ = ::mkstemp(temporary.data());
-    if (fd_ < 0) {
-        fail(errno);
-        return false;
-    }
-    temporary_ = pathFromNative(temporary);
-    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
     // The replacement keeps the permissions of what it replaces; a new file gets the usual ones.
-    ::fchmod(fd_, exists ? st.st_mode & 07777 : 0666 & ~creationMask());
+    const mode_t mode = exists ? st.st_mode & 07777 : 0666 & ~creationMask();
+#ifdef O_TMPFILE
+    if (!namedTemporariesOnly) {
+        fd_ = ::open(directory_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        unnamed_ = fd_ >= 0;
+    }
+#endif
+    if (fd_ < 0) {
+        QByteArray temporary;
+        fd_ = makeNamedTemporary(directory_, name, temporary);
+        if (fd_ < 0) {
+            fail(errno);
+            return false;
+        }
+        temporary_ = pathFromNative(temporary);
+    }
+    ::fchmod(fd_, mode);
     return true;
 }
 
@@ -509,17 +723,112 @@ bool SaveFile::commit()
         return false;
     if (ok_ && ::fsync(fd_) != 0)
         fail(errno);
+    const QByteArray target = nativePath(target_);
+    const QByteArray stem = directory_ + "/." + target.mid(target.lastIndexOf('/') + 1) + ".velquor-";
+    {
+        // The name is given and taken by the rename under the lock: a signal meanwhile waits
+        // for the rename, or finds the name to remove.
+        const std::lock_guard<std::mutex> lock(temporariesLock());
+        if (ok_ && unnamed_) {
+            QByteArray name;
+            bool linked = false;
+            for (int attempt = 0; attempt < 8 && !linked; ++attempt) {
+                name = nameByChance(stem);
+                linked = linkUnnamed(fd_, name);
+                if (!linked && errno != EEXIST)
+                    break;
+            }
+            if (linked) {
+                temporaries().push_back(name);
+                temporary_ = pathFromNative(name);
+            }
+        }
+    }
+    if (ok_ && unnamed_ && temporary_.isEmpty()) {
+        // The system would not name the file: its bytes go to a named temporary instead.
+        QByteArray name;
+        const int copy = makeNamedTemporary(directory_, target.mid(target.lastIndexOf('/') + 1), name);
+        if (copy < 0) {
+            fail(errno);
+        } else {
+            temporary_ = pathFromNative(name);
+            if (const int error = copyContents(fd_, copy))
+                fail(error);
+            ::close(fd_);
+            fd_ = copy;
+        }
+    }
     if (::close(fd_) != 0)
         fail(errno);
     fd_ = -1;
-    if (ok_ && ::rename(nativePath(temporary_).constData(), nativePath(target_).constData()) != 0)
-        fail(errno);
+    if (ok_) {
+        const std::lock_guard<std::mutex> lock(temporariesLock());
+        const QByteArray temporary = nativePath(temporary_);
+        if (::rename(temporary.constData(), target.constData()) != 0) {
+            fail(errno);
+        } else {
+            untrack(temporary);
+            temporary_.clear();
+        }
+    }
     if (!ok_) {
         discard();
         return false;
     }
-    temporary_.clear();
     return true;
+}
+
+int openScratchFile(int &error)
+{
+    const QByteArray folder = nativePath(scratchFolder());
+#ifdef O_TMPFILE
+    const int unnamed = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
+        return unnamed;
+#endif
+    QByteArray name = folder + "/velquor-scratch-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    ::unlink(name.constData()); // open, it stays; closed, it is gone
+    return fd;
+}
+
+void removeTemporariesOnSignals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Only the signals that would end the process: one ignored from the start (SIGHUP
+        // under nohup, say) stays ignored.
+        sigset_t caught;
+        sigemptyset(&caught);
+        for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction action {};
+            if (::sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
+                sigaddset(&caught, number);
+        }
+        // Every thread started after this one takes the mask; the signals wait for the one
+        // below, which takes the temporaries away under their lock, then ends the process
+        // with the signal.
+        ::pthread_sigmask(SIG_BLOCK, &caught, nullptr);
+        std::thread([caught] {
+            int number = 0;
+            while (::sigwait(&caught, &number) != 0) {
+            }
+            temporariesLock().lock(); // held to the end: no temporary is named after this
+            for (const QByteArray &name : temporaries())
+                ::unlink(name.constData());
+            ::signal(number, SIG_DFL);
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, number);
+            ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+            ::raise(number);
+            ::_exit(128 + number);
+        }).detach();
+    });
 }
 
 #else
@@ -584,6 +893,36 @@ ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByte
     return readRegularFile(inDirectory(path_, name), maxBytes, bytes, identity);
 }
 
+ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const
+{
+    const ReadStatus status = read(name, maxBytes, bytes, stamp.identity);
+    if (status == ReadStatus::Ok)
+        stamp.contents = hashOf(bytes);
+    return status;
+}
+
+bool OpenDirectory::holds(const QString &name, const FileStamp &stamp) const
+{
+    QByteArray bytes;
+    FileIdentity read;
+    return stamp.isValid() && identityOf(inDirectory(path_, name)) == stamp.identity &&
+           this->read(name, stamp.identity.size, bytes, read) == ReadStatus::Ok && hashOf(bytes) == stamp.contents;
+}
+
+RemoveOutcome OpenDirectory::remove(const QString &name, const FileStamp &stamp) const
+{
+    if (!QFileInfo::exists(inDirectory(path_, name)))
+        return RemoveOutcome::Failed;
+    if (!holds(name, stamp))
+        return RemoveOutcome::Changed;
+    return QFile::remove(inDirectory(path_, name)) ? RemoveOutcome::Removed : RemoveOutcome::Failed;
+}
+
+bool OpenDirectory::isAt(const QString &path) const
+{
+    return QFileInfo(path).canonicalFilePath() == QFileInfo(path_).canonicalFilePath();
+}
+
 ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity)
 {
     QFile in;
@@ -608,13 +947,6 @@ bool readWholeStream(const QString &path, QByteArray &bytes, int &error)
     bytes = in.readAll();
     error = 0;
     return true;
-}
-
-RemoveOutcome removeIfUnchanged(const QString &path, const FileIdentity &identity)
-{
-    if (identityOf(path) != identity)
-        return RemoveOutcome::Changed;
-    return QFile::remove(path) ? RemoveOutcome::Removed : RemoveOutcome::Failed;
 }
 
 SaveFile::SaveFile(const QString &path) : path_(path) {}
@@ -646,6 +978,14 @@ bool SaveFile::write(const char *data, qsizetype size)
         error_ = qt_->errorString();
     return ok_;
 }
+
+int openScratchFile(int &error)
+{
+    error = ENOSYS;
+    return -1;
+}
+
+void removeTemporariesOnSignals() {}
 
 // Qt's save file is written only.
 bool SaveFile::canReadBack() { return false; }

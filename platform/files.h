@@ -32,6 +32,10 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     std::int64_t size = -1; ///< -1: no file
     std::int64_t modifiedNs = 0;
+    /// The status change time, which no program can set back: a file renamed, rewritten or
+    /// touched has a new one, so an equal one means untouched, and another asks for a look
+    /// at the contents.
+    std::int64_t changedNs = 0;
 
     bool isValid() const { return size >= 0; }
     /// The same file: one device and one inode, however it is named or whatever it holds.
@@ -45,6 +49,26 @@ struct FileIdentity {
         return isSameFile(o) && size == o.size && modifiedNs == o.modifiedNs;
     }
     bool operator!=(const FileIdentity &o) const { return !(*this == o); }
+    /// Unchanged, and not even renamed or touched since.
+    bool isUntouched(const FileIdentity &o) const { return *this == o && changedNs == o.changedNs; }
+};
+
+/// A hash of a file's bytes, seeded afresh in each process: what tells the contents a user
+/// saw from another program's rewrite that kept the size and put the modification time back.
+struct ContentHash {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    bool operator==(const ContentHash &o) const { return low == o.low && high == o.high; }
+    bool operator!=(const ContentHash &o) const { return !(*this == o); }
+};
+ContentHash hashOf(const char *data, qsizetype size);
+inline ContentHash hashOf(const QByteArray &bytes) { return hashOf(bytes.constData(), bytes.size()); }
+
+/// A file as it was read: its identity and a hash of the bytes read.
+struct FileStamp {
+    FileIdentity identity;
+    ContentHash contents;
+    bool isValid() const { return identity.isValid(); }
 };
 
 /// What a path names, links followed.
@@ -72,8 +96,12 @@ enum class ReadStatus { Ok, CannotOpen, NotRegular, TooLarge };
 ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
                            FileIdentity &identity);
 
+/// What removing a decoded file did.
+enum class RemoveOutcome { Removed, Changed, Failed };
+
 /// A directory held open, so that the files in it are opened by their names alone, without
-/// walking the directory's path again for each of them.
+/// walking the directory's path again for each of them. What is done through it stays in
+/// that directory, whatever is renamed or linked in place of its path meanwhile.
 class OpenDirectory {
 public:
     OpenDirectory() = default;
@@ -87,6 +115,18 @@ public:
     const QString &path() const { return path_; }
     /// Reads the file `name` of this directory as readRegularFile reads a path.
     ReadStatus read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity) const;
+    /// Reads the file `name` as read() does, with the stamp of what was read.
+    ReadStatus read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const;
+    /// Whether `name` still holds what `stamp` was taken of: the same file, and, when it was
+    /// renamed or touched since, the same bytes.
+    bool holds(const QString &name, const FileStamp &stamp) const;
+    /// Removes `name` only while it holds what `stamp` was taken of; a file rewritten or
+    /// replaced since holds contents nobody has seen, and is kept. The check is made on what
+    /// is about to be unlinked: the file is first moved aside to a name of its own in this
+    /// directory, checked there, and unlinked, or put back.
+    RemoveOutcome remove(const QString &name, const FileStamp &stamp) const;
+    /// Whether `path` names this directory still.
+    bool isAt(const QString &path) const;
 
 private:
     QString path_;
@@ -102,15 +142,12 @@ ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdent
 /// False with `error` set when it cannot be read.
 bool readWholeStream(const QString &path, QByteArray &bytes, int &error);
 
-/// What removing a decoded file did.
-enum class RemoveOutcome { Removed, Changed, Failed };
-/// Removes `path` only while it is still the file `identity` was taken of, unchanged; a
-/// file rewritten or replaced since holds contents nobody has seen, and is kept.
-RemoveOutcome removeIfUnchanged(const QString &path, const FileIdentity &identity);
-
-/// A file written to a hidden temporary beside its target, which takes the target's place
-/// only on commit(), once every byte is on disk; destroyed uncommitted, it leaves the target
-/// as it was. A link is followed to its target; a target that is no regular file is refused.
+/// A file written to a temporary beside its target, which takes the target's place only on
+/// commit(), once every byte is on disk; destroyed uncommitted, it leaves the target as it
+/// was. A link is followed to its target; a target that is no regular file is refused.
+/// Where the file system allows, the temporary has no name until commit() links it in just
+/// to rename it over the target, so that nothing is left of it whatever ends the process;
+/// elsewhere it is a hidden file, which removeTemporariesOnSignals() takes away.
 class SaveFile {
 public:
     explicit SaveFile(const QString &path);
@@ -135,14 +172,32 @@ private:
     void discard();
     QString path_;
     QString target_; ///< the file replaced: `path_`, or what its link points to
-    QString temporary_;
+    QString temporary_;    ///< the temporary's name, once it has one
+    QByteArray directory_; ///< where the target and its temporary are
     int fd_ = -1;
+    bool unnamed_ = false; ///< written as a file with no name yet
     bool ok_ = true;
     QString error_;
 #ifndef Q_OS_UNIX
     class QSaveFile *qt_ = nullptr;
 #endif
 };
+
+/// A file open for reading and writing in the temporary folder, which is gone when it is
+/// closed and leaves nothing behind whatever ends the process: unnamed where the system
+/// allows, and otherwise unlinked as soon as it is made. -1 with `error` set when there is
+/// no room for it. (Unix only.)
+int openScratchFile(int &error);
+/// The folder scratch files are made in, as a message names it.
+QString scratchFolder();
+
+/// From now on, SIGINT, SIGTERM and SIGHUP first remove every named temporary of the
+/// process's save files, then end it as the signal would. Call before any other thread
+/// starts: they inherit the mask that routes the signals to the thread that cleans up.
+void removeTemporariesOnSignals();
+/// Makes save files use named temporaries even where unnamed ones could be had (for tests
+/// of the systems that have none).
+void useNamedTemporaries(bool named);
 
 /// Writes `contents` to `path` through a SaveFile.
 bool replaceFile(const QString &path, const QByteArray &contents);

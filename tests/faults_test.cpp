@@ -224,6 +224,18 @@ TEST_F(HostileTest, SaveAndRemoveKeepAFileThatChangedSinceItWasDecoded)
              ASSERT_TRUE(::rename(QFile::encodeName(inForms(QStringLiteral("swap.tmp"))).constData(),
                                   QFile::encodeName(path).constData()) == 0);
          }},
+        // As rsync -t, cp -p and unpacking an archive leave it: the same size, and the
+        // modification time put back.
+        {"rewritten in place with its time put back", [](const QString &path) {
+             struct stat st {};
+             ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write("q=xxxxx");
+             f.close();
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+         }},
     };
     struct Command {
         const char *name;
@@ -255,6 +267,43 @@ TEST_F(HostileTest, SaveAndRemoveKeepAFileThatChangedSinceItWasDecoded)
             EXPECT_EQ(contents(inForms(QStringLiteral("a.txt"))), changed);
         }
     }
+}
+
+TEST_F(HostileTest, SaveAndRemoveActOnADecodedFileThatWasOnlyTouchedOrRenamedAndBack)
+{
+    // Its status changed, but its bytes are those the columns show: each command goes ahead.
+    const std::vector<std::pair<const char *, std::function<void(const QString &)>>> touches = {
+        {"its mode changed", [](const QString &path) {
+             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0604), 0);
+         }},
+        {"renamed away and back", [this](const QString &path) {
+             const QByteArray away = QFile::encodeName(inForms(QStringLiteral("away")));
+             ASSERT_EQ(::rename(QFile::encodeName(path).constData(), away.constData()), 0);
+             ASSERT_EQ(::rename(away.constData(), QFile::encodeName(path).constData()), 0);
+         }},
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> commands = {
+        {"save as", [this] {
+             dialogs.inputs = {QStringLiteral("out.txt")};
+             window->Picture4_Click();
+         }},
+        {"remove", [this] { window->bruleoff_Click(); }}, // answered Yes
+    };
+    for (const auto &[command, press] : commands) {
+        for (const auto &[name, touch] : touches) {
+            SCOPED_TRACE(std::string(command) + ", " + name);
+            writeForm(QStringLiteral("a.txt"), "q=first");
+            startInForms();
+            clickFile(QStringLiteral("a.txt"));
+            touch(inForms(QStringLiteral("a.txt")));
+            dialogs.messages.clear();
+            press();
+            EXPECT_FALSE(QFile::exists(inForms(QStringLiteral("a.txt"))));
+            for (const QString &text : messageTexts())
+                EXPECT_TRUE(text.startsWith(QStringLiteral("Erase... "))) << text.toStdString(); // the question alone
+        }
+    }
+    EXPECT_EQ(contents(inForms(QStringLiteral("out.txt"))), "q    =    first\r\n\r\n");
 }
 
 TEST_F(HostileTest, SaveRefusesTargetsThatAreNoRegularFilesAndFollowsLinksToFiles)

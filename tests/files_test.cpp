@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,17 +80,123 @@ TEST_F(FilesTest, ReadsRegularFilesAndLinksToThemOnly)
     EXPECT_TRUE(identity.isSameFile(identityOf(at(QStringLiteral("link")))));
 }
 
-TEST_F(FilesTest, RemovesOnlyWhatIsStillTheFileThatWasRead)
+// Writes `bytes` to `path` as another program would, with no temporary and no sync.
+void overwrite(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Sets the modification time of `path` to `from`'s, as `touch -r` and `rsync -t` do.
+void copyTime(const QString &from, const QString &path)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(nativePath(from).constData(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, nativePath(path).constData(), times, 0), 0);
+}
+
+TEST_F(FilesTest, RemovesOnlyWhatStillHoldsTheBytesThatWereRead)
 {
     const QString path = at(QStringLiteral("a.txt"));
-    write(path, "q=1");
-    const FileIdentity read = identityOf(path);
-    write(path, "q=2"); // replaced by a new file of the same size
-    EXPECT_EQ(removeIfUnchanged(path, read), RemoveOutcome::Changed);
-    EXPECT_EQ(contentsOf(path), "q=2");
-    EXPECT_EQ(removeIfUnchanged(path, identityOf(path)), RemoveOutcome::Removed);
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(removeIfUnchanged(path, read), RemoveOutcome::Failed);
+    const QString saved = at(QStringLiteral("time"));
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        RemoveOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [] {}, RemoveOutcome::Removed},
+        {"renamed away and back", [&] {
+             ASSERT_EQ(::rename(nativePath(path).constData(), nativePath(at(QStringLiteral("b"))).constData()), 0);
+             ASSERT_EQ(::rename(nativePath(at(QStringLiteral("b"))).constData(), nativePath(path).constData()), 0);
+         }, RemoveOutcome::Removed},
+        {"touched to its own time", [&] { copyTime(saved, path); }, RemoveOutcome::Removed},
+        {"rewritten, size and time put back", [&] {
+             overwrite(path, "q=2");
+             copyTime(saved, path);
+         }, RemoveOutcome::Changed},
+        {"replaced by a file of the same size", [&] { write(path, "q=2"); }, RemoveOutcome::Changed},
+        {"grown", [&] { overwrite(path, "q=1&r=2"); }, RemoveOutcome::Changed},
+        {"gone", [&] { QFile::remove(path); }, RemoveOutcome::Failed},
+    };
+    const OpenDirectory directory(dir.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        overwrite(path, "q=1");
+        overwrite(saved, "");
+        copyTime(path, saved);
+        QByteArray bytes;
+        FileStamp stamp;
+        ASSERT_EQ(directory.read(QStringLiteral("a.txt"), 1024, bytes, stamp), ReadStatus::Ok);
+        c.change();
+        const QByteArray now = contentsOf(path);
+        EXPECT_EQ(directory.remove(QStringLiteral("a.txt"), stamp), c.outcome);
+        EXPECT_EQ(QFile::exists(path), c.outcome == RemoveOutcome::Changed);
+        if (c.outcome == RemoveOutcome::Changed) {
+            EXPECT_EQ(contentsOf(path), now);
+        }
+        // Nothing moved aside is left.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".velquor")),
+                  QStringList());
+        QFile::remove(path);
+    }
+}
+
+TEST_F(FilesTest, RemoveNeverTakesAFileRenamedOverTheOneChecked)
+{
+    // Another program renames its own file over the decoded one while it is removed: whenever
+    // it lands, what it put there is never what is deleted.
+    const OpenDirectory directory(dir.path());
+    const QString path = at(QStringLiteral("a.txt"));
+    const QByteArray theirs = nativePath(at(QStringLiteral("theirs")));
+    std::mt19937 random(7);
+    int lost = 0, removed = 0;
+    for (int i = 0; i < 10000; ++i) {
+        overwrite(path, "q=1");
+        QByteArray bytes;
+        FileStamp stamp;
+        ASSERT_EQ(directory.read(QStringLiteral("a.txt"), 1024, bytes, stamp), ReadStatus::Ok);
+        overwrite(at(QStringLiteral("theirs")), "q=2");
+        std::atomic<bool> go{false};
+        const unsigned delay = random() % 4000;
+        std::thread racer([&] {
+            while (!go.load())
+                ;
+            for (volatile unsigned spin = 0; spin < delay; ++spin)
+                ;
+            ::rename(theirs.constData(), nativePath(path).constData());
+        });
+        go = true;
+        removed += directory.remove(QStringLiteral("a.txt"), stamp) == RemoveOutcome::Removed;
+        racer.join();
+        lost += contentsOf(path) != "q=2";
+        QFile::remove(path);
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_GT(removed, 0); // the race was run both ways
+    EXPECT_LT(removed, 10000);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(FilesTest, RemoveActsInTheDirectoryReadEvenWhenItsPathIsSwappedForALink)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shown")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("other")));
+    overwrite(at(QStringLiteral("shown/a.txt")), "q=1");
+    overwrite(at(QStringLiteral("other/a.txt")), "q=1");
+    const OpenDirectory directory(at(QStringLiteral("shown")));
+    QByteArray bytes;
+    FileStamp stamp;
+    ASSERT_EQ(directory.read(QStringLiteral("a.txt"), 1024, bytes, stamp), ReadStatus::Ok);
+    ASSERT_EQ(::rename(nativePath(at(QStringLiteral("shown"))).constData(), nativePath(at(QStringLiteral("moved"))).constData()), 0);
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("other")), at(QStringLiteral("shown"))));
+    EXPECT_FALSE(directory.isAt(at(QStringLiteral("shown"))));
+    EXPECT_TRUE(directory.isAt(at(QStringLiteral("moved"))));
+    EXPECT_EQ(directory.remove(QStringLiteral("a.txt"), stamp), RemoveOutcome::Removed);
+    EXPECT_FALSE(QFile::exists(at(QStringLiteral("moved/a.txt"))));
+    EXPECT_EQ(contentsOf(at(QStringLiteral("other/a.txt"))), "q=1");
 }
 
 TEST_F(FilesTest, ReplacesWholeThroughLinksKeepingPermissionsAndNoTemporary)

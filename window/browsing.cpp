@@ -78,8 +78,9 @@ void Form1::File1_SelectedFileLeft(const QStringList &arrivals)
     if (decoded_.FileStamp.isValid() && decoded.absolutePath() == File1->path()) {
         for (const QString &name : arrivals) {
             const QString path = joinPath(File1->path(), name);
-            if (identityOf(path) == decoded_.FileStamp) {
+            if (identityOf(path) == decoded_.FileStamp.identity) {
                 decoded_.FilePath = path;
+                decoded_.FileName = name;
                 File1->selectQuietly(name);
                 return;
             }

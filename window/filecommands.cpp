@@ -74,7 +74,8 @@ void Form1::bruleoff_Click()
                                                       : QString();
     // Only the contents the columns show are removed: a file rewritten or replaced since it
     // was decoded is kept.
-    switch (removeIfUnchanged(decoded_.FilePath, decoded_.FileStamp)) {
+    switch (decoded_.FileDirectory ? decoded_.FileDirectory->remove(decoded_.FileName, decoded_.FileStamp)
+                                   : RemoveOutcome::Failed) {
     case RemoveOutcome::Removed:
         break;
     case RemoveOutcome::Changed:
@@ -118,17 +119,19 @@ void Form1::Picture4_Click()
     if (answer.isEmpty())
         return;
     const QString target = joinPath(decoded.absolutePath(), answer);
-    const QString source = decoded_.FilePath;
-    const FileIdentity stamp = decoded_.FileStamp;
+    const FileStamp stamp = decoded_.FileStamp;
+    const std::shared_ptr<const OpenDirectory> directory = decoded_.FileDirectory;
 
     // The decoded file goes only once its converted text stands complete in the target, and
-    // only while it is still the file that was decoded: one rewritten or replaced since holds
-    // contents that nobody has seen. Both files are kept on every failure.
-    const FileIdentity now = identityOf(source);
-    const bool inPlace = identityOf(target).isSameFile(now);
-    const bool ok = stamp.isValid() && now == stamp &&
+    // only while it still holds what was decoded: one rewritten or replaced since holds
+    // contents that nobody has seen. The target is written beside it only while the
+    // directory's path still names the directory it was read from. Both files are kept on
+    // every failure.
+    const bool inPlace = identityOf(target).isSameFile(stamp.identity);
+    const bool ok = directory && directory->isAt(decoded.absolutePath()) &&
+                    directory->holds(decoded_.FileName, stamp) &&
                     replaceFile(target, decoded_.result.Resu + QByteArrayLiteral("\r\n")) &&
-                    (inPlace || removeIfUnchanged(source, stamp) == RemoveOutcome::Removed);
+                    (inPlace || directory->remove(decoded_.FileName, stamp) == RemoveOutcome::Removed);
     if (!ok)
         dialogs_.messageBox(kRenameFailed, MessageButtons::Ok, kAppTitle);
     File1->setPath(Dir1->path());

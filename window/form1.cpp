@@ -638,10 +638,14 @@ bool Form1::ReadLines()
     const QString directory = Dir1->path();
     decoded_ = DecodedFile();
     decoded_.FilePath = joinPath(directory, File1->fileName());
+    decoded_.FileName = File1->fileName();
     runSettings_.DirectoryDefault = directory;
+    // Read through the directory held open: the commands act on the file in it, whatever is
+    // put in the place of the directory's path later.
+    auto opened = std::make_shared<const OpenDirectory>(directory);
     QByteArray bytes;
-    FileIdentity stamp;
-    const bool read = readRegularFile(decoded_.FilePath, kMaxFileBytes, bytes, stamp) == ReadStatus::Ok;
+    FileStamp stamp;
+    const bool read = opened->read(decoded_.FileName, kMaxFileBytes, bytes, stamp) == ReadStatus::Ok;
     if (read)
         decoded_.result = convert(bytes, runSettings_);
     bytes = QByteArray(); // unless the raw text shares them, the file's bytes go before the rows are laid out
@@ -652,6 +656,7 @@ bool Form1::ReadLines()
         return false;
     }
     decoded_.FileStamp = stamp;
+    decoded_.FileDirectory = std::move(opened);
     cells_->setDisplayText(decoded_.result.RawText);
     cells_->setPairs(decoded_.result.shown);
     // A file decoded within a frame leaves the bar alone: each value it takes repaints it.
