@@ -20,6 +20,12 @@ using namespace exporting;
 /// Threads beyond this many per core only wait for one another and for the disk.
 constexpr int kThreadsPerCore = 4;
 
+// A scratch file that failed is the temporary folder's problem, not the output's.
+QString scratchProblem(const QString &error)
+{
+    return QStringLiteral("the temporary folder %1: %2").arg(shownPath(scratchFolder()), error);
+}
+
 } // namespace
 
 void prepareExportProcess()
@@ -60,7 +66,7 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     if (options.format == ExportFormat::Csv) {
         spool = std::make_unique<CsvSpool>();
         if (!spool->open()) {
-            report.problem(QStringLiteral("no room for a temporary file"));
+            report.problem(scratchProblem(spool->error()));
             return kExitUsage;
         }
     }
@@ -101,7 +107,12 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         report.problem(alsoRead); // and the output, uncommitted, is left as it was
         return kExitUsage;
     }
-    if (!writer.finish() || !output.finish()) {
+    const bool written = writer.finish();
+    if (!written && spool && spool->failed()) {
+        report.problem(scratchProblem(spool->error()));
+        return kExitUsage;
+    }
+    if (!written || !output.finish()) {
         report.problem(output.name() + QStringLiteral(": ") +
                        (output.error().isEmpty() ? QStringLiteral("the export could not be written") : output.error()));
         return kExitUsage;

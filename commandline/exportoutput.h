@@ -10,6 +10,7 @@
 #include "renderers.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
@@ -181,10 +182,38 @@ struct CsvRecordHead {
     qint32 length; ///< the row's bytes, which follow
 };
 
-// The rows of a CSV export wait in a temporary file until the last file has named its columns.
+// The rows of a CSV export wait in a scratch file until the last file has named its columns.
 class CsvSpool {
 public:
-    bool open() { return spool_.open(); }
+    /// False, with error() set, when there is no room for the scratch file.
+    bool open()
+    {
+#ifdef Q_OS_UNIX
+        int error = 0;
+        const int fd = openScratchFile(error);
+        if (fd < 0) {
+            error_ = errorText(error);
+            return false;
+        }
+        if (!spool_.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            error_ = spool_.errorString();
+            return false;
+        }
+        return true;
+#else
+        auto *temporary = new QTemporaryFile(&owner_);
+        if (!temporary->open()) {
+            error_ = temporary->errorString();
+            return false;
+        }
+        spool_.setFileName(temporary->fileName());
+        return spool_.open(QIODevice::ReadWrite);
+#endif
+    }
+    /// Why the spool failed, once it has: the scratch file, not the output, is to blame.
+    bool failed() const { return !ok_; }
+    QString error() const { return error_.isEmpty() ? QStringLiteral("the temporary file could not be written") : error_; }
 
     void add(CsvColumns &columns, const Result &result)
     {
@@ -211,7 +240,11 @@ public:
     bool replay(const CsvColumns &columns, Output &output)
     {
         flush();
-        if (!ok_ || !spool_.flush() || !spool_.seek(0))
+        if (ok_ && (!spool_.flush() || !spool_.seek(0))) {
+            ok_ = false;
+            error_ = spool_.errorString();
+        }
+        if (!ok_)
             return false;
         output.write(columns.header());
         // The spool is read a piece at a time, not a row at a time.
@@ -247,11 +280,18 @@ private:
 
     void flush()
     {
-        ok_ = ok_ && spool_.write(buffer_) == buffer_.size();
+        if (ok_ && spool_.write(buffer_) != buffer_.size()) {
+            ok_ = false;
+            error_ = spool_.errorString();
+        }
         buffer_.resize(0); // the room stays for the next piece
     }
 
-    QTemporaryFile spool_;
+    QFile spool_;
+#ifndef Q_OS_UNIX
+    QObject owner_; ///< owns the temporary file the spool is opened by the name of
+#endif
+    QString error_;
     QByteArray buffer_;
     bool ok_ = true;
 };

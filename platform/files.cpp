@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #define XXH_INLINE_ALL
@@ -796,6 +795,30 @@ int openScratchFile(int &error)
     return fd;
 }
 
+namespace {
+
+// Waits for one of the signals `set` points to, takes the temporaries away under their lock,
+// then ends the process with that signal.
+void *cleanUpOnSignal(void *set)
+{
+    const auto *waited = static_cast<const sigset_t *>(set);
+    int number = 0;
+    while (::sigwait(waited, &number) != 0) {
+    }
+    temporariesLock().lock(); // held to the end: no temporary is named after this
+    for (const QByteArray &name : temporaries())
+        ::unlink(name.constData());
+    ::signal(number, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, number);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(number);
+    ::_exit(128 + number);
+}
+
+} // namespace
+
 void removeTemporariesOnSignals()
 {
     static std::once_flag once;
@@ -812,22 +835,15 @@ void removeTemporariesOnSignals()
         // Every thread started after this one takes the mask; the signals wait for the one
         // below, which takes the temporaries away under their lock, then ends the process
         // with the signal.
-        ::pthread_sigmask(SIG_BLOCK, &caught, nullptr);
-        std::thread([caught] {
-            int number = 0;
-            while (::sigwait(&caught, &number) != 0) {
-            }
-            temporariesLock().lock(); // held to the end: no temporary is named after this
-            for (const QByteArray &name : temporaries())
-                ::unlink(name.constData());
-            ::signal(number, SIG_DFL);
-            sigset_t one;
-            sigemptyset(&one);
-            sigaddset(&one, number);
-            ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-            ::raise(number);
-            ::_exit(128 + number);
-        }).detach();
+        static sigset_t waited;
+        waited = caught;
+        sigset_t before;
+        ::pthread_sigmask(SIG_BLOCK, &waited, &before);
+        pthread_t cleaner;
+        if (::pthread_create(&cleaner, nullptr, &cleanUpOnSignal, &waited) == 0)
+            ::pthread_detach(cleaner);
+        else
+            ::pthread_sigmask(SIG_SETMASK, &before, nullptr); // no thread to be had: as before
     });
 }
 

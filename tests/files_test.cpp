@@ -16,6 +16,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <cstring>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,38 +202,94 @@ TEST_F(FilesTest, RemoveActsInTheDirectoryReadEvenWhenItsPathIsSwappedForALink)
     EXPECT_EQ(contentsOf(at(QStringLiteral("other/a.txt"))), "q=1");
 }
 
+TEST_F(FilesTest, ASignalThatEndsTheProcessLeavesNoTemporary)
+{
+    // A process writing a replacement is ended by a signal: the target stays as it was, and no
+    // temporary is left, named (where the system has no unnamed files) or not.
+    struct Case {
+        bool named;
+        int signal;
+    };
+    const std::vector<Case> cases = {{true, SIGINT}, {true, SIGTERM}, {true, SIGHUP},
+                                     {false, SIGINT}, {false, SIGTERM}, {false, SIGHUP}, {false, SIGKILL}};
+    const QString target = at(QStringLiteral("out.csv"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.named ? "named, " : "unnamed, ") + strsignal(c.signal));
+        overwrite(target, "old");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            useNamedTemporaries(c.named);
+            removeTemporariesOnSignals();
+            SaveFile file(target);
+            const bool written = file.open() && file.write(QByteArray(1 << 20, 'x'));
+            if (::write(ready[1], written ? "y" : "n", 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char written = 0;
+        ASSERT_EQ(::read(ready[0], &written, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(written, 'y');
+        // A named temporary stands until the signal; an unnamed one is nowhere to be seen.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.named ? 2 : 1);
+        ASSERT_EQ(::kill(child, c.signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
+        EXPECT_EQ(contentsOf(target), "old");
+    }
+}
+
 TEST_F(FilesTest, ReplacesWholeThroughLinksKeepingPermissionsAndNoTemporary)
 {
-    const QString real = at(QStringLiteral("real.txt"));
-    write(real, "old");
-    ASSERT_EQ(::chmod(nativePath(real).constData(), 0640), 0);
-    ASSERT_TRUE(QFile::link(real, at(QStringLiteral("link"))));
-    write(at(QStringLiteral("link")), "new");
-    EXPECT_EQ(contentsOf(real), "new");
-    EXPECT_TRUE(QFileInfo(at(QStringLiteral("link"))).isSymLink());
-    struct stat st {};
-    ASSERT_EQ(::stat(nativePath(real).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+        useNamedTemporaries(named);
+        const QString real = at(QStringLiteral("real.txt"));
+        write(real, "old");
+        ASSERT_EQ(::chmod(nativePath(real).constData(), 0640), 0);
+        ASSERT_TRUE(QFile::link(real, at(QStringLiteral("link"))));
+        write(at(QStringLiteral("link")), "new");
+        EXPECT_EQ(contentsOf(real), "new");
+        EXPECT_TRUE(QFileInfo(at(QStringLiteral("link"))).isSymLink());
+        struct stat st {};
+        ASSERT_EQ(::stat(nativePath(real).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-    // A new file gets the permissions the creation mask leaves, as any program's.
-    const mode_t mask = ::umask(027);
-    write(at(QStringLiteral("new.txt")), "new");
-    ::umask(mask);
-    ASSERT_EQ(::stat(nativePath(at(QStringLiteral("new.txt"))).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    QFile::remove(at(QStringLiteral("new.txt")));
+        // A new file gets the permissions the creation mask leaves, as any program's.
+        const mode_t mask = ::umask(027);
+        write(at(QStringLiteral("new.txt")), "new");
+        ::umask(mask);
+        ASSERT_EQ(::stat(nativePath(at(QStringLiteral("new.txt"))).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        QFile::remove(at(QStringLiteral("new.txt")));
 
-    // Refused targets, and a save that is never committed, leave things as they were.
-    EXPECT_FALSE(replaceFile(dir.path(), "x"));
-    EXPECT_FALSE(replaceFile(QStringLiteral("/dev/null"), "x"));
-    {
-        SaveFile unfinished(real);
-        ASSERT_TRUE(unfinished.open());
-        ASSERT_TRUE(unfinished.write("partial"));
+        // Refused targets, and a save that is never committed, leave things as they were.
+        EXPECT_FALSE(replaceFile(dir.path(), "x"));
+        EXPECT_FALSE(replaceFile(QStringLiteral("/dev/null"), "x"));
+        {
+            SaveFile unfinished(real);
+            ASSERT_TRUE(unfinished.open());
+            ASSERT_TRUE(unfinished.write("partial"));
+        }
+        EXPECT_EQ(contentsOf(real), "new");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  (QStringList{QStringLiteral("link"), QStringLiteral("real.txt")}));
+        // A link to nothing stays a link: a file written through it would take its place.
+        ASSERT_TRUE(QFile::link(at(QStringLiteral("nowhere")), at(QStringLiteral("dangling"))));
+        EXPECT_FALSE(replaceFile(at(QStringLiteral("dangling")), "x"));
+        EXPECT_TRUE(QFileInfo(at(QStringLiteral("dangling"))).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("nowhere"))));
+        for (const char *name : {"link", "dangling", "real.txt"})
+            QFile::remove(at(QString::fromLatin1(name)));
     }
-    EXPECT_EQ(contentsOf(real), "new");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-              (QStringList{QStringLiteral("link"), QStringLiteral("real.txt")}));
+    useNamedTemporaries(false);
 }
 
 } // namespace
