@@ -74,30 +74,6 @@ void applyStoredSettings(CommandLine &line, const RunSettings &stored)
     options.letterCase = line.letterCase.value_or(storedCase);
 }
 
-bool readPathList(CommandLine &line, QString &error)
-{
-    if (line.pathList.isEmpty())
-        return true;
-    QByteArray bytes;
-    int failure = 0;
-    if (!readWholeStream(line.pathList, bytes, failure)) {
-        error = line.pathList + QStringLiteral(": ") + errorText(failure);
-        return false;
-    }
-    QStringList &paths = line.exportOptions.paths;
-    for (const QByteArray &entry : bytes.split(line.pathListSeparator)) {
-        if (entry.isEmpty())
-            continue; // the end of the last entry, or an empty line
-        const QString path = pathFromNative(entry);
-        if (path == kStandardInputPath && line.pathList == kStandardInputPath) {
-            error = QStringLiteral("a list read from standard input cannot name standard input as '-'");
-            return false;
-        }
-        paths.append(path);
-    }
-    return true;
-}
-
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -216,8 +192,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (positional.isEmpty() && !listed)
         return failure(QStringLiteral("--export needs a file or a directory"));
     if (listed) {
-        line.pathList = parser.isSet(files0From) ? parser.value(files0From) : parser.value(filesFrom);
-        line.pathListSeparator = parser.isSet(files0From) ? '\0' : '\n';
+        options.list = parser.isSet(files0From) ? parser.value(files0From) : parser.value(filesFrom);
+        options.listSeparator = parser.isSet(files0From) ? '\0' : '\n';
     }
     if (parser.isSet(csvFormulas)) {
         const QString value = parser.value(csvFormulas);

@@ -22,10 +22,6 @@ struct CommandLine {
     QString file;
     QString text;
     bool usageError = false; ///< an Error in the way the command line is written: the help is hinted at
-    /// The file that lists the paths to export (- for standard input), or empty; and what
-    /// ends each path in it.
-    QString pathList;
-    char pathListSeparator = '\n';
     ExportOptions exportOptions;
     /// Given on the command line; otherwise the stored settings decide (text export).
     std::optional<bool> answersOnly;
@@ -36,10 +32,6 @@ struct CommandLine {
 /// and for a text export the letter case, that the command line did not give. CSV and JSON
 /// Lines carry the text as decoded unless a case is asked for.
 void applyStoredSettings(CommandLine &line, const RunSettings &stored);
-
-/// Reads the list of paths `line` names into its export's paths; false, with `error` set, when
-/// the list cannot be read or names standard input while it is read from there.
-bool readPathList(CommandLine &line, QString &error);
 
 /// Reads `arguments` (the program's name first). The window's toolkit options (-platform,
 /// -style and the like) are accepted and left for the toolkit.

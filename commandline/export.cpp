@@ -40,21 +40,25 @@ void prepareExportProcess()
 
 int exportFiles(const ExportOptions &options, const ExportReport &report)
 {
-    // The output replaces its file at the end: a file to be read would be lost to it.
+    // The output replaces its file at the end: a file to be read would be lost to it. The
+    // files are checked as they are read; the list is read by the export itself.
     OutputGuard guard;
     guard.output = options.output.isEmpty() ? FileIdentity() : identityOf(options.output);
     const QString alsoRead = options.output + QStringLiteral(": is also a file to export");
-    for (const QString &path : options.paths) {
-        if (path == kStandardInputPath)
-            continue;
-        if (kindOf(path) == FileKind::Missing) {
-            report.problem(path + QStringLiteral(": No such file or directory"));
+    std::unique_ptr<PathSource> paths;
+    if (options.list.isEmpty()) {
+        paths = std::make_unique<NamedPaths>(options.paths);
+    } else {
+        auto list = std::make_unique<ListedPaths>(options.list, options.listSeparator);
+        if (!list->open()) {
+            report.problem(list->error());
             return kExitUsage;
         }
-        if (identityOf(path).isSameFile(guard.output)) {
-            report.problem(alsoRead);
+        if (list->identity().isSameFile(guard.output)) {
+            report.problem(options.output + QStringLiteral(": is also the list of paths to export"));
             return kExitUsage;
         }
+        paths = std::move(list);
     }
 
     Output output(options.output);
@@ -73,10 +77,10 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     // With threads, a CSV row whose columns are all named is laid out by its own thread.
     CsvLayoutBoard layout;
     Writer writer(options, output, report, spool.get(), spool ? &layout : nullptr);
-    JobSource jobs(options.paths, options.recursive);
     // One file named alone is decoded here: threads would only wait for it.
-    const bool oneFile = options.paths.size() == 1 && (options.paths.first() == kStandardInputPath ||
-                                                       kindOf(options.paths.first()) != FileKind::Directory);
+    QString only;
+    const bool oneFile = paths->single(only) && (only == kStandardInputPath || kindOf(only) != FileKind::Directory);
+    JobSource jobs(*paths, options.recursive);
     const int cores = std::max(1, QThread::idealThreadCount());
     const int threads = oneFile ? 1 : std::min(options.threads > 0 ? options.threads : cores, kThreadsPerCore * cores);
     // Several texts are told apart by a heading each; one file's text stands as it is.
@@ -90,8 +94,11 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     FileRun run;
     // A file read that is the output ends the export: what comes next would be thrown away.
     if (pool) {
-        while (!guard.read && jobs.next(run))
+        // However long the list, no more runs wait than the threads have room for.
+        while (!guard.read && jobs.next(run)) {
             pool->add(std::move(run));
+            pool->keepUp();
+        }
         pool->finish();
         pool.reset();
     } else {

@@ -22,6 +22,8 @@ struct ExportOptions {
     LetterCase letterCase = LetterCase::Mixed;
     bool recursive = false;                 ///< directories' subdirectories too
     QStringList paths;                      ///< files and directories, in the order given; - for standard input
+    QString list;                           ///< or else the file that lists them, - for standard input
+    char listSeparator = '\n';              ///< what ends each path in `list`
     bool escapeFormulas = true;             ///< CSV: a cell a spreadsheet would run is written after a '
     int threads = 0;                        ///< decoding threads; 0: one per core
     // How far decoding may run ahead of writing (tests make them small to reach the waits).
@@ -44,9 +46,10 @@ struct ExportReport {
 /// that does nothing else.
 void prepareExportProcess();
 
-/// Exports `options.paths`. A file that is not valid is reported and skipped. Returns
-/// kExitOk, kExitInvalidFiles when any file was not valid, or kExitUsage when a path does not
-/// exist or the output cannot be written, in which case an existing output is left as it was.
+/// Exports `options.paths`, or those `options.list` holds. A file that is not valid, or a path
+/// that cannot be read, is reported and skipped. Returns kExitOk, kExitInvalidFiles when any
+/// was, or kExitUsage when the list or the output cannot be opened or written, or the output
+/// is a file the export reads, in which case an existing output is left as it was.
 int exportFiles(const ExportOptions &options, const ExportReport &report);
 
 } // namespace velquor

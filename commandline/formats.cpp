@@ -39,11 +39,23 @@ QByteArray csvField(const QByteArray &text)
 
 bool runsAsFormula(const QByteArray &text)
 {
-    if (text.isEmpty() || !QByteArrayView("=+-@\t\r").contains(text.front()))
+    // Spreadsheets drop leading control characters (a NUL, say) and read what follows them;
+    // a tab or a carriage return is a trigger of its own.
+    qsizetype start = 0;
+    while (start < text.size() && static_cast<unsigned char>(text[start]) < 0x20 && text[start] != '\t' &&
+           text[start] != '\r')
+        ++start;
+    if (start == text.size())
+        return false;
+    const char first = text[start];
+    if (first == '\t' || first == '\r')
+        return true;
+    // A sign alone is text to every spreadsheet.
+    if (!QByteArrayView("=+-@").contains(first) || start + 1 == text.size())
         return false;
     // A number, as a spreadsheet reads one: a sign, digits with at most one point, and an
     // exponent.
-    qsizetype i = text.front() == '+' || text.front() == '-' ? 1 : 0;
+    qsizetype i = first == '+' || first == '-' ? start + 1 : start;
     bool digits = false;
     bool point = false;
     for (; i < text.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "export.h"
 #include "files.h"
 #include "listing.h"
+#include "pathsource.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,30 +48,39 @@ struct FileRun {
 // then, when asked, each of its subdirectories in turn.
 class JobSource {
 public:
-    JobSource(const QStringList &paths, bool recursive) : paths_(paths), recursive_(recursive) {}
+    JobSource(PathSource &paths, bool recursive) : paths_(paths), recursive_(recursive) {}
 
-    // The next run; false when there are none left.
+    // The next run; false when there are none left. A path that cannot be read is a run of
+    // its problem alone, and the paths after it go on.
     bool next(FileRun &run)
     {
-        QString directory;
         if (!directories_.empty()) {
-            directory = directories_.front();
+            const QString directory = directories_.front();
             directories_.pop_front();
-        } else if (nextPath_ < paths_.size()) {
-            const QString path = paths_[nextPath_++];
-            if (path == kStandardInputPath || kindOf(path) != FileKind::Directory) {
-                const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-                run = FileRun();
-                run.directory = slash < 0 ? QStringLiteral(".") : path.left(std::max<qsizetype>(slash, 1));
-                run.names = {path.mid(slash + 1)};
-                run.named = path;
-                return true;
-            }
-            directory = path;
-        } else {
-            return false;
+            read(directory, run);
+            return true;
         }
-        read(directory, run);
+        SourcedPath entry;
+        if (!paths_.next(entry))
+            return false;
+        run = FileRun();
+        if (!entry.problem.isEmpty()) {
+            run.problems = {entry.problem};
+            return true;
+        }
+        const QString &path = entry.path;
+        int error = 0;
+        const FileKind kind = path == kStandardInputPath ? FileKind::Regular : kindOf(path, &error);
+        if (kind == FileKind::Directory) {
+            read(path, run);
+        } else if (kind == FileKind::Missing) {
+            run.problems = {path + QStringLiteral(": ") + errorText(error)};
+        } else {
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            run.directory = slash < 0 ? QStringLiteral(".") : path.left(std::max<qsizetype>(slash, 1));
+            run.names = {path.mid(slash + 1)};
+            run.named = path;
+        }
         return true;
     }
 
@@ -97,9 +107,8 @@ private:
             directories_.push_front(joinPath(directory, *it));
     }
 
-    const QStringList paths_;
+    PathSource &paths_;
     const bool recursive_;
-    qsizetype nextPath_ = 0;
     std::deque<QString> directories_;
 };
 

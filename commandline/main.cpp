@@ -32,9 +32,10 @@ void printLine(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+// The names in a message are shown with their control characters escaped.
 void printError(const QString &message)
 {
-    printLine(stderr, QStringLiteral("velquor: %1\n").arg(message));
+    printLine(stderr, QStringLiteral("velquor: %1\n").arg(velquor::shownOnTerminal(message)));
 }
 
 // As the core utilities do at exit: what went to standard output may fail only when it is
@@ -87,11 +88,6 @@ int runExport(CommandLine &command)
     // other thread starts, which takes the signal mask this sets.
     velquor::removeTemporariesOnSignals();
     velquor::applyStoredSettings(command, velquor::SettingsStore().read());
-    QString listError;
-    if (!velquor::readPathList(command, listError)) {
-        printError(listError);
-        return velquor::kExitUsage;
-    }
     velquor::ExportOptions &options = command.exportOptions;
 
     // A progress line on a terminal only; elsewhere the problems alone.
@@ -100,7 +96,9 @@ int runExport(CommandLine &command)
     started.start();
     qint64 files = 0;
     velquor::ExportReport report;
-    report.problem = [&](const QString &problem) { printLine(stderr, line.problem(problem)); };
+    report.problem = [&](const QString &problem) {
+        printLine(stderr, line.problem(velquor::shownOnTerminal(problem)));
+    };
     if (stderrIsTerminal()) {
         report.progress = [&](qint64 done) {
             files = done;

@@ -76,6 +76,14 @@ public:
         hand(false);
     }
 
+    /// Writes what is finished, waiting for it while more chunks wait than the ring holds:
+    /// runs added faster than they are decoded never pile up.
+    void keepUp()
+    {
+        while (added() - written_.load() > window_)
+            hand(true);
+    }
+
     /// Writes everything added, in order.
     void finish()
     {

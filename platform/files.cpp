@@ -165,6 +165,24 @@ QString shownPath(const QString &path)
     return shown;
 }
 
+QString shownOnTerminal(const QString &text)
+{
+    const auto isControl = [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); };
+    if (std::none_of(text.begin(), text.end(), [&](QChar c) { return isControl(c.unicode()) || isEscapedByte(c.unicode()); }))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (isControl(u) || isEscapedByte(u))
+            shown += QStringLiteral("\\x") +
+                     QString::number(unsigned(isEscapedByte(u) ? u - kEscapeBase : u), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -278,11 +296,14 @@ mode_t creationMask()
 
 } // namespace
 
-FileKind kindOf(const QString &path)
+FileKind kindOf(const QString &path, int *error)
 {
     struct stat st {};
-    if (::stat(nativePath(path).constData(), &st) != 0)
+    if (::stat(nativePath(path).constData(), &st) != 0) {
+        if (error)
+            *error = errno;
         return FileKind::Missing; // nothing there, or a link to nothing
+    }
     if (S_ISREG(st.st_mode))
         return FileKind::Regular;
     return S_ISDIR(st.st_mode) ? FileKind::Directory : FileKind::Other;
@@ -300,6 +321,14 @@ FileIdentity identityOf(const QString &path)
 {
     struct stat st {};
     if (::stat(nativePath(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return identityOfStat(st);
+}
+
+FileIdentity identityOfDescriptor(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     return identityOfStat(st);
 }
@@ -524,27 +553,6 @@ ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdent
     bytes = std::move(data);
     identity = S_ISREG(st.st_mode) ? identityOfStat(st) : FileIdentity();
     return ReadStatus::Ok;
-}
-
-bool readWholeStream(const QString &path, QByteArray &bytes, int &error)
-{
-    if (path == QLatin1String("-")) {
-        error = readAll(0, -1, bytes);
-        return error == 0;
-    }
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    const Descriptor closing(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = EISDIR;
-        return false;
-    }
-    error = readAll(fd, -1, bytes);
-    return error == 0;
 }
 
 SaveFile::SaveFile(const QString &path) : path_(path) {}
@@ -849,11 +857,14 @@ void removeTemporariesOnSignals()
 
 #else
 
-FileKind kindOf(const QString &path)
+FileKind kindOf(const QString &path, int *error)
 {
     const QFileInfo info(path);
-    if (!info.exists())
+    if (!info.exists()) {
+        if (error)
+            *error = ENOENT;
         return FileKind::Missing;
+    }
     return info.isFile() ? FileKind::Regular : info.isDir() ? FileKind::Directory : FileKind::Other;
 }
 
@@ -861,6 +872,11 @@ bool isListableDirectory(const QString &path)
 {
     const QFileInfo info(path);
     return info.isDir() && info.isReadable();
+}
+
+FileIdentity identityOfDescriptor(int)
+{
+    return {};
 }
 
 FileIdentity identityOf(const QString &path)
@@ -950,19 +966,6 @@ ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdent
     bytes = std::move(data);
     identity = {};
     return ReadStatus::Ok;
-}
-
-bool readWholeStream(const QString &path, QByteArray &bytes, int &error)
-{
-    QFile in(path);
-    const bool opened = path == QLatin1String("-") ? in.open(stdin, QIODevice::ReadOnly) : in.open(QIODevice::ReadOnly);
-    if (!opened) {
-        error = ENOENT;
-        return false;
-    }
-    bytes = in.readAll();
-    error = 0;
-    return true;
 }
 
 SaveFile::SaveFile(const QString &path) : path_(path) {}

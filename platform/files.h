@@ -24,6 +24,9 @@ QString pathFromNative(const char *native, qsizetype size);
 QString pathFromNative(const QByteArray &native);
 /// `path` for a person to read: each byte that is no UTF-8 shown as `\xHH`.
 QString shownPath(const QString &path);
+/// `text` for a terminal: as shownPath, and each control character (C0, DEL and C1) shown as
+/// `\xHH` too, so that no name in a message can move the cursor, colour or retitle it.
+QString shownOnTerminal(const QString &text);
 
 /// What tells one version of a file on disk from another: a file that was replaced,
 /// rewritten or touched since it was read no longer has the identity it was read with.
@@ -71,9 +74,9 @@ struct FileStamp {
     bool isValid() const { return identity.isValid(); }
 };
 
-/// What a path names, links followed.
+/// What a path names, links followed; Missing with `error`, when given, set to why.
 enum class FileKind { Missing, Regular, Directory, Other };
-FileKind kindOf(const QString &path);
+FileKind kindOf(const QString &path, int *error = nullptr);
 /// Whether `path` names something other than a regular file (through links): a directory, a
 /// device, a pipe. False when nothing stands there, since writing would create a file.
 inline bool isSpecialFile(const QString &path)
@@ -86,6 +89,8 @@ bool isListableDirectory(const QString &path);
 
 /// The identity of the regular file `path` names now, links followed; invalid when none.
 FileIdentity identityOf(const QString &path);
+/// The identity of the regular file open as `fd`; invalid when it is none. (Unix only.)
+FileIdentity identityOfDescriptor(int fd);
 
 /// Why a file could not be read.
 enum class ReadStatus { Ok, CannotOpen, NotRegular, TooLarge };
@@ -136,11 +141,6 @@ private:
 /// Reads standard input to its end, as readRegularFile reads a file: refused beyond
 /// `maxBytes`; `identity` is that of the file behind it when it is a regular file.
 ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity);
-
-/// Reads the whole of `path`, - for standard input, whatever it is (a pipe too) and however
-/// long it makes the caller wait: for a list of paths that the user names, not for a form.
-/// False with `error` set when it cannot be read.
-bool readWholeStream(const QString &path, QByteArray &bytes, int &error);
 
 /// A file written to a temporary beside its target, which takes the target's place only on
 /// commit(), once every byte is on disk; destroyed uncommitted, it leaves the target as it

@@ -82,6 +82,7 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         QString shell = {}; ///< a shell line to run the program through (see runProgram)
     };
     const QByteArray hint = "Try 'velquor --help' for more information.\n";
+    const QByteArray nested = "{\"file\": \"exports/sub/f-nested.txt\", \"fields\": [[\"name\", \"Nested\"], [\"city\", \"Oslo\"]]}\n";
     const QByteArray fullOutput = "velquor: standard output: No space left on device\n";
     const QString toFull = QStringLiteral("exec \"$0\" \"$@\" > /dev/full");
     const QString closedOutput = QStringLiteral("exec \"$0\" \"$@\" >&-");
@@ -101,7 +102,36 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--layout", "answers", "exports/a-simple.txt"}, 2, "", "velquor: --layout is an option of --export\n" + hint},
         {{"--export", "xml", "exports"}, 2, "", "velquor: --export takes text, csv or jsonl, not 'xml'\n" + hint},
         {{"--export", "text"}, 2, "", "velquor: --export needs a file or a directory\n" + hint},
-        {{"--export", "text", "exports", "missing"}, 2, "", "velquor: missing: No such file or directory\n"},
+        // A path that cannot be read is named, and the rest is exported, as cat does.
+        {{"--export", "jsonl", "exports/sub", "missing", "exports/sub/f-nested.txt"}, 1, nested + nested,
+         "velquor: missing: No such file or directory\n"},
+        {{"--export", "jsonl", "--files0-from=-"}, 1, nested + nested,
+         "velquor: gone.txt: No such file or directory\n",
+         QStringLiteral("printf 'exports/sub/f-nested.txt\\0gone.txt\\0exports/sub/f-nested.txt\\0' | exec \"$0\" \"$@\"")},
+        {{"--export", "jsonl", QString(5000, QLatin1Char('a'))}, 1, "",
+         "velquor: " + QByteArray(5000, 'a') + ": File name too long\n"},
+        // A list is read as a stream: an empty name is named by its place and skipped, the NUL
+        // that ends the last name ends no name, a name too long is skipped whole.
+        {{"--export", "jsonl", "--files0-from=-"}, 1, nested + nested,
+         "velquor: -:2: invalid zero-length file name\nvelquor: -:3: File name too long\n",
+         QStringLiteral("{ printf 'exports/sub/f-nested.txt\\0\\0'; head -c 300000 /dev/zero | tr '\\0' a; "
+                        "printf '\\0exports/sub/f-nested.txt\\0'; } | exec \"$0\" \"$@\"")},
+        {{"--export", "jsonl", "--files-from=-"}, 0, nested + nested, "",
+         QStringLiteral("printf '\\nexports/sub/f-nested.txt\\n\\nexports/sub/f-nested.txt' | exec \"$0\" \"$@\"")},
+        // The output is never a file the export reads: not the list either, and a link to
+        // nothing stays as it is.
+        {{"--export", "jsonl"}, 2, "x\n", "velquor: l: is also the list of paths to export\n",
+         QStringLiteral("cd \"$HOME\" && printf 'x\\n' > l && \"$0\" \"$@\" --files-from=l -o l; s=$?; cat l; exit $s")},
+        {{"--export", "jsonl"}, 2, "nowhere\n", "velquor: dangling: a link to nothing, kept as it is\n",
+         QStringLiteral("ln -sf nowhere \"$HOME/dangling\" && \"$0\" \"$@\" -o \"$HOME/dangling\" exports/sub 2>&1 | "
+                        "sed \"s|$HOME/||\" >&2; readlink \"$HOME/dangling\"; exit 2")},
+        // Names reach the terminal with their control characters shown, not run.
+        {{"--export", "jsonl", QString::fromUtf8("gone\x1B]0;title\x07\r\xC2\x9B.txt")}, 1, "",
+         "velquor: gone\\x1B]0;title\\x07\\x0D\\x9B.txt: No such file or directory\n"},
+        // A full temporary folder is the temporary folder's problem, not standard output's.
+        {{"--export", "csv", "exports/sub"}, 2, "", "velquor: the temporary folder TMP: File too large\n",
+         QStringLiteral("export TMPDIR=\"$HOME\"; trap '' XFSZ; ulimit -f 0; \"$0\" \"$@\" 2>&1 >/dev/null | "
+                        "sed \"s|$HOME|TMP|\" >&2; exit 2")},
         {{"--export", "text", "-j", "0", "exports"}, 2, "", "velquor: --jobs takes a number of threads, not '0'\n" + hint},
         {{"--export", "text", "--case", "title", "exports"}, 2, "",
          "velquor: --case takes mixed, upper or lower, not 'title'\n" + hint},
@@ -141,18 +171,19 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
          QStringLiteral("printf 'exports/sub/f-nested.txt\\0exports/a-simple.txt\\0' | exec \"$0\" \"$@\"")},
         {{"--export", "jsonl", "--files-from=-"}, 1, "", invalid,
          QStringLiteral("printf 'exports/e-invalid.txt\\n' | exec \"$0\" \"$@\"")},
-        {{"--export", "jsonl", "--files-from=-"}, 2, "",
-         "velquor: a list read from standard input cannot name standard input as '-'\n",
-         QStringLiteral("printf -- '-\\n' | exec \"$0\" \"$@\"")},
+        {{"--export", "jsonl", "--files-from=-"}, 1, nested,
+         "velquor: -:1: a list read from standard input cannot name standard input as '-'\n",
+         QStringLiteral("printf -- '-\\nexports/sub/f-nested.txt\\n' | exec \"$0\" \"$@\"")},
         {{"--export", "jsonl", "--files-from=missing.list"}, 2, "", "velquor: missing.list: No such file or directory\n"},
         {{"--export", "jsonl", "--files-from=x", "exports"}, 2, "",
          "velquor: paths to export cannot be named beside a list of them: 'exports'\n" + hint},
         // A cell that a spreadsheet would run as a formula is written after a quote, unless asked
         // not to be; a number is one, negative or not.
         {{"--export", "csv", "-"}, 0,
-         "file,eq,plus,minus,number,at,tab,signed\r\n'-,'=1+2,'+x,'-x,-5,'@SUM(A1),'\tt,+1.5e3\r\n", "",
-         QStringLiteral("printf 'eq=%%3D1%%2B2&plus=%%2Bx&minus=-x&number=-5&at=@SUM(A1)&tab=%%09t&signed=%%2B1.5e3' | "
-                        "exec \"$0\" \"$@\"")},
+         "file,eq,plus,minus,number,at,tab,signed,nul\r\n-,'=1+2,'+x,'-x,-5,'@SUM(A1),'\tt,+1.5e3,'" +
+             QByteArray("\0=HYPERLINK(1)", 14) + "\r\n", "",
+         QStringLiteral("printf 'eq=%%3D1%%2B2&plus=%%2Bx&minus=-x&number=-5&at=@SUM(A1)&tab=%%09t&signed=%%2B1.5e3"
+                        "&nul=%%00%%3DHYPERLINK(1)' | exec \"$0\" \"$@\"")},
         {{"--export", "csv", "--csv-formulas=keep", "-"}, 0, "file,eq\r\n-,=1+2\r\n", "",
          QStringLiteral("printf 'eq=%%3D1%%2B2' | exec \"$0\" \"$@\"")},
         {{"--export", "csv", "--csv-formulas=run", "-"}, 2, "", "velquor: --csv-formulas takes escape or keep, not 'run'\n" + hint},
