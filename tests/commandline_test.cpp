@@ -11,9 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <random>
+#include <csignal>
+#include <cstring>
 #include <unistd.h>
 #include <string>
 #include <tuple>
@@ -36,6 +40,18 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Whether `done` comes true within `ms`, looked at every few milliseconds: for what another
+// process does, which sends no signal here.
+template <typename Done> bool waitFor(Done done, int ms)
+{
+    for (const QDeadlineTimer deadline(ms); !done();) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 struct ProgramRun {
@@ -306,6 +322,75 @@ TEST(Export, ReplacesTheOutputOnlyWhenTheWholeExportIsWritten)
     ASSERT_TRUE(QDir().mkdir(directory));
     EXPECT_EQ(runProgram({"--export", "csv", "-o", directory, "exports"}, home.path()).exitCode, 2);
     EXPECT_TRUE(QFileInfo(directory).isDir());
+}
+
+TEST(Export, AnExportEndedBySignalLeavesNoTemporaryAndTheOutputAsItWas)
+{
+    // The export waits for more of its list, its output open; then it is ended. Nothing of
+    // the output's temporary copy is left, even by SIGKILL, and the earlier output stands.
+    QTemporaryDir home;
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("out.csv"));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        writeFile(out, "earlier export\n");
+        QProcess process;
+        process.setWorkingDirectory(kTests);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        process.setProcessEnvironment(environment);
+        process.start(kProgram, {"--export", "csv", "--files-from=-", "-o", out});
+        ASSERT_TRUE(process.waitForStarted());
+        // Files that add columns, so that what was written is taken back and written again.
+        process.write("exports/a-simple.txt\nexports/c-twice.txt\nexports/sub/f-nested.txt\n");
+        ASSERT_TRUE(process.waitForBytesWritten(10000));
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(process.processId());
+        const auto holdsTemporary = [&] {
+            for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                char target[4096];
+                const ssize_t n = ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), target, sizeof target);
+                if (n > 0 && QByteArray(target, int(n)).startsWith(QFile::encodeName(folder.path() + QLatin1Char('/'))))
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(waitFor(holdsTemporary, 10000));
+        ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("out.csv")});
+        EXPECT_EQ(contentsOf(out), "earlier export\n");
+    }
+}
+
+TEST(Export, AnEndlessListRunsOnInBoundedMemory)
+{
+    // Every NUL of /dev/zero is an empty name, named and skipped, for ever; and a list of one
+    // file for ever is named faster than two threads decode it. Between half a second and
+    // two seconds in, the memory the export holds does not grow. (A sanitized build's
+    // quarantine of freed memory is kept small, or it would grow alone.)
+    QTemporaryDir home;
+    const std::vector<std::pair<QStringList, QString>> lists = {
+        {{"--files0-from=/dev/zero"}, QString()},
+        {{"--files-from=-", "-j", "2"}, QStringLiteral("yes exports/a-simple.txt | ")},
+    };
+    for (const auto &[arguments, feed] : lists) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const ProgramRun run = runProgram(
+            QStringList{"--export", "jsonl"} + arguments, home.path(),
+            QStringLiteral("export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1; ") + feed +
+                QStringLiteral("\"$0\" \"$@\" >/dev/null 2>&1 & sleep 0.5; p=$(pgrep -n -f velquor); "
+                               "grep VmRSS /proc/$p/status; sleep 1.5; grep VmRSS /proc/$p/status; kill $!; exit 0"));
+        ASSERT_EQ(run.exitCode, 0);
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+        const auto kib = [](const QByteArray &line) { return line.mid(6).trimmed().split(' ').first().toLongLong(); };
+        EXPECT_GT(kib(lines[0]), 0);
+        EXPECT_LT(kib(lines[1]) - kib(lines[0]), 8 * 1024) << run.out.toStdString();
+        EXPECT_LT(kib(lines[1]), 200 * 1024) << run.out.toStdString();
+    }
 }
 
 TEST(Export, NeverReplacesAFileItReads)
