@@ -103,12 +103,18 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
     const QString toFull = QStringLiteral("exec \"$0\" \"$@\" > /dev/full");
     const QString closedOutput = QStringLiteral("exec \"$0\" \"$@\" >&-");
     // No thread beyond the first may be made: a limit of one process for the user (root is
-    // held to no such limit, so root runs it as nobody). The leak checker of a sanitized
-    // build needs a thread of its own, and is left out.
+    // held to no such limit, so root runs it as nobody, from a copy of the program and the
+    // folder in a place nobody can reach wherever this tree lies). The leak checker of a
+    // sanitized build needs a thread of its own, and is left out.
+    const QString limited = QStringLiteral("bash -c 'ulimit -u 1; exec \"$0\" \"$@\"'");
     const QString noThreads =
-        QStringLiteral("ASAN_OPTIONS=detect_leaks=0 exec %1 bash -c 'ulimit -u 1; exec \"$0\" \"$@\"' \"$0\" \"$@\"")
-                                  .arg(::geteuid() == 0 ? QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups")
-                                                        : QString());
+        ::geteuid() != 0
+            ? QStringLiteral("ASAN_OPTIONS=detect_leaks=0 exec %1 \"$0\" \"$@\"").arg(limited)
+            : QStringLiteral("d=$(mktemp -d) && chmod 755 \"$d\" && cp \"$0\" \"$d/velquor\" && mkdir \"$d/exports\" && "
+                             "cp -r exports/sub \"$d/exports/\" && chmod -R a+rX \"$d\" && cd \"$d\" && "
+                             "ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups %1 "
+                             "\"$d/velquor\" \"$@\"; s=$?; cd / && rm -rf \"$d\"; exit $s")
+                  .arg(limited);
     const std::vector<Case> cases = {
         {{"--version"}, 0, "velquor 1.2\n", ""},
         {{"--help"}, 0, "Usage: *", ""},
@@ -250,6 +256,39 @@ TEST(Formats, FieldsAreQuotedAndEscapedAsTheFormatsAsk)
     for (const auto &[text, csv, json] : cases) {
         EXPECT_EQ(csvField(text), csv) << text.toStdString();
         EXPECT_EQ(jsonString(text), json) << text.toStdString();
+    }
+}
+
+TEST(Formats, CellsASpreadsheetWouldRunAsAFormulaAreWrittenAfterAQuote)
+{
+    // Decided on the first character after any leading control bytes, which spreadsheets
+    // drop; a tab or a carriage return is a trigger itself, and a sign alone is text.
+    const std::vector<std::pair<QByteArray, QByteArray>> cases = {
+        {"=1+2", "'=1+2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"-x", "'-x"},
+        {"+x", "'+x"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},
+        {QByteArray("\0=HYPERLINK(1)", 14), QByteArray("'\0=HYPERLINK(1)", 15)},
+        {"\x01\x1F+x", "'\x01\x1F+x"},
+        {QByteArray("\0\tx", 3), QByteArray("'\0\tx", 4)},
+        {"-", "-"},
+        {"+", "+"},
+        {"=", "="},
+        {"@", "@"},
+        {QByteArray("\0-", 2), QByteArray("\0-", 2)},
+        {"-5", "-5"},
+        {"+1.5e3", "+1.5e3"},
+        {QByteArray("\0-5", 3), QByteArray("\0-5", 3)},
+        {"-5x", "'-5x"},
+        {"a=b", "a=b"},
+        {QByteArray("\0", 1), QByteArray("\0", 1)},
+        {"", ""},
+    };
+    for (const auto &[text, cell] : cases) {
+        EXPECT_EQ(csvCell(text, true), cell) << text.toHex().toStdString();
+        EXPECT_EQ(csvCell(text, false), csvField(text)) << text.toHex().toStdString();
     }
 }
 
