@@ -111,25 +111,46 @@ int runExport(CommandLine &command)
     return code;
 }
 
-// The window program, found beside this one (in the build tree) or where it is installed.
+// The window program, by an absolute path: beside this one (in the build tree) or where it is
+// installed beside it, as the running program itself is found; else where it was installed.
+// Never through PATH, the current folder or argv[0], where another program could stand.
+// Empty when there is none.
 QString windowProgram()
 {
 #ifdef Q_OS_WIN
     const QString name = QStringLiteral("velquor-window.exe");
+    QStringList candidates; // the program's own folder, which Windows tells from the module itself
+    const QDir here(QCoreApplication::applicationDirPath());
+    candidates << here.filePath(name);
 #else
     const QString name = QStringLiteral("velquor-window");
+    QStringList candidates;
+#ifdef Q_OS_LINUX
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+    if (length > 0 && std::size_t(length) < sizeof self && self[0] == '/') {
+        const QDir here = QFileInfo(velquor::pathFromNative(self, qsizetype(length))).dir();
+        candidates << here.filePath(name) << here.filePath(QStringLiteral("../libexec/velquor/") + name);
+    }
 #endif
-    const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString &candidate : {here.filePath(name), here.filePath(QStringLiteral("../libexec/velquor/") + name)})
-        if (QFileInfo(candidate).isExecutable())
+    candidates << QString::fromUtf8(VELQUOR_INSTALLED_WINDOW);
+#endif
+    for (const QString &candidate : candidates)
+        if (QDir::isAbsolutePath(candidate) && velquor::kindOf(candidate) == velquor::FileKind::Regular &&
+            QFileInfo(candidate).isExecutable())
             return QDir::cleanPath(candidate);
-    return here.filePath(name);
+    return {};
 }
 
 // Becomes the window program, with the same arguments.
 int startWindow(char *argv[], const QStringList &arguments)
 {
     const QString program = windowProgram();
+    if (program.isEmpty()) {
+        printError(QStringLiteral("cannot find the window program: it is neither beside this program nor in %1")
+                       .arg(QString::fromUtf8(VELQUOR_INSTALLED_WINDOW).section(QLatin1Char('/'), 0, -2)));
+        return velquor::kExitUsage;
+    }
 #ifdef Q_OS_UNIX
     Q_UNUSED(arguments);
     ::execv(velquor::nativePath(program).constData(), argv);

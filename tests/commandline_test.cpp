@@ -225,6 +225,34 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
     }
 }
 
+TEST(CommandLine, TheWindowProgramIsNeverTakenFromPathOrTheCurrentFolder)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized program cannot start without /proc";
+#else
+    // Started by a bare name where /proc cannot be read, with a program of the window's name
+    // planted on PATH and in the current folder: it never runs, and the program says so.
+    QTemporaryDir home;
+    QTemporaryDir planted;
+    const QString marker = planted.filePath(QStringLiteral("ran"));
+    writeFile(planted.filePath(QStringLiteral("velquor-window")), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(planted.filePath(QStringLiteral("velquor-window"))).constData(), 0755), 0);
+    const QString namespaces = ::geteuid() == 0 ? QStringLiteral("unshare -m") : QStringLiteral("unshare -rm");
+    if (runProgram({}, home.path(), namespaces + QStringLiteral(" true")).exitCode != 0)
+        GTEST_SKIP() << "no mount namespace can be made here to hide /proc in";
+    const QString program = QFileInfo(kProgram).absolutePath();
+    const ProgramRun run = runProgram(
+        {kTests + QStringLiteral("/exports/a-simple.txt")}, home.path(),
+        namespaces + QStringLiteral(" sh -c 'mount -t tmpfs none /proc && cd \"$1\" && PATH=\"$2:$1:$PATH\" "
+                                    "DISPLAY=:0 exec velquor \"$3\"' sh '%1' '%2' \"$@\"")
+                         .arg(planted.path(), program));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith("velquor: cannot find the window program: it is neither beside this program nor in /"))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(marker));
+#endif
+}
+
 TEST(CommandLine, ToolkitOptionsAndTheFileToOpenAreTheWindows)
 {
     const QString program = QStringLiteral("velquor");
