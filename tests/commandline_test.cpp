@@ -212,6 +212,13 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         // The window needs a display; without one it says what to do.
         {{"exports/a-simple.txt"}, 2, "",
          "velquor: cannot open the display: set DISPLAY (or WAYLAND_DISPLAY) to the display to use; --export needs none\n"},
+        // A display that cannot be opened is named, not a reason to abort.
+        {{"exports/a-simple.txt"}, 2, "", "velquor: cannot open the display :999\n",
+         QStringLiteral("DISPLAY=:999 exec \"$0\" \"$@\"")},
+        {{"exports/a-simple.txt"}, 2, "", "velquor: cannot open the display garbage\n",
+         QStringLiteral("DISPLAY=garbage exec \"$0\" \"$@\"")},
+        {{"exports/a-simple.txt"}, 2, "", "velquor: cannot open the display wayland-99\n",
+         QStringLiteral("WAYLAND_DISPLAY=wayland-99 exec \"$0\" \"$@\"")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

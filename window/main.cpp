@@ -11,7 +11,55 @@
 #include "volumes.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+// While the toolkit opens the display, what it says is held back: when it cannot, it ends the
+// process with a fatal message that blames the installation, and this says which display
+// could not be opened instead. Otherwise what it said is told as it would have been.
+struct DisplayOpening {
+    static inline QtMessageHandler previous = nullptr;
+    static inline std::vector<std::pair<QtMsgType, QString>> held;
+
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type != QtFatalMsg) {
+            held.emplace_back(type, message);
+            return;
+        }
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        const QByteArray x = qgetenv("DISPLAY");
+        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+        const QByteArray display = platform.startsWith("wayland") || x.isEmpty() ? wayland : x;
+        const QString shown = velquor::shownOnTerminal(velquor::pathFromNative(display));
+        std::fprintf(stderr, "velquor: cannot open the display %s\n", velquor::nativePath(shown).constData());
+        std::fflush(stderr);
+        Q_UNUSED(context);
+        std::_Exit(velquor::kExitUsage);
+    }
+
+    DisplayOpening() { previous = qInstallMessageHandler(&handle); }
+    ~DisplayOpening()
+    {
+        qInstallMessageHandler(previous);
+        const QMessageLogContext context;
+        for (const auto &[type, message] : held)
+            qt_message_output(type, context, message);
+        held.clear();
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -21,7 +69,9 @@ int main(int argc, char *argv[])
         arguments.append(velquor::pathFromNative(argv[i], qsizetype(std::strlen(argv[i]))));
     const QString file = velquor::parseCommandLine(arguments).file;
 
+    std::optional<DisplayOpening> opening(std::in_place);
     QApplication app(argc, argv);
+    opening.reset();
     QApplication::setApplicationName(QStringLiteral("Velquor"));
     velquor::installFontSubstitutions();
 
