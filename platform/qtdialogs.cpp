@@ -1,5 +1,7 @@
 #include "qtdialogs.h"
 
+#include "files.h"
+
 #include <algorithm>
 
 #include "colours.h"
@@ -79,30 +81,56 @@ void placeBeside(QWidget *window, const QWidget *main)
     window->move(at);
 }
 
+constexpr std::int64_t kMaxHelpBytes = 1 << 20;
+
+// Reads what it shows from the disk by the file layer's rules: a regular file, opened without
+// waiting, of a help document's size.
+class HelpBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (!name.isLocalFile())
+            return QTextBrowser::loadResource(type, name);
+        QByteArray bytes;
+        FileIdentity identity;
+        if (readRegularFile(name.toLocalFile(), kMaxHelpBytes, bytes, identity) != ReadStatus::Ok)
+            return {};
+        return bytes;
+    }
+};
+
 } // namespace
 
 void QtDialogs::showHelp(const QString &helpFile)
 {
     if (!help_) {
         // A window of its own beside the main one, which stays usable.
-        help_ = new QTextBrowser(parent_);
+        help_ = new HelpBrowser(parent_);
         help_->setWindowFlag(Qt::Window);
         help_->setAttribute(Qt::WA_DeleteOnClose);
         help_->setOpenExternalLinks(true);
         help_->setWindowTitle(QStringLiteral("Velquor help"));
         help_->resize(640, 560);
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(helpFile);
-        // Installed, the window program is in libexec/velquor/, beside bin/ and share/.
-        const QString installed =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../share/velquor/") + helpFile);
-        QString source = QStringLiteral(":/help/") + helpFile;
-        if (QFileInfo::exists(beside))
-            source = beside;
-        else if (QFileInfo::exists(installed))
-            source = installed;
-        help_->setSource(source.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + source)
-                                                             : QUrl::fromLocalFile(source),
-                         QTextDocument::HtmlResource);
+        // The first of the folders that holds the document as a regular file of a help
+        // document's size: a pipe, a device or a huge file there is passed by, never waited on.
+        QStringList folders = helpFolders_;
+        if (folders.isEmpty()) {
+            // Installed, the window program is in libexec/velquor/, beside bin/ and share/.
+            const QDir here(QCoreApplication::applicationDirPath());
+            folders = {here.path(), here.filePath(QStringLiteral("../../share/velquor"))};
+        }
+        QString source = QStringLiteral("qrc:/help/") + helpFile;
+        for (const QString &folder : folders) {
+            const QString candidate = QDir(folder).filePath(helpFile);
+            QByteArray bytes;
+            FileIdentity identity;
+            if (readRegularFile(candidate, kMaxHelpBytes, bytes, identity) == ReadStatus::Ok) {
+                source = QUrl::fromLocalFile(candidate).toString();
+                break;
+            }
+        }
+        help_->setSource(QUrl(source), QTextDocument::HtmlResource);
         // Closed from the keyboard as a document window is.
         for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
             QObject::connect(new QShortcut(keys, help_), &QShortcut::activated, help_, &QWidget::close);

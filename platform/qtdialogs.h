@@ -3,6 +3,7 @@
 #include "windowdialogs.h"
 
 #include <QPointer>
+#include <QStringList>
 
 class QWidget;
 class QTextBrowser;
@@ -21,9 +22,13 @@ public:
     std::optional<ColourValue> chooseColour(ColourValue initial) override;
     bool choosePrinter(QPrinter &printer) override;
     void showHelp(const QString &helpFile) override;
+    /// The folders the help document is looked for in, before the one built in: by default
+    /// beside the program, and where it is installed.
+    void setHelpFolders(const QStringList &folders) { helpFolders_ = folders; }
 
 private:
     QWidget *parent_;
+    QStringList helpFolders_;
     QPointer<QTextBrowser> help_;
 };
 

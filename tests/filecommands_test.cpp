@@ -10,6 +10,10 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <functional>
+#include <QDir>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velquor::test {
 namespace {
@@ -418,6 +422,47 @@ TEST(HelpWindow, OpensBesideTheWindowAndComesForwardOnASecondClick)
     EXPECT_TRUE(browsers[0]->toPlainText().contains(QStringLiteral("Copy to clipboard")));
     EXPECT_FALSE(browsers[0]->frameGeometry().intersects(main.frameGeometry())); // beside it, not at the screen's edge
     EXPECT_EQ(browsers[0]->y(), main.frameGeometry().top());
+}
+
+TEST(HelpWindow, AHelpFileThatIsNoRegularFileOrTooLargeIsPassedByForTheOneBuiltIn)
+{
+    // Read by the rules of every file the window reads: a pipe or a device is never waited
+    // on, a file far larger than any help document never loaded; a regular one is shown.
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Vqv12.hlp"));
+    const QByteArray native = QFile::encodeName(path);
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); }, false},
+        {"a link to a device", [&] { ASSERT_EQ(::symlink("/dev/zero", native.constData()), 0); }, false},
+        {"200 MB", [&] {
+             QFile huge(path);
+             ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(huge.resize(200 << 20));
+         }, false},
+        {"a regular file", [&] {
+             QFile page(path);
+             ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+             page.write("<html><body><p>Local help</p></body></html>");
+         }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        QWidget main;
+        QtDialogs dialogs(&main);
+        dialogs.setHelpFolders({folder.path()});
+        dialogs.showHelp(QStringLiteral("Vqv12.hlp"));
+        const QTextBrowser *help = main.findChild<QTextBrowser *>();
+        ASSERT_TRUE(help);
+        EXPECT_EQ(help->toPlainText().contains(QStringLiteral("Local help")), c.shown);
+        EXPECT_EQ(help->toPlainText().contains(QStringLiteral("Copy to clipboard")), !c.shown);
+        ASSERT_EQ(::unlink(native.constData()), 0);
+    }
 }
 
 TEST(HelpWindow, EscapeAndCtrlWCloseIt)
