@@ -198,7 +198,7 @@ ContentHash hashOf(const char *data, qsizetype size)
 
 namespace {
 
-std::atomic<bool> namedTemporariesOnly{false};
+std::atomic<Temporaries> temporariesUsed{Temporaries::Unnamed};
 
 // A name nobody else gives: `stem` and twelve letters by chance.
 QByteArray nameByChance(const QByteArray &stem)
@@ -212,9 +212,9 @@ QByteArray nameByChance(const QByteArray &stem)
 
 } // namespace
 
-void useNamedTemporaries(bool named)
+void useTemporaries(Temporaries kind)
 {
-    namedTemporariesOnly = named;
+    temporariesUsed = kind;
 }
 
 QString scratchFolder()
@@ -666,8 +666,9 @@ bool SaveFile::open()
     const QByteArray name = target.mid(slash + 1);
     // The replacement keeps the permissions of what it replaces; a new file gets the usual ones.
     const mode_t mode = exists ? st.st_mode & 07777 : 0666 & ~creationMask();
+    mode_ = unsigned(mode);
 #ifdef O_TMPFILE
-    if (!namedTemporariesOnly) {
+    if (temporariesUsed != Temporaries::Named) {
         fd_ = ::open(directory_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         unnamed_ = fd_ >= 0;
     }
@@ -736,7 +737,7 @@ bool SaveFile::commit()
         // The name is given and taken by the rename under the lock: a signal meanwhile waits
         // for the rename, or finds the name to remove.
         const std::lock_guard<std::mutex> lock(temporariesLock());
-        if (ok_ && unnamed_) {
+        if (ok_ && unnamed_ && temporariesUsed != Temporaries::NeverLinkable) {
             QByteArray name;
             bool linked = false;
             for (int attempt = 0; attempt < 8 && !linked; ++attempt) {
@@ -759,6 +760,7 @@ bool SaveFile::commit()
             fail(errno);
         } else {
             temporary_ = pathFromNative(name);
+            ::fchmod(copy, mode_t(mode_));
             if (const int error = copyContents(fd_, copy))
                 fail(error);
             ::close(fd_);

@@ -176,6 +176,7 @@ private:
     QByteArray directory_; ///< where the target and its temporary are
     int fd_ = -1;
     bool unnamed_ = false; ///< written as a file with no name yet
+    unsigned mode_ = 0;    ///< the permissions the replacement takes
     bool ok_ = true;
     QString error_;
 #ifndef Q_OS_UNIX
@@ -195,9 +196,13 @@ QString scratchFolder();
 /// process's save files, then end it as the signal would. Call before any other thread
 /// starts: they inherit the mask that routes the signals to the thread that cleans up.
 void removeTemporariesOnSignals();
-/// Makes save files use named temporaries even where unnamed ones could be had (for tests
-/// of the systems that have none).
-void useNamedTemporaries(bool named);
+/// The temporaries save files use, for tests of the systems that allow less than this one.
+enum class Temporaries {
+    Unnamed,       ///< unnamed where the system has them (the default)
+    Named,         ///< named, as where the system has no unnamed files
+    NeverLinkable, ///< unnamed, but the system will not name one (no /proc, no privilege)
+};
+void useTemporaries(Temporaries kind);
 
 /// Writes `contents` to `path` through a SaveFile.
 bool replaceFile(const QString &path, const QByteArray &contents);

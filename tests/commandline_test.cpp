@@ -17,6 +17,7 @@
 
 #include <random>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <string>
@@ -257,6 +258,48 @@ TEST(CommandLine, TheWindowProgramIsNeverTakenFromPathOrTheCurrentFolder)
     EXPECT_TRUE(run.err.startsWith("velquor: cannot find the window program: it is neither beside this program nor in /"))
         << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(marker));
+#endif
+}
+
+TEST(Export, WithoutProcTheOutputIsStillWrittenWholeWithNothingLeft)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized program cannot start without /proc";
+#else
+    // The unnamed copy is linked in by /proc/self/fd; without /proc, by the privilege to link
+    // a descriptor (root), or else its bytes go to a named temporary: the output comes out
+    // whole either way, and nothing else is left in its folder.
+    QTemporaryDir home;
+    QTemporaryDir folder;
+    const QString namespaces = ::geteuid() == 0 ? QStringLiteral("unshare -m") : QStringLiteral("unshare -rm");
+    if (runProgram({}, home.path(), namespaces + QStringLiteral(" true")).exitCode != 0)
+        GTEST_SKIP() << "no mount namespace can be made here to hide /proc in";
+    // The program and its form copied where the unprivileged user can reach them, wherever
+    // this tree lies.
+    QTemporaryDir reachable;
+    ASSERT_TRUE(QDir(reachable.path()).mkpath(QStringLiteral("exports/sub")));
+    const QString program = reachable.filePath(QStringLiteral("velquor"));
+    ASSERT_TRUE(QFile::copy(kProgram, program));
+    ASSERT_TRUE(QFile::copy(kTests + QStringLiteral("/exports/sub/f-nested.txt"),
+                            reachable.filePath(QStringLiteral("exports/sub/f-nested.txt"))));
+    ASSERT_EQ(std::system(("chmod -R a+rX " + reachable.path().toStdString()).c_str()), 0);
+    const QString out = folder.filePath(QStringLiteral("out.jsonl"));
+    for (const QString &as : {QString(), QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all")}) {
+        if (!as.isEmpty() && ::geteuid() != 0)
+            continue; // the unprivileged run is the one above
+        SCOPED_TRACE(as.isEmpty() ? "as this user" : "without privileges");
+        writeFile(out, "earlier\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0666), 0);
+        const ProgramRun run = runProgram(
+            {"--export", "jsonl", "-o", out, "exports/sub/f-nested.txt"}, home.path(),
+            namespaces + QStringLiteral(" sh -c 'mount -t tmpfs none /proc && cd \"$1\" && shift && exec %1 \"$@\"' "
+                                        "sh '%2' '%3' \"$@\"").arg(as, reachable.path(), program));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(contentsOf(out),
+                  "{\"file\": \"exports/sub/f-nested.txt\", \"fields\": [[\"name\", \"Nested\"], [\"city\", \"Oslo\"]]}\n");
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("out.jsonl")});
+    }
 #endif
 }
 

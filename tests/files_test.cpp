@@ -221,7 +221,7 @@ TEST_F(FilesTest, ASignalThatEndsTheProcessLeavesNoTemporary)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            useNamedTemporaries(c.named);
+            useTemporaries(c.named ? Temporaries::Named : Temporaries::Unnamed);
             removeTemporariesOnSignals();
             SaveFile file(target);
             const bool written = file.open() && file.write(QByteArray(1 << 20, 'x'));
@@ -248,9 +248,9 @@ TEST_F(FilesTest, ASignalThatEndsTheProcessLeavesNoTemporary)
 
 TEST_F(FilesTest, ReplacesWholeThroughLinksKeepingPermissionsAndNoTemporary)
 {
-    for (const bool named : {false, true}) {
-        SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
-        useNamedTemporaries(named);
+    for (const Temporaries kind : {Temporaries::Unnamed, Temporaries::Named, Temporaries::NeverLinkable}) {
+        SCOPED_TRACE(int(kind));
+        useTemporaries(kind);
         const QString real = at(QStringLiteral("real.txt"));
         write(real, "old");
         ASSERT_EQ(::chmod(nativePath(real).constData(), 0640), 0);
@@ -289,7 +289,7 @@ TEST_F(FilesTest, ReplacesWholeThroughLinksKeepingPermissionsAndNoTemporary)
         for (const char *name : {"link", "dangling", "real.txt"})
             QFile::remove(at(QString::fromLatin1(name)));
     }
-    useNamedTemporaries(false);
+    useTemporaries(Temporaries::Unnamed);
 }
 
 } // namespace
