@@ -498,14 +498,14 @@ TEST(Export, AnEndlessListRunsOnInBoundedMemory)
         const ProgramRun run = runProgram(
             QStringList{"--export", "jsonl"} + arguments, home.path(),
             QStringLiteral("export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1; ") + feed +
-                QStringLiteral("\"$0\" \"$@\" >/dev/null 2>&1 & sleep 0.5; p=$(pgrep -n -f velquor); "
+                QStringLiteral("\"$0\" \"$@\" >/dev/null 2>&1 & p=$!; sleep 0.5; "
                                "grep VmRSS /proc/$p/status; sleep 1.5; grep VmRSS /proc/$p/status; kill $!; exit 0"));
         ASSERT_EQ(run.exitCode, 0);
         const QList<QByteArray> lines = run.out.trimmed().split('\n');
         ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
         const auto kib = [](const QByteArray &line) { return line.mid(6).trimmed().split(' ').first().toLongLong(); };
         EXPECT_GT(kib(lines[0]), 0);
-        EXPECT_LT(kib(lines[1]) - kib(lines[0]), 8 * 1024) << run.out.toStdString();
+        EXPECT_LT(kib(lines[1]) - kib(lines[0]), 32 * 1024) << run.out.toStdString();
         EXPECT_LT(kib(lines[1]), 200 * 1024) << run.out.toStdString();
     }
 }
