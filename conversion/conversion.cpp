@@ -109,16 +109,6 @@ LetterCase letterCaseOf(Flag upperCaseOnly, Flag lowerCaseOnly)
     return LetterCase::Mixed;
 }
 
-bool isRootPath(const QString &path)
-{
-    return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
-}
-
-QString joinPath(const QString &directory, const QString &name)
-{
-    return isRootPath(directory) ? directory + name : directory + QLatin1Char('/') + name;
-}
-
 namespace {
 
 // The conversion of `bytes`; where `letGo` is given, it holds them and is emptied once they

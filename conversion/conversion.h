@@ -29,18 +29,12 @@ LetterCase letterCaseOf(Flag upperCaseOnly, Flag lowerCaseOnly);
 /// A UTF-8 text in `letterCase` (Unicode rules beyond ASCII); mixed leaves it as it is.
 QByteArray inCase(const QByteArray &text, LetterCase letterCase);
 
-/// True for a root directory, which already ends in its separator (`C:\`, `/`).
-bool isRootPath(const QString &path);
-/// `directory` and `name` joined with one separator.
-QString joinPath(const QString &directory, const QString &name);
-
 /// The settings a conversion composes its result with, and the directory the window leaves:
 /// four of the settings that last from one start to the next, at their defaults.
 struct RunSettings {
     Flag AnswersOnly = kFalse;   ///< result text and layout of answers only
     Flag UpperCaseOnly = kFalse; ///< letter case: upper
     Flag LowerCaseOnly = kFalse; ///< letter case: lower
-    QString DirectoryDefault;    ///< directory of the last decoded file
 
     LetterCase letterCase() const { return letterCaseOf(UpperCaseOnly, LowerCaseOnly); }
 };

@@ -12,7 +12,9 @@ namespace velquor {
 
 /// The six settings that live from one start to the next, at their defaults: those a
 /// decoding run keeps and the window's colours. The directory is the system root if none.
-struct StoredSettings : RunSettings, ColumnColours {};
+struct StoredSettings : RunSettings, ColumnColours {
+    QString DirectoryDefault; ///< directory of the last decoded file
+};
 
 /// The per-user settings store: the one place that knows the keys and their defaults.
 /// A store whose file is no regular file (a device, a pipe, a directory, or a link to one),

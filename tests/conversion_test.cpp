@@ -224,13 +224,6 @@ TEST(Decoder, BytesHandedOverConvertAsBytesLent)
     }
 }
 
-TEST(Decoder, PathsInARootHaveNoDoubledSeparator)
-{
-    EXPECT_EQ(joinPath(QStringLiteral("/"), QStringLiteral("f.txt")), QStringLiteral("/f.txt"));
-    EXPECT_EQ(joinPath(QStringLiteral("C:\\"), QStringLiteral("f.txt")), QStringLiteral("C:\\f.txt"));
-    EXPECT_EQ(joinPath(QStringLiteral("/data/forms"), QStringLiteral("f.txt")), QStringLiteral("/data/forms/f.txt"));
-}
-
 TEST(Decoder, HundredFieldsDecodeAndOneMoreIsInvalid)
 {
     auto fields = [](int n) {

@@ -609,7 +609,7 @@ TEST_F(DropTest, DroppedFileIsBrowsedToAndDecoded)
     EXPECT_EQ(window->Dir1->path(), other);
     EXPECT_EQ(window->File1->fileName(), QStringLiteral("b.txt"));
     EXPECT_EQ(answerColumn(), QStringLiteral("Paris\n"));
-    EXPECT_EQ(window->runSettings().DirectoryDefault, other);
+    EXPECT_EQ(window->directoryDefault(), other);
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
 

@@ -49,6 +49,13 @@ TEST(Paths, KeepEveryByteOfANameThatIsNoUtf8)
     EXPECT_EQ(shownPath(QStringLiteral("plain.txt")), QStringLiteral("plain.txt"));
 }
 
+TEST(Paths, InARootHaveNoDoubledSeparator)
+{
+    EXPECT_EQ(joinPath(QStringLiteral("/"), QStringLiteral("f.txt")), QStringLiteral("/f.txt"));
+    EXPECT_EQ(joinPath(QStringLiteral("C:\\"), QStringLiteral("f.txt")), QStringLiteral("C:\\f.txt"));
+    EXPECT_EQ(joinPath(QStringLiteral("/data/forms"), QStringLiteral("f.txt")), QStringLiteral("/data/forms/f.txt"));
+}
+
 class FilesTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;

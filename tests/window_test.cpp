@@ -354,7 +354,7 @@ TEST_F(StartTest, SavedDirectoryThatIsGoneOpensAtTheRoot)
     storeSetting(QStringLiteral("vq12_directorydefault="), temp.filePath(QStringLiteral("gone")));
     start();
     EXPECT_EQ(window->Dir1->path(), QDir::rootPath());
-    EXPECT_EQ(window->runSettings().DirectoryDefault, QDir::rootPath());
+    EXPECT_EQ(window->directoryDefault(), QDir::rootPath());
     EXPECT_TRUE(messageTexts().isEmpty());
 }
 
@@ -382,7 +382,7 @@ TEST_F(StartTest, NothingReadableOpensAtTheRootWithEmptyLists)
     start();
     EXPECT_EQ(window->Dir1->count(), 0);
     EXPECT_TRUE(window->File1->fileNames().isEmpty());
-    EXPECT_EQ(window->runSettings().DirectoryDefault, QDir::rootPath());
+    EXPECT_EQ(window->directoryDefault(), QDir::rootPath());
     EXPECT_FALSE(window->SSTab1->display->Command5->isEnabled()); // the looks are still applied
     EXPECT_EQ(baseOf(window->Columns), QColor(Qt::black));
 }
@@ -409,7 +409,7 @@ TEST_F(BrowsingTest, ClickingAFileDecodesItAndEnablesTheCommands)
     EXPECT_EQ(answerColumn(), QStringLiteral("Ann\nParis\n"));
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
     EXPECT_EQ(w.PBar1->value(), 0);
-    EXPECT_EQ(w.runSettings().DirectoryDefault, forms());
+    EXPECT_EQ(w.directoryDefault(), forms());
     EXPECT_EQ(w.decoded().FilePath, forms() + QStringLiteral("/a.txt"));
 }
 

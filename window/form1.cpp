@@ -520,6 +520,7 @@ StoredSettings Form1::currentSettings() const
     StoredSettings s;
     static_cast<RunSettings &>(s) = runSettings_;
     static_cast<ColumnColours &>(s) = colours;
+    s.DirectoryDefault = DirectoryDefault;
     return s;
 }
 
@@ -528,6 +529,7 @@ void Form1::ReadRegistry()
     const StoredSettings s = settings_.read();
     runSettings_ = s;
     colours = s;
+    DirectoryDefault = s.DirectoryDefault;
 }
 
 void Form1::WriteRegistry()
@@ -583,7 +585,7 @@ void Form1::SystemConfig()
     StoredSettings s = currentSettings();
     Start start(*this);
     applyStartConfiguration(start, s, systemRootPath());
-    runSettings_.DirectoryDefault = s.DirectoryDefault;
+    DirectoryDefault = s.DirectoryDefault;
 }
 
 void Form1::setColumnsVisible(bool visible)
@@ -639,7 +641,7 @@ bool Form1::ReadLines()
     decoded_ = DecodedFile();
     decoded_.FilePath = joinPath(directory, File1->fileName());
     decoded_.FileName = File1->fileName();
-    runSettings_.DirectoryDefault = directory;
+    DirectoryDefault = directory;
     // Read through the directory held open: the commands act on the file in it, whatever is
     // put in the place of the directory's path later.
     auto opened = std::make_shared<const OpenDirectory>(directory);

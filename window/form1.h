@@ -46,8 +46,10 @@ public:
 
     /// The file the columns show and what its conversion gave.
     const DecodedFile &decoded() const { return decoded_; }
-    /// The display settings in force and the directory last decoded in.
+    /// The display settings in force.
     RunSettings &runSettings() { return runSettings_; }
+    /// The directory last decoded in, stored at exit.
+    const QString &directoryDefault() const { return DirectoryDefault; }
 
     // Left column: browsing.
     QLabel *Label1;        // "Select the drive"
@@ -173,7 +175,8 @@ private:
     WindowDialogs &dialogs_;
     SettingsStore &settings_;
     Clipboard &clipboard_;
-    RunSettings runSettings_; // the layout and letter case in force, and the directory
+    RunSettings runSettings_; // the layout and letter case in force
+    QString DirectoryDefault; // the directory of the last decoded file
     DecodedFile decoded_;     // what the columns show
     std::unique_ptr<ColumnCells> cells_; // the cells a decoding run fills; made with the widgets
     Growth growth_;

@@ -33,12 +33,23 @@
 #endif
 
 namespace velquor {
+
+bool isRootPath(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
+}
+
+QString joinPath(const QString &directory, const QString &name)
+{
+    return isRootPath(directory) ? directory + name : directory + QLatin1Char('/') + name;
+}
+
 namespace {
 
 // The path of `name` in the directory `directory`.
 QString inDirectory(const QString &directory, const QString &name)
 {
-    return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
+    return joinPath(directory, name);
 }
 
 } // namespace

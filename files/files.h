@@ -17,6 +17,11 @@ namespace velquor {
 // own bytes. Every call on a path goes through this layer, never through QFile's encoding,
 // which would replace those bytes.
 
+/// True for a root directory, which already ends in its separator (`C:\`, `/`).
+bool isRootPath(const QString &path);
+/// `directory` and `name` joined with one separator.
+QString joinPath(const QString &directory, const QString &name);
+
 /// The bytes the file system knows `path` by.
 QByteArray nativePath(const QString &path);
 /// The path the file system's bytes `native` name, every byte kept.
