@@ -100,14 +100,14 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
             pool->keepUp();
         }
         pool->finish();
+        if (report.statistics)
+            report.statistics->peakInFlight = pool->peakInFlight();
         pool.reset();
     } else {
         Decoder decoder(options, headers, guard);
         while (!guard.read && jobs.next(run)) {
-            for (qint64 k = 0; k < run.chunks() && !guard.read; ++k) {
-                ChunkResult result = decoder.run(run.chunk(k));
-                writer.take(result);
-            }
+            for (qint64 k = 0; k < run.chunks() && !guard.read; ++k)
+                decoder.run(run.chunk(k), [&](ChunkResult &result) { writer.take(result); });
         }
     }
     if (guard.read) {

@@ -28,16 +28,22 @@ struct ExportOptions {
     int threads = 0;                        ///< decoding threads; 0: one per core
     // How far decoding may run ahead of writing (tests make them small to reach the waits).
     int filesAhead = 16384;                 ///< files on their way at once
-    qint64 bytesAhead = qint64(256) << 20;  ///< finished output waiting to be written
+    qint64 bytesAhead = qint64(128) << 20;  ///< bytes in flight: read, decoded, rendered or waiting to be written
 };
 
 /// Exit codes of the program when it exports or reads its command line.
 enum ExitCode { kExitOk = 0, kExitInvalidFiles = 1, kExitUsage = 2 };
 
+/// What an export held at most, for the benchmarks and the tests of its bounds.
+struct ExportStatistics {
+    qint64 peakInFlight = 0; ///< bytes read, decoded, rendered or waiting to be written at once
+};
+
 /// Where the export reports to: each invalid file, and the progress line.
 struct ExportReport {
     std::function<void(const QString &line)> problem; ///< one line, without its line end
     std::function<void(qint64 files)> progress;       ///< files written so far
+    ExportStatistics *statistics = nullptr;           ///< filled in at the end, when given
 };
 
 /// Sets the process's allocator up for an export: buffers as large as a file stay in the heap

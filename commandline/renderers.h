@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -223,31 +224,48 @@ public:
         settings_.LowerCaseOnly = options.letterCase == LetterCase::Lower ? kTrue : kFalse;
     }
 
-    /// Decodes every file of `chunk`.
-    ChunkResult run(const Chunk &chunk)
+    /// The results `chunk` gives: one per file, or one of its problems alone when it has no
+    /// file.
+    static qsizetype results(const Chunk &chunk) { return std::max<qsizetype>(1, chunk.names.size()); }
+
+    /// Decodes every file of `chunk`, handing each file's result to `each` as it is made; the
+    /// chunk's own problems come with the first. `admit`, when given, is asked for room for
+    /// the `k`th file of the chunk with the file's size, before its bytes are read.
+    template <typename Each>
+    void run(const Chunk &chunk, Each &&each, const std::function<void(qsizetype k, std::int64_t size)> &admit = {})
     {
         // The thread's own copy: the text shared with other threads is not touched per file.
         const QString directory(chunk.directory.constData(), chunk.directory.size());
-        ChunkResult out;
-        out.problems = chunk.problems;
-        out.files = chunk.names.size();
         const std::shared_ptr<const CsvLayoutBoard::Numbers> layout = layout_ ? layout_->current() : nullptr;
         if (chunk.named.isEmpty() && directory_.path() != directory)
             directory_ = OpenDirectory(directory); // a run's files are opened by name in it
-        for (const QString &name : chunk.names) {
+        if (chunk.names.isEmpty()) {
+            ChunkResult out;
+            out.problems = chunk.problems;
+            each(out);
+            return;
+        }
+        for (qsizetype k = 0; k < chunk.names.size(); ++k) {
+            const QString &name = chunk.names[k];
+            ChunkResult out;
+            if (k == 0)
+                out.problems = chunk.problems;
+            out.files = 1;
             const QString path = chunk.named.isEmpty() ? joinPath(directory, name) : chunk.named;
-            Result result = chunk.named.isEmpty() ? run(path, &name) : run(path);
+            const ReadAdmission admitThis = admit ? ReadAdmission([&](std::int64_t size) { admit(k, size); })
+                                                  : ReadAdmission();
+            Result result = chunk.named.isEmpty() ? run(path, admitThis, &name) : run(path, admitThis);
             if (!result.valid) {
                 out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
             } else if (csv_) {
                 if (layout)
                     placeAhead(*layout, result);
                 out.rows.push_back(std::move(result));
+            } else {
+                out.bytes = std::move(result.bytes);
             }
-            else
-                out.bytes += result.bytes;
+            each(out);
         }
-        return out;
     }
 
 private:
@@ -270,13 +288,13 @@ private:
     }
 
     // The file at `path`; `name`, when given, is its name in the open directory.
-    Result run(const QString &path, const QString *name = nullptr)
+    Result run(const QString &path, const ReadAdmission &admit, const QString *name = nullptr)
     {
         QByteArray bytes;
         FileIdentity identity;
-        const ReadStatus read = name                          ? directory_.read(*name, kMaxFileBytes, bytes, identity)
+        const ReadStatus read = name ? directory_.read(*name, kMaxFileBytes, bytes, identity, admit)
                                 : path == kStandardInputPath ? readStandardInput(kMaxFileBytes, bytes, identity)
-                                                             : readRegularFile(path, kMaxFileBytes, bytes, identity);
+                                                             : readRegularFile(path, kMaxFileBytes, bytes, identity, admit);
         if (read != ReadStatus::Ok)
             return {};
         if (identity.isSameFile(guard_.output))

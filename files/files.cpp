@@ -351,7 +351,8 @@ namespace {
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The whole of the file open as `fd`, when it is a regular file of at most `maxBytes`.
-ReadStatus readOpened(const Descriptor &fd, std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity)
+ReadStatus readOpened(const Descriptor &fd, std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
+                      const ReadAdmission &admit = {})
 {
     if (fd.get() < 0)
         return ReadStatus::CannotOpen;
@@ -362,6 +363,8 @@ ReadStatus readOpened(const Descriptor &fd, std::int64_t maxBytes, QByteArray &b
         return ReadStatus::NotRegular;
     if (st.st_size > maxBytes)
         return ReadStatus::TooLarge;
+    if (admit)
+        admit(std::int64_t(st.st_size));
 
     // The file may have grown since it was measured: one byte more than allowed tells.
     QByteArray data(qsizetype(st.st_size) + 1, Qt::Uninitialized);
@@ -397,9 +400,9 @@ ReadStatus readOpened(const Descriptor &fd, std::int64_t maxBytes, QByteArray &b
 } // namespace
 
 ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
-                           FileIdentity &identity)
+                           FileIdentity &identity, const ReadAdmission &admit)
 {
-    return readOpened(Descriptor(::open(nativePath(path).constData(), kReadFlags)), maxBytes, bytes, identity);
+    return readOpened(Descriptor(::open(nativePath(path).constData(), kReadFlags)), maxBytes, bytes, identity, admit);
 }
 
 OpenDirectory::OpenDirectory(const QString &path)
@@ -427,11 +430,12 @@ OpenDirectory &OpenDirectory::operator=(OpenDirectory &&other) noexcept
 }
 
 ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes,
-                               FileIdentity &identity) const
+                               FileIdentity &identity, const ReadAdmission &admit) const
 {
     if (fd_ < 0)
-        return readRegularFile(inDirectory(path_, name), maxBytes, bytes, identity);
-    return readOpened(Descriptor(::openat(fd_, nativePath(name).constData(), kReadFlags)), maxBytes, bytes, identity);
+        return readRegularFile(inDirectory(path_, name), maxBytes, bytes, identity, admit);
+    return readOpened(Descriptor(::openat(fd_, nativePath(name).constData(), kReadFlags)), maxBytes, bytes, identity,
+                      admit);
 }
 
 ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const
@@ -905,7 +909,7 @@ FileIdentity identityOf(const QString &path)
 }
 
 ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
-                           FileIdentity &identity)
+                           FileIdentity &identity, const ReadAdmission &admit)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -917,6 +921,8 @@ ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArra
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ReadStatus::CannotOpen;
+    if (admit)
+        admit(info.size());
     QByteArray data = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return ReadStatus::CannotOpen;
@@ -933,9 +939,9 @@ OpenDirectory::OpenDirectory(OpenDirectory &&other) noexcept = default;
 OpenDirectory &OpenDirectory::operator=(OpenDirectory &&other) noexcept = default;
 
 ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes,
-                               FileIdentity &identity) const
+                               FileIdentity &identity, const ReadAdmission &admit) const
 {
-    return readRegularFile(inDirectory(path_, name), maxBytes, bytes, identity);
+    return readRegularFile(inDirectory(path_, name), maxBytes, bytes, identity, admit);
 }
 
 ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const

@@ -100,11 +100,16 @@ FileIdentity identityOfDescriptor(int fd);
 /// Why a file could not be read.
 enum class ReadStatus { Ok, CannotOpen, NotRegular, TooLarge };
 
+/// Called with the size of a file once it is open and found to be one that may be read, before
+/// any room is made for its bytes: where a caller that holds many files at once waits for
+/// room. Empty: no wait.
+using ReadAdmission = std::function<void(std::int64_t size)>;
+
 /// Reads the whole of `path` (links followed) when it is a regular file of at most `maxBytes`.
 /// The file is opened without blocking and checked after opening, so a device, a pipe or a
 /// file swapped in between is refused; `identity` is that of the file that was read.
 ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
-                           FileIdentity &identity);
+                           FileIdentity &identity, const ReadAdmission &admit = {});
 
 /// What removing a decoded file did.
 enum class RemoveOutcome { Removed, Changed, Failed };
@@ -124,7 +129,8 @@ public:
 
     const QString &path() const { return path_; }
     /// Reads the file `name` of this directory as readRegularFile reads a path.
-    ReadStatus read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity) const;
+    ReadStatus read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
+                    const ReadAdmission &admit = {}) const;
     /// Reads the file `name` as read() does, with the stamp of what was read.
     ReadStatus read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const;
     /// Whether `name` still holds what `stamp` was taken of: the same file, and, when it was

@@ -692,6 +692,39 @@ QString generatedFolder(QTemporaryDir &dir, int files)
     return dir.path();
 }
 
+TEST(Export, WhatIsInFlightIsBoundedByBytesWhateverTheThreads)
+{
+    // 200 forms of 256 KiB on eight threads allowed 4 MiB in flight: a thread waits for room
+    // before it reads a file, so no more than the budget and the one file the writer takes
+    // next are held at once, and the output is what one thread writes.
+    QTemporaryDir dir;
+    const QByteArray answer(256 << 10, 'x');
+    for (int i = 0; i < 200; ++i)
+        writeFile(dir.filePath(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))), "q=" + answer);
+    QTemporaryDir outputs;
+    for (const ExportFormat format : {ExportFormat::JsonLines, ExportFormat::Csv}) {
+        QByteArray alone;
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE(testing::Message() << int(format) << " on " << threads);
+            ExportOptions options;
+            options.format = format;
+            options.paths = {dir.path()};
+            options.threads = threads;
+            options.bytesAhead = qint64(4) << 20;
+            options.output = outputs.filePath(QStringLiteral("out"));
+            ExportStatistics statistics;
+            ASSERT_EQ(exportFiles(options, {[](const QString &) {}, {}, &statistics}), kExitOk);
+            if (threads == 1) {
+                alone = contentsOf(options.output);
+                continue;
+            }
+            EXPECT_TRUE(contentsOf(options.output) == alone);
+            EXPECT_GT(statistics.peakInFlight, 0);
+            EXPECT_LE(statistics.peakInFlight, options.bytesAhead + 3 * (qint64(256) << 10) + 8192);
+        }
+    }
+}
+
 TEST(Export, ThreadsWriteWhatOneThreadWrites)
 {
     QTemporaryDir dir;
