@@ -353,7 +353,7 @@ private:
     std::atomic<qint64> peak_{0};
     std::atomic<qint64> writerWaits_{-1}; ///< the place of the result the writer waits for, or -1
     std::atomic<int> waiters_{0};         ///< threads waiting for a slot or for room
-    bool closing_ = false;
+    std::atomic<bool> closing_{false}; ///< read by the threads between files, without the lock
     std::vector<std::thread> threads_;
     Writer &writer_;
 };

@@ -1051,9 +1051,20 @@ bool replaceFile(const QString &path, const QByteArray &contents)
     return file.open() && file.write(contents) && file.commit();
 }
 
+// Whether ThreadSanitizer watches this build, as GCC and clang tell it.
+#if defined(__SANITIZE_THREAD__)
+#define VELQUOR_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELQUOR_THREAD_SANITIZER 1
+#endif
+#endif
+
 void useOwnDescriptorTable()
 {
-#ifdef Q_OS_LINUX
+    // ThreadSanitizer takes a descriptor for the same file in every thread, so it would see
+    // races between tables that share no descriptor: under it, the threads share the table.
+#if defined(Q_OS_LINUX) && !defined(VELQUOR_THREAD_SANITIZER)
     (void)::unshare(CLONE_FILES); // when refused, the shared table serves as before
 #endif
 }
