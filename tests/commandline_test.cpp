@@ -542,7 +542,8 @@ TEST(Export, NeverReplacesAFileItReads)
 
 TEST(Export, FoldersThatCannotBeReadAreNamedAndFailTheExport)
 {
-    // Run as a user who may not read the folder: root reads every folder.
+    // A folder closed even to its owner, run as a user who is not root (root reads every
+    // folder): this user, or nobody.
     QTemporaryDir home;
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
@@ -551,7 +552,7 @@ TEST(Export, FoldersThatCannotBeReadAreNamedAndFailTheExport)
     writeFile(dir.filePath(QStringLiteral("a.txt")), "q=1");
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
     writeFile(dir.filePath(QStringLiteral("locked/b.txt")), "q=2");
-    QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFileDevice::Permissions());
     const QString asNobody = ::geteuid() == 0
                                  ? QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"")
                                  : QString();
@@ -565,6 +566,7 @@ TEST(Export, FoldersThatCannotBeReadAreNamedAndFailTheExport)
         EXPECT_EQ(run.err, "velquor: " + locked + ": Permission denied\n");
         EXPECT_TRUE(run.out.contains("a.txt"));
     }
+    QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST(Export, NamesThatAreNoUtf8OpenByTheirBytes)
