@@ -22,11 +22,13 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
-# Medians of five repetitions, one table; BENCH_FILTER=regex runs some of them.
+# Medians of seven repetitions run in random interleaving, so that a slow moment of a shared
+# machine falls on every benchmark alike; one table. BENCH_FILTER=regex runs some of them.
 BENCH_FILTER ?= .
 bench: build
 	@cd $(BUILD) && ./bench/velquor_bench --benchmark_filter='$(BENCH_FILTER)' \
-	    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null \
+	    --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
+	    --benchmark_report_aggregates_only=true 2>/dev/null \
 	    | grep -E '^(-|Benchmark|Run on|CPU|Load)|_median'
 
 clean:
