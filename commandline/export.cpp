@@ -1,8 +1,7 @@
 #include "export.h"
 
 #include "exportoutput.h"
-#include "jobsource.h"
-#include "orderedpool.h"
+#include "folderjob.h"
 #include "renderers.h"
 
 #include <QThread>
@@ -45,11 +44,11 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     OutputGuard guard;
     guard.output = options.output.isEmpty() ? FileIdentity() : identityOf(options.output);
     const QString alsoRead = options.output + QStringLiteral(": is also a file to export");
-    std::unique_ptr<PathSource> paths;
+    std::unique_ptr<engine::PathSource> paths;
     if (options.list.isEmpty()) {
-        paths = std::make_unique<NamedPaths>(options.paths);
+        paths = std::make_unique<engine::NamedPaths>(options.paths);
     } else {
-        auto list = std::make_unique<ListedPaths>(options.list, options.listSeparator);
+        auto list = std::make_unique<engine::ListedPaths>(options.list, options.listSeparator);
         if (!list->open()) {
             report.problem(list->error());
             return kExitUsage;
@@ -76,40 +75,25 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     }
     // With threads, a CSV row whose columns are all named is laid out by its own thread.
     CsvLayoutBoard layout;
-    Writer writer(options, output, report, spool.get(), spool ? &layout : nullptr);
+    Writer writer(options, output, report, spool.get(), spool ? &layout : nullptr, guard);
     // One file named alone is decoded here: threads would only wait for it.
     QString only;
     const bool oneFile = paths->single(only) && (only == kStandardInputPath || kindOf(only) != FileKind::Directory);
-    JobSource jobs(*paths, options.recursive);
     const int cores = std::max(1, QThread::idealThreadCount());
-    const int threads = oneFile ? 1 : std::min(options.threads > 0 ? options.threads : cores, kThreadsPerCore * cores);
+    engine::JobOptions job;
+    job.threads = oneFile ? 1 : std::min(options.threads > 0 ? options.threads : cores, kThreadsPerCore * cores);
+    job.recursive = options.recursive;
+    job.bytesInFlight = options.bytesAhead;
+    job.filesAhead = options.filesAhead;
     // Several texts are told apart by a heading each; one file's text stands as it is.
     const bool headers = options.format == ExportFormat::Text && !oneFile;
-    std::unique_ptr<ParallelRun> pool;
-    if (threads > 1) {
-        pool = std::make_unique<ParallelRun>(threads, options, headers, guard, writer, spool ? &layout : nullptr);
-        if (pool->threads() == 0)
-            pool.reset();
-    }
-    FileRun run;
-    // A file read that is the output ends the export: what comes next would be thrown away.
-    if (pool) {
-        // However long the list, no more runs wait than the threads have room for.
-        while (!guard.read && jobs.next(run)) {
-            pool->add(std::move(run));
-            pool->keepUp();
-        }
-        pool->finish();
-        if (report.statistics)
-            report.statistics->peakInFlight = pool->peakInFlight();
-        pool.reset();
-    } else {
-        Decoder decoder(options, headers, guard);
-        while (!guard.read && jobs.next(run)) {
-            for (qint64 k = 0; k < run.chunks() && !guard.read; ++k)
-                decoder.run(run.chunk(k), [&](ChunkResult &result) { writer.take(result); });
-        }
-    }
+    const CsvLayoutBoard *board = spool && job.threads > 1 ? &layout : nullptr;
+    engine::JobStatistics statistics;
+    engine::runJob(
+        *paths, job, [&] { return std::make_unique<ExportWorker>(options, headers, guard, board); }, writer,
+        &statistics);
+    if (report.statistics)
+        report.statistics->peakInFlight = statistics.peakInFlight;
     if (guard.read) {
         report.problem(alsoRead); // and the output, uncommitted, is left as it was
         return kExitUsage;

@@ -12,8 +12,6 @@
 
 namespace velquor {
 
-/// The path that stands for standard input, in the paths and in lists of them.
-inline const QString kStandardInputPath = QStringLiteral("-");
 
 struct ExportOptions {
     ExportFormat format = ExportFormat::Text;

@@ -346,44 +346,30 @@ private:
 // wider, under the new header, for as long as that costs no more than writing it once more.
 // Past that, what was written goes into the spool, and the rows wait there for the header,
 // as every row does that goes to standard output.
-class Writer {
+class Writer : public engine::Sink {
 public:
-    /// With `layout`, the CSV columns are published there as they are named.
+    /// With `layout`, the CSV columns are published there as they are named. Once `guard`
+    /// tells that a file read was the output, the export is stopped.
     Writer(const ExportOptions &options, Output &output, const ExportReport &report, CsvSpool *spool,
-           CsvLayoutBoard *layout = nullptr)
-        : options_(options), output_(output), report_(report), spool_(spool), layout_(layout),
+           CsvLayoutBoard *layout, const OutputGuard &guard)
+        : options_(options), output_(output), report_(report), spool_(spool), layout_(layout), guard_(guard),
           columns_(options.escapeFormulas), direct_(spool && output.canTakeBack())
     {
     }
 
-    void take(ChunkResult &chunk)
+    bool take(engine::Outcome &outcome) override
     {
-        for (const QString &problem : chunk.problems)
+        for (const QString &problem : outcome.problems)
             report_.problem(problem);
-        anyInvalid_ = anyInvalid_ || !chunk.problems.isEmpty();
-        for (Result &row : chunk.rows) {
-            if (direct_ && writeDirect(row))
-                continue;
-            if (!row.record.isEmpty()) {
-                spool_->addRow(row.record.constData(), row.record.size(), row.recordWidth);
-                continue;
-            }
-            const int named = columns_.count();
-            spool_->add(columns_, row);
-            if (layout_ && columns_.count() != named)
-                layout_->publish(columns_.numbers()); // new columns: the threads may place them too
-        }
-        if (!chunk.bytes.isEmpty()) {
-            // Texts are separated by a blank line, which the first one goes without.
-            const qsizetype skip = options_.format == ExportFormat::Text && !anyWritten_ ? 2 : 0;
-            output_.write(skip ? chunk.bytes.mid(skip) : chunk.bytes);
-            anyWritten_ = true;
-        }
-        files_ += chunk.files;
+        anyInvalid_ = anyInvalid_ || !outcome.problems.isEmpty();
+        if (auto *made = dynamic_cast<ExportOutcome *>(&outcome))
+            write(*made);
+        files_ += outcome.files;
         if (report_.progress && files_ - lastProgress_ >= 256) {
             lastProgress_ = files_;
             report_.progress(files_);
         }
+        return !guard_.read;
     }
 
     bool finish()
@@ -403,6 +389,28 @@ public:
     bool anyInvalid() const { return anyInvalid_; }
 
 private:
+    void write(ExportOutcome &chunk)
+    {
+        for (Result &row : chunk.rows) {
+            if (direct_ && writeDirect(row))
+                continue;
+            if (!row.record.isEmpty()) {
+                spool_->addRow(row.record.constData(), row.record.size(), row.recordWidth);
+                continue;
+            }
+            const int named = columns_.count();
+            spool_->add(columns_, row);
+            if (layout_ && columns_.count() != named)
+                layout_->publish(columns_.numbers()); // new columns: the threads may place them too
+        }
+        if (!chunk.bytes.isEmpty()) {
+            // Texts are separated by a blank line, which the first one goes without.
+            const qsizetype skip = options_.format == ExportFormat::Text && !anyWritten_ ? 2 : 0;
+            output_.write(skip ? chunk.bytes.mid(skip) : chunk.bytes);
+            anyWritten_ = true;
+        }
+    }
+
     // Writes a CSV row straight to the output; false when its file adds a column, and the
     // export has left writing straight.
     bool writeDirect(Result &row)
@@ -480,6 +488,7 @@ private:
     const ExportReport &report_;
     CsvSpool *const spool_;
     CsvLayoutBoard *const layout_;
+    const OutputGuard &guard_;
     CsvColumns columns_;
     bool direct_;          ///< CSV rows go straight to the output
     int directWidth_ = -1; ///< the columns of the header written straight, once it is

@@ -7,7 +7,7 @@
 #include "export.h"
 #include "files.h"
 #include "formats.h"
-#include "jobsource.h"
+#include "folderjob.h"
 #include "textcodec.h"
 
 #include <QByteArray>
@@ -79,26 +79,28 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return numbers_;
     }
+    /// Changes each time columns are published: a thread looks at the board again only then.
+    int version() const { return version_.load(); }
     void publish(const Numbers &numbers)
     {
         auto copy = std::make_shared<const Numbers>(numbers);
         std::lock_guard<std::mutex> lock(mutex_);
         numbers_ = std::move(copy);
+        ++version_;
     }
 
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<const Numbers> numbers_;
+    std::atomic<int> version_{0};
 };
 
-// What a chunk gave: the output of its files one after the other, or for CSV each file's
-// result; and the files that were not valid, in order.
-struct ChunkResult {
+// What a file gave the export: its output, or for CSV its row; a file that was not valid
+// is one of the problems.
+struct ExportOutcome : engine::Outcome {
     QByteArray bytes;
-    std::vector<Result> rows;
-    QStringList problems;
-    qint64 files = 0;
-    qint64 size() const
+    std::vector<Result> rows; ///< CSV: the file's row, when it is valid
+    qint64 size() const override
     {
         qint64 n = bytes.size();
         for (const Result &row : rows) {
@@ -199,12 +201,13 @@ private:
     std::vector<QByteArray> lastKeys_;      ///< and their column keys
 };
 
-/// One thread's decoding: each file of a chunk read, converted and rendered.
-class Decoder {
+/// One thread's decoding: each file read, converted by the core, and rendered.
+class ExportWorker : public engine::Worker {
 public:
     /// With `layout`, CSV rows whose columns are all named already are rendered as the spool
     /// keeps them.
-    Decoder(const ExportOptions &options, bool headings, OutputGuard &guard, const CsvLayoutBoard *layout = nullptr)
+    ExportWorker(const ExportOptions &options, bool headings, OutputGuard &guard,
+                 const CsvLayoutBoard *layout = nullptr)
         : csv_(options.format == ExportFormat::Csv), guard_(guard), layout_(layout)
     {
         switch (options.format) {
@@ -224,48 +227,24 @@ public:
         settings_.LowerCaseOnly = options.letterCase == LetterCase::Lower ? kTrue : kFalse;
     }
 
-    /// The results `chunk` gives: one per file, or one of its problems alone when it has no
-    /// file.
-    static qsizetype results(const Chunk &chunk) { return std::max<qsizetype>(1, chunk.names.size()); }
-
-    /// Decodes every file of `chunk`, handing each file's result to `each` as it is made; the
-    /// chunk's own problems come with the first. `admit`, when given, is asked for room for
-    /// the `k`th file of the chunk with the file's size, before its bytes are read.
-    template <typename Each>
-    void run(const Chunk &chunk, Each &&each, const std::function<void(qsizetype k, std::int64_t size)> &admit = {})
+    std::unique_ptr<engine::Outcome> work(const engine::FileTask &task, const ReadAdmission &admit) override
     {
-        // The thread's own copy: the text shared with other threads is not touched per file.
-        const QString directory(chunk.directory.constData(), chunk.directory.size());
-        const std::shared_ptr<const CsvLayoutBoard::Numbers> layout = layout_ ? layout_->current() : nullptr;
-        if (chunk.named.isEmpty() && directory_.path() != directory)
-            directory_ = OpenDirectory(directory); // a run's files are opened by name in it
-        if (chunk.names.isEmpty()) {
-            ChunkResult out;
-            out.problems = chunk.problems;
-            each(out);
-            return;
-        }
-        for (qsizetype k = 0; k < chunk.names.size(); ++k) {
-            const QString &name = chunk.names[k];
-            ChunkResult out;
-            if (k == 0)
-                out.problems = chunk.problems;
-            out.files = 1;
-            const QString path = chunk.named.isEmpty() ? joinPath(directory, name) : chunk.named;
-            const ReadAdmission admitThis = admit ? ReadAdmission([&](std::int64_t size) { admit(k, size); })
-                                                  : ReadAdmission();
-            Result result = chunk.named.isEmpty() ? run(path, admitThis, &name) : run(path, admitThis);
-            if (!result.valid) {
-                out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
-            } else if (csv_) {
-                if (layout)
-                    placeAhead(*layout, result);
-                out.rows.push_back(std::move(result));
-            } else {
-                out.bytes = std::move(result.bytes);
+        auto out = std::make_unique<ExportOutcome>();
+        Result result = run(task, admit);
+        if (!result.valid) {
+            out->problems.append(task.path + QStringLiteral(": ") + kInvalidFileMessage);
+        } else if (csv_) {
+            if (layout_ && layoutVersion_ != layout_->version()) {
+                layoutVersion_ = layout_->version();
+                layoutSeen_ = layout_->current();
             }
-            each(out);
+            if (layoutSeen_)
+                placeAhead(*layoutSeen_, result);
+            out->rows.push_back(std::move(result));
+        } else {
+            out->bytes = std::move(result.bytes);
         }
+        return out;
     }
 
 private:
@@ -287,12 +266,13 @@ private:
         result.bytes.clear();
     }
 
-    // The file at `path`; `name`, when given, is its name in the open directory.
-    Result run(const QString &path, const ReadAdmission &admit, const QString *name = nullptr)
+    // The file `task` names.
+    Result run(const engine::FileTask &task, const ReadAdmission &admit)
     {
+        const QString &path = task.path;
         QByteArray bytes;
         FileIdentity identity;
-        const ReadStatus read = name ? directory_.read(*name, kMaxFileBytes, bytes, identity, admit)
+        const ReadStatus read = task.directory ? task.directory->read(task.name, kMaxFileBytes, bytes, identity, admit)
                                 : path == kStandardInputPath ? readStandardInput(kMaxFileBytes, bytes, identity)
                                                              : readRegularFile(path, kMaxFileBytes, bytes, identity, admit);
         if (read != ReadStatus::Ok)
@@ -309,8 +289,9 @@ private:
     std::unique_ptr<Renderer> renderer_;
     RunSettings settings_;
     ConversionParts parts_;
-    OpenDirectory directory_;
     const CsvLayoutBoard *const layout_;
+    int layoutVersion_ = -1; ///< of the board when it was last looked at
+    std::shared_ptr<const CsvLayoutBoard::Numbers> layoutSeen_;
     std::vector<int> numbers_;
 };
 

@@ -17,6 +17,9 @@ namespace velquor {
 // own bytes. Every call on a path goes through this layer, never through QFile's encoding,
 // which would replace those bytes.
 
+/// The path that stands for standard input, in the paths and in lists of them.
+inline const QString kStandardInputPath = QStringLiteral("-");
+
 /// True for a root directory, which already ends in its separator (`C:\`, `/`).
 bool isRootPath(const QString &path);
 /// `directory` and `name` joined with one separator.

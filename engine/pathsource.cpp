@@ -1,6 +1,5 @@
 #include "pathsource.h"
 
-#include "export.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-namespace velquor::exporting {
+namespace velquor::engine {
 namespace {
 
 #ifdef PATH_MAX
@@ -157,4 +156,4 @@ bool ListedPaths::single(QString &only)
     return ahead_.size() == 1 && ahead_.front().problem.isEmpty();
 }
 
-} // namespace velquor::exporting
+} // namespace velquor::engine

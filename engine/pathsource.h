@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <deque>
 
-namespace velquor::exporting {
+namespace velquor::engine {
 
 /// One entry of the paths: a path, or in its place the problem of an entry that is none.
 struct SourcedPath {
@@ -84,4 +84,4 @@ private:
     bool errorTold_ = false;
 };
 
-} // namespace velquor::exporting
+} // namespace velquor::engine

@@ -1,0 +1,548 @@
+#include "folderjob.h"
+
+#include "listing.h"
+
+#include <QThread>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace velquor::engine {
+namespace {
+
+// Files worked on in one go, of one directory.
+struct Chunk {
+    QString directory; ///< where the files are, as the paths named it
+    QStringList names;
+    QString named;        ///< a file named alone, shown as it was named
+    QStringList problems; ///< told before the files: a directory that could not be read
+};
+
+// The files of one directory in the order they are handed over, or one file named alone, or
+// a problem in the place of files: what the sink takes in one stretch.
+struct FileRun {
+    static constexpr qsizetype kChunkFiles = 32; ///< files worked on in one go
+
+    QString directory;
+    QStringList names;
+    QString named;
+    QStringList problems;
+
+    /// Chunks to work on; a run of problems alone is one chunk that carries them.
+    qint64 chunks() const { return std::max<qint64>(1, (names.size() + kChunkFiles - 1) / kChunkFiles); }
+
+    /// The `k`th chunk, in the order of handing over.
+    Chunk chunk(qint64 k) const
+    {
+        return {directory, names.mid(k * kChunkFiles, kChunkFiles), named, k == 0 ? problems : QStringList()};
+    }
+};
+
+// The runs the paths name, one at a time: a directory's files as the file list shows them,
+// then, when asked, each of its subdirectories in turn.
+class JobSource {
+public:
+    JobSource(PathSource &paths, bool recursive) : paths_(paths), recursive_(recursive) {}
+
+    // The next run; false when there are none left. A path that cannot be read is a run of
+    // its problem alone, and the paths after it go on.
+    bool next(FileRun &run)
+    {
+        if (!directories_.empty()) {
+            const QString directory = directories_.front();
+            directories_.pop_front();
+            read(directory, run);
+            return true;
+        }
+        SourcedPath entry;
+        if (!paths_.next(entry))
+            return false;
+        run = FileRun();
+        if (!entry.problem.isEmpty()) {
+            run.problems = {entry.problem};
+            return true;
+        }
+        const QString &path = entry.path;
+        int error = 0;
+        const FileKind kind = path == kStandardInputPath ? FileKind::Regular : kindOf(path, &error);
+        if (kind == FileKind::Directory) {
+            read(path, run);
+        } else if (kind == FileKind::Missing) {
+            run.problems = {path + QStringLiteral(": ") + errorText(error)};
+        } else {
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            run.directory = slash < 0 ? QStringLiteral(".") : path.left(std::max<qsizetype>(slash, 1));
+            run.names = {path.mid(slash + 1)};
+            run.named = path;
+        }
+        return true;
+    }
+
+private:
+    // Lists `directory` into `run`, and its subdirectories, when asked, into those waiting:
+    // from one reading of it.
+    void read(const QString &directory, FileRun &run)
+    {
+        run = FileRun();
+        run.directory = directory;
+        int error = 0;
+        FolderListing listed;
+        if (recursive_)
+            listed = listFolder(directory, &error, Entries::Directories);
+        else
+            listed.files = sortedNames(directory, Entries::Listed, &error);
+        if (error) {
+            run.problems = {directory + QStringLiteral(": ") + errorText(error)};
+            return;
+        }
+        run.names = std::move(listed.files);
+        // Depth first: the subdirectories come before the directories still waiting.
+        for (auto it = listed.folders.crbegin(); it != listed.folders.crend(); ++it)
+            directories_.push_front(joinPath(directory, *it));
+    }
+
+    PathSource &paths_;
+    const bool recursive_;
+    std::deque<QString> directories_;
+};
+
+using Made = std::unique_ptr<Outcome>;
+
+// The outcomes a chunk gives: one per file, or one of its problems alone when it has none.
+qsizetype outcomesOf(const Chunk &chunk)
+{
+    return std::max<qsizetype>(1, chunk.names.size());
+}
+
+// Works on every file of `chunk` with `worker`, handing each outcome to `each` as it is made;
+// the chunk's own problems come with the first. `directory` is the thread's directory held
+// open, opened again when the chunk's is another. `admit` is asked for room for the `k`th
+// file with its size.
+template <typename Each, typename Admit>
+void workOn(const Chunk &chunk, Worker &worker, OpenDirectory &directory, Each &&each, Admit &&admit)
+{
+    if (chunk.names.isEmpty()) {
+        auto problems = std::make_unique<Outcome>();
+        problems->problems = chunk.problems;
+        each(problems);
+        return;
+    }
+    // The thread's own copy: the text shared with other threads is not touched per file.
+    const QString path(chunk.directory.constData(), chunk.directory.size());
+    if (chunk.named.isEmpty() && directory.path() != path)
+        directory = OpenDirectory(path); // a run's files are opened by name in it
+    for (qsizetype k = 0; k < chunk.names.size(); ++k) {
+        FileTask task;
+        task.name = chunk.names[k];
+        if (chunk.named.isEmpty()) {
+            task.directory = &directory;
+            task.path = joinPath(path, task.name);
+        } else {
+            task.path = chunk.named;
+        }
+        Made outcome = worker.work(task, [&](std::int64_t size) { admit(k, size); });
+        if (!outcome)
+            outcome = std::make_unique<Outcome>();
+        outcome->files = 1;
+        if (k == 0 && !chunk.problems.isEmpty())
+            outcome->problems = chunk.problems + outcome->problems;
+        each(outcome);
+    }
+}
+
+bool cancelled(const JobOptions &options)
+{
+    return options.cancel && options.cancel->load();
+}
+
+// Runs of files worked on by a pool of threads and handed to the sink in their order, on the
+// thread that adds them. The chunks of a run are handed out by one atomic index, so a thread
+// takes its next chunk without a lock; each file's outcome goes to the sink as soon as it is
+// made, so a chunk of large files is not held whole. At most `filesAhead` files' chunks are
+// on their way, and what is in flight (a file read, worked on, or waiting for the sink, until
+// its maker frees it) is bounded by `bytesInFlight`: a thread asks for room for each file
+// once it knows its size, before reading it, and waits while there is none. The file the
+// sink takes next never waits, so one file of any size always goes, and memory stays bounded
+// by bytes however large and however many the files are, and however many the threads.
+class ParallelRun {
+public:
+    ParallelRun(const JobOptions &options, const std::function<std::unique_ptr<Worker>()> &makeWorker, Sink &sink)
+        : window_(std::max<qint64>(1, options.filesAhead / FileRun::kChunkFiles)), budget_(options.bytesInFlight),
+          slotFreed_(std::size_t(window_)), ring_(std::size_t(window_)), sink_(sink)
+    {
+        spent_ = std::vector<Spent>(std::size_t(options.threads));
+        // The system may refuse threads (a limit on processes, no memory for their stacks):
+        // then the run goes on with those it has.
+        try {
+            for (int i = 0; i < options.threads; ++i) {
+                std::unique_ptr<Worker> worker = makeWorker();
+                threads_.emplace_back([this, i, w = std::shared_ptr<Worker>(std::move(worker))] {
+                    work(*w, std::size_t(i));
+                });
+            }
+        } catch (const std::system_error &) {
+        }
+    }
+
+    /// Threads that were started; with none, the caller works on its own thread.
+    int threads() const { return int(threads_.size()); }
+
+    ~ParallelRun()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        work_.notify_all();
+        room_.notify_all();
+        for (std::condition_variable &freed : slotFreed_)
+            freed.notify_all();
+        for (std::thread &thread : threads_)
+            thread.join();
+    }
+
+    /// A run to hand over after those before it.
+    void add(FileRun run)
+    {
+        auto entry = std::make_unique<Entry>();
+        entry->chunks = run.chunks();
+        entry->run = std::move(run);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            entry->base = added_;
+            added_ += entry->chunks;
+            entries_.push_back(std::move(entry));
+        }
+        work_.notify_all();
+        hand(false);
+    }
+
+    /// Hands over what is finished, waiting for it while more chunks wait than the ring
+    /// holds: runs added faster than they are worked on never pile up.
+    void keepUp()
+    {
+        while (!stopped_ && added() - written_.load() > window_)
+            hand(true);
+    }
+
+    /// Hands over everything added, in order.
+    void finish()
+    {
+        while (!stopped_ && written_.load() < added())
+            hand(true);
+    }
+
+    /// Whether the sink stopped the job.
+    bool stopped() const { return stopped_; }
+
+    qint64 peakInFlight() const { return peak_.load(); }
+
+private:
+    // A run being handed out: chunk `next` is the next to take.
+    struct Entry {
+        FileRun run;
+        qint64 base = 0; ///< the number of its first chunk over all runs
+        qint64 chunks = 0;
+        std::atomic<qint64> next{0};
+        int users = 0; ///< threads taking its chunks, under the lock
+    };
+    // A chunk on its way: its files' outcomes, each filled before `made` counts it.
+    struct Slot {
+        std::atomic<qsizetype> made{0};
+        qsizetype outcomes = 0; ///< the outcomes the chunk gives, set before the first is made
+        std::size_t thread = 0; ///< the thread that made them, and frees them
+        std::vector<Made> made_;
+    };
+    // Outcomes the sink is done with, freed by the thread that made them: freeing them on the
+    // sink's thread, which all the others wait for, would make it free every allocation,
+    // each under its maker's allocator lock. They count as in flight until they are freed.
+    struct Spent {
+        std::mutex mutex;
+        std::vector<Made> outcomes;
+        qint64 bytes = 0;             ///< theirs as they were counted when made
+        std::atomic<bool> any{false}; ///< outcomes wait to be freed
+    };
+
+    // An outcome's place in the order of handing over: its chunk's number and its place in
+    // the chunk.
+    static constexpr qint64 kPlaces = 64; // more than the outcomes of any chunk
+    static_assert(FileRun::kChunkFiles < kPlaces);
+    static qint64 place(qint64 chunk, qsizetype k) { return chunk * kPlaces + k; }
+
+    // What a file about to be read holds in memory at most: its bytes, what is decoded from
+    // them, and what is made of that.
+    static qint64 costOf(std::int64_t size) { return 3 * qint64(size) + 4096; }
+
+    qint64 added()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return added_;
+    }
+
+    void count(qint64 bytes)
+    {
+        const qint64 now = inFlight_ += bytes;
+        for (qint64 peak = peak_.load(); now > peak && !peak_.compare_exchange_weak(peak, now);) {
+        }
+    }
+
+    // Hands the finished outcomes at the head to the sink, in order; with `wait`, once the
+    // next one is finished.
+    void hand(bool wait)
+    {
+        while (!stopped_) {
+            const qint64 head = written_.load();
+            Slot &slot = ring_[std::size_t(head % window_)];
+            if (taken_ >= slot.made.load()) {
+                if (!wait || head >= added())
+                    return;
+                sinkWaits_.store(place(head, taken_));
+                {
+                    // The file waited for may belong to a thread that waits for room: it has
+                    // room now.
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    if (roomWaiters_ > 0)
+                        room_.notify_all();
+                    done_.wait(lock, [&] { return slot.made.load() > taken_; });
+                }
+                sinkWaits_.store(-1);
+                wait = false; // one outcome waited for; the rest are taken as they are ready
+                continue;
+            }
+            Made outcome = std::move(slot.made_[std::size_t(taken_)]);
+            const std::size_t maker = slot.thread;
+            const bool last = ++taken_ == slot.outcomes;
+            if (last) {
+                slot.made_.clear();
+                slot.outcomes = 0;
+                slot.made.store(0);
+                taken_ = 0;
+                written_.store(head + 1);
+            }
+            next_.store(place(written_.load(), taken_));
+            const qint64 bytes = outcome->size(); // as it was counted; the sink may add to it
+            stopped_ = !sink_.take(*outcome);
+            if (last)
+                releaseWrittenRuns(head);
+            {
+                std::lock_guard<std::mutex> lock(spent_[maker].mutex);
+                spent_[maker].outcomes.push_back(std::move(outcome));
+                spent_[maker].bytes += bytes;
+                spent_[maker].any.store(true);
+            }
+            // Of the threads waiting, the one whose chunk takes the freed slot may go on, and
+            // any waiting for room: the one whose file is next, and the maker, to free what
+            // it made.
+            if (waiters_.load() > 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (last)
+                    slotFreed_[std::size_t(head % window_)].notify_all();
+                if (roomWaiters_ > 0)
+                    room_.notify_all();
+            }
+        }
+    }
+
+    // Drops the runs whose every chunk is handed over up to `head`; looked at when a run may
+    // have ended, not after every chunk.
+    void releaseWrittenRuns(qint64 head)
+    {
+        if (head + 1 < releaseAt_)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (!entries_.empty() && entries_.front()->base + entries_.front()->chunks <= head + 1 &&
+               entries_.front()->next.load() >= entries_.front()->chunks && !entries_.front()->users) {
+            entries_.pop_front();
+            ++dropped_;
+        }
+        // The next look: at the end of the first run left, or, when a thread still holds it,
+        // after the next chunk.
+        const Entry *front = entries_.empty() ? nullptr : entries_.front().get();
+        releaseAt_ = !front ? added_ + 1 : std::max(head + 2, front->base + front->chunks);
+    }
+
+    // Waits, the lock held, until `ready` or the run closes, on `condition`.
+    template <typename Ready>
+    void waitOn(std::unique_lock<std::mutex> &lock, std::condition_variable &condition, Ready ready)
+    {
+        ++waiters_;
+        while (!ready() && !closing_)
+            condition.wait(lock);
+        --waiters_;
+    }
+
+    // Room for the file at `at` of `size` bytes, for thread `self`: at once for the file the
+    // sink takes next, otherwise once what is in flight leaves room for it. While it waits,
+    // the thread frees what it made that the sink is done with.
+    void admit(std::size_t self, qint64 at, std::int64_t size)
+    {
+        const qint64 cost = costOf(size);
+        const auto mayGo = [&] { return at == next_.load() || inFlight_.load() + cost <= budget_; };
+        for (freeSpent(self); !mayGo(); freeSpent(self)) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++roomWaiters_;
+            waitOn(lock, room_, [&] { return mayGo() || spent_[self].any.load(); });
+            --roomWaiters_;
+            if (closing_)
+                break;
+        }
+        count(cost);
+    }
+
+    void work(Worker &worker, std::size_t self)
+    {
+        useOwnDescriptorTable(); // the files a working thread opens are its own alone
+        OpenDirectory directory;
+        qint64 runIndex = 0; // the run this thread takes chunks from, counted from the first
+        for (;;) {
+            freeSpent(self);
+            Entry *entry = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                // Runs handed over and dropped while this thread was busy are behind it.
+                const auto runWaiting = [&] {
+                    runIndex = std::max(runIndex, dropped_);
+                    return runIndex < dropped_ + qint64(entries_.size());
+                };
+                work_.wait(lock, [&] { return closing_ || runWaiting(); });
+                if (closing_)
+                    return;
+                entry = entries_[std::size_t(runIndex - dropped_)].get();
+                ++entry->users;
+            }
+            // The run's chunks, one atomic step each.
+            for (qint64 k; (k = entry->next.fetch_add(1)) < entry->chunks;) {
+                freeSpent(self);
+                const qint64 number = entry->base + k;
+                // A chunk takes its slot in the ring once the chunk that had it is handed over.
+                const auto slotFree = [&] { return number < written_.load() + window_; };
+                if (!slotFree()) {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    waitOn(lock, slotFreed_[std::size_t(number % window_)], slotFree);
+                    if (closing_)
+                        return;
+                }
+                const Chunk chunk = entry->run.chunk(k);
+                Slot &slot = ring_[std::size_t(number % window_)];
+                slot.thread = self;
+                slot.outcomes = outcomesOf(chunk);
+                slot.made_.resize(std::size_t(slot.outcomes));
+                qsizetype made = 0;
+                qint64 admitted = 0; // the room asked for the file being worked on
+                workOn(
+                    chunk, worker, directory,
+                    [&](Made &outcome) {
+                        count(outcome->size() - admitted);
+                        admitted = 0;
+                        slot.made_[std::size_t(made)] = std::move(outcome);
+                        slot.made.store(++made);
+                        if (sinkWaits_.load() == place(number, made - 1)) {
+                            std::lock_guard<std::mutex> lock(mutex_);
+                            done_.notify_one();
+                        }
+                    },
+                    [&](qsizetype file, std::int64_t size) {
+                        admit(self, place(number, file), size);
+                        admitted = costOf(size);
+                    });
+                if (closing_)
+                    return;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            --entry->users;
+            ++runIndex;
+        }
+    }
+
+    void freeSpent(std::size_t self)
+    {
+        if (!spent_[self].any.load())
+            return;
+        std::vector<Made> spent;
+        qint64 bytes = 0;
+        {
+            std::lock_guard<std::mutex> lock(spent_[self].mutex);
+            spent.swap(spent_[self].outcomes);
+            std::swap(bytes, spent_[self].bytes);
+            spent_[self].any.store(false);
+        }
+        spent.clear();
+        count(-bytes);
+    }
+
+    const qint64 window_; ///< chunks on their way at most
+    const qint64 budget_; ///< bytes in flight at most, but for the file the sink takes next
+    std::mutex mutex_;
+    std::condition_variable work_; ///< a run was added, or closing
+    std::condition_variable done_; ///< the outcome the sink waits for is made
+    std::condition_variable room_; ///< an outcome was handed over, or the sink waits for a file
+    std::vector<std::condition_variable> slotFreed_; ///< by slot: its chunk was handed over
+    int roomWaiters_ = 0;
+    std::deque<std::unique_ptr<Entry>> entries_; ///< runs not yet handed over, the first being number dropped_
+    qint64 dropped_ = 0;
+    qint64 releaseAt_ = 0; ///< the sink's thread's: the chunk number at which runs may next be dropped
+    qint64 added_ = 0;     ///< chunks of every run added
+    std::vector<Slot> ring_;
+    std::vector<Spent> spent_;
+    std::atomic<qint64> written_{0};    ///< chunks handed over whole
+    qsizetype taken_ = 0;               ///< the sink's thread's: outcomes of the head chunk handed over
+    std::atomic<qint64> next_{0};       ///< the place of the outcome the sink takes next
+    std::atomic<qint64> inFlight_{0};   ///< bytes read, worked on, or not yet freed
+    std::atomic<qint64> peak_{0};
+    std::atomic<qint64> sinkWaits_{-1}; ///< the place of the outcome the sink waits for, or -1
+    std::atomic<int> waiters_{0};       ///< threads waiting for a slot or for room
+    std::atomic<bool> closing_{false};  ///< read by the threads between files, without the lock
+    bool stopped_ = false;              ///< the sink's thread's: the sink stopped the job
+    std::vector<std::thread> threads_;
+    Sink &sink_;
+};
+
+} // namespace
+
+JobEnd runJob(PathSource &paths, const JobOptions &options, const std::function<std::unique_ptr<Worker>()> &makeWorker,
+              Sink &sink, JobStatistics *statistics)
+{
+    JobSource jobs(paths, options.recursive);
+    FileRun run;
+    std::unique_ptr<ParallelRun> pool;
+    if (options.threads > 1) {
+        pool = std::make_unique<ParallelRun>(options, makeWorker, sink);
+        if (pool->threads() == 0)
+            pool.reset();
+    }
+    if (statistics)
+        statistics->threads = pool ? pool->threads() : 1;
+    if (pool) {
+        // However long the paths, no more runs wait than the threads have room for.
+        while (!pool->stopped() && !cancelled(options) && jobs.next(run)) {
+            pool->add(std::move(run));
+            pool->keepUp();
+        }
+        if (!cancelled(options))
+            pool->finish();
+        if (statistics)
+            statistics->peakInFlight = pool->peakInFlight();
+        return pool->stopped() ? JobEnd::Stopped : cancelled(options) ? JobEnd::Cancelled : JobEnd::Done;
+    }
+    // Alone: each file on this thread, handed over as it is made.
+    const std::unique_ptr<Worker> worker = makeWorker();
+    OpenDirectory directory;
+    bool stopped = false;
+    while (!stopped && !cancelled(options) && jobs.next(run)) {
+        for (qint64 k = 0; k < run.chunks() && !stopped && !cancelled(options); ++k)
+            workOn(
+                run.chunk(k), *worker, directory,
+                [&](Made &outcome) {
+                    if (!stopped)
+                        stopped = !sink.take(*outcome);
+                },
+                [](qsizetype, std::int64_t) {});
+    }
+    return stopped ? JobEnd::Stopped : cancelled(options) ? JobEnd::Cancelled : JobEnd::Done;
+}
+
+} // namespace velquor::engine
