@@ -257,9 +257,11 @@ private:
         std::size_t thread = 0; ///< the thread that made them, and frees them
         std::vector<Made> made_;
     };
-    // Outcomes the sink is done with, freed by the thread that made them: freeing them on the
-    // sink's thread, which all the others wait for, would make it free every allocation,
-    // each under its maker's allocator lock. They count as in flight until they are freed.
+    // Small outcomes the sink is done with, freed by the thread that made them: freeing them
+    // on the sink's thread, which all the others wait for, would make it free every
+    // allocation, each under its maker's allocator lock. They count as in flight until they
+    // are freed. A large one is freed at once by the sink's thread, where its few large
+    // allocations cost little and its room is back before the next file needs it.
     struct Spent {
         std::mutex mutex;
         std::vector<Made> outcomes;
@@ -273,6 +275,8 @@ private:
     static_assert(FileRun::kChunkFiles < kPlaces);
     static qint64 place(qint64 chunk, qsizetype k) { return chunk * kPlaces + k; }
 
+    static constexpr qint64 kFreedBySink = qint64(256) << 10; ///< an outcome's bytes from which the sink's thread frees it
+
     // What a file about to be read holds in memory at most: its bytes, what is decoded from
     // them, and what is made of that.
     static qint64 costOf(std::int64_t size) { return 3 * qint64(size) + 4096; }
@@ -283,9 +287,10 @@ private:
         return added_;
     }
 
-    void count(qint64 bytes)
+    void count(qint64 bytes) { notePeak(inFlight_ += bytes); }
+
+    void notePeak(qint64 now)
     {
-        const qint64 now = inFlight_ += bytes;
         for (qint64 peak = peak_.load(); now > peak && !peak_.compare_exchange_weak(peak, now);) {
         }
     }
@@ -323,12 +328,18 @@ private:
                 taken_ = 0;
                 written_.store(head + 1);
             }
-            next_.store(place(written_.load(), taken_));
             const qint64 bytes = outcome->size(); // as it was counted; the sink may add to it
             stopped_ = !sink_.take(*outcome);
             if (last)
                 releaseWrittenRuns(head);
-            {
+            // Freed before the next file may go regardless of the room, so that two never do.
+            const bool large = bytes >= kFreedBySink;
+            if (large) {
+                outcome.reset();
+                count(-bytes);
+            }
+            next_.store(place(written_.load(), taken_));
+            if (!large) {
                 std::lock_guard<std::mutex> lock(spent_[maker].mutex);
                 spent_[maker].outcomes.push_back(std::move(outcome));
                 spent_[maker].bytes += bytes;
@@ -376,21 +387,39 @@ private:
     }
 
     // Room for the file at `at` of `size` bytes, for thread `self`: at once for the file the
-    // sink takes next, otherwise once what is in flight leaves room for it. While it waits,
-    // the thread frees what it made that the sink is done with.
+    // sink takes next, otherwise once what is in flight leaves room for it, taken in one
+    // atomic step so that threads looking at once cannot all take the last room. While it
+    // waits, the thread frees what it made that the sink is done with.
     void admit(std::size_t self, qint64 at, std::int64_t size)
     {
         const qint64 cost = costOf(size);
-        const auto mayGo = [&] { return at == next_.load() || inFlight_.load() + cost <= budget_; };
-        for (freeSpent(self); !mayGo(); freeSpent(self)) {
+        const auto roomFor = [&] { return at == next_.load() || inFlight_.load() + cost <= budget_; };
+        const auto take = [&] {
+            if (at == next_.load()) {
+                count(cost);
+                return true;
+            }
+            for (qint64 now = inFlight_.load(); now + cost <= budget_;) {
+                if (inFlight_.compare_exchange_weak(now, now + cost)) {
+                    notePeak(now + cost);
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (;;) {
+            freeSpent(self);
+            if (take())
+                return;
             std::unique_lock<std::mutex> lock(mutex_);
             ++roomWaiters_;
-            waitOn(lock, room_, [&] { return mayGo() || spent_[self].any.load(); });
+            waitOn(lock, room_, [&] { return roomFor() || spent_[self].any.load(); });
             --roomWaiters_;
-            if (closing_)
-                break;
+            if (closing_) {
+                count(cost);
+                return;
+            }
         }
-        count(cost);
     }
 
     void work(Worker &worker, std::size_t self)

@@ -1,0 +1,198 @@
+// The folder engine alone, with a worker and a sink of the test's own: the order of the
+// outcomes whatever the threads, the bound on what is in flight, a sink that stops the job, a
+// job cancelled, and paths that cannot be read.
+
+#include "folderjob.h"
+#include "printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace velquor::engine {
+namespace {
+
+// What the test's worker made of a file: its path and its bytes.
+struct Read : Outcome {
+    QString path;
+    QByteArray bytes;
+    qint64 size() const override { return bytes.size(); }
+};
+
+// Reads each file through the file layer, so that the engine's room is asked for, and waits
+// a little by chance, so that the threads finish out of order.
+class ReadingWorker : public Worker {
+public:
+    explicit ReadingWorker(std::atomic<int> &worked, unsigned seed) : worked_(worked), random_(seed) {}
+    std::unique_ptr<Outcome> work(const FileTask &task, const ReadAdmission &admit) override
+    {
+        ++worked_;
+        auto out = std::make_unique<Read>();
+        out->path = task.path;
+        FileIdentity identity;
+        const ReadStatus status = task.directory
+                                      ? task.directory->read(task.name, 1 << 24, out->bytes, identity, admit)
+                                      : readRegularFile(task.path, 1 << 24, out->bytes, identity, admit);
+        if (status != ReadStatus::Ok)
+            out->problems.append(task.path + QStringLiteral(": unread"));
+        std::this_thread::sleep_for(std::chrono::microseconds(random_() % 200));
+        return out;
+    }
+
+private:
+    std::atomic<int> &worked_;
+    std::mt19937 random_;
+};
+
+// Keeps what it is given, in order; may be slow, may stop the job, may cancel it.
+class KeepingSink : public Sink {
+public:
+    bool take(Outcome &outcome) override
+    {
+        for (const QString &problem : outcome.problems)
+            taken.append(QStringLiteral("problem ") + problem);
+        if (auto *read = dynamic_cast<Read *>(&outcome))
+            taken.append(read->path + QLatin1Char('=') + QString::fromLatin1(read->bytes.left(16)));
+        ++outcomes;
+        if (slow)
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        if (cancelAt > 0 && outcomes == cancelAt)
+            cancel.store(true);
+        return stopAt <= 0 || outcomes < stopAt;
+    }
+    QStringList taken;
+    int outcomes = 0;
+    bool slow = false;
+    int stopAt = 0;   ///< the outcome at which take() returns false
+    int cancelAt = 0; ///< the outcome at which the job is cancelled
+    std::atomic<bool> cancel{false};
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    // A folder of `files` files of `size` bytes each, a third of them in a subfolder.
+    void makeFolder(int files, int size)
+    {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        for (int i = 0; i < files; ++i) {
+            QFile file(dir.filePath(QStringLiteral("%1f%2.txt").arg(i % 3 ? QString() : QStringLiteral("sub/")).arg(i, 4, 10, QLatin1Char('0'))));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            QByteArray bytes(size, 'x');
+            bytes.replace(0, 8, QByteArray::number(i).rightJustified(8, '0'));
+            file.write(bytes);
+        }
+    }
+    JobEnd run(KeepingSink &sink, JobOptions options, JobStatistics *statistics = nullptr,
+               const QStringList &paths = {})
+    {
+        NamedPaths named(paths.isEmpty() ? QStringList{dir.path()} : paths);
+        options.recursive = true;
+        if (sink.cancelAt > 0)
+            options.cancel = &sink.cancel;
+        unsigned seed = 1;
+        return runJob(named, options, [&] { return std::make_unique<ReadingWorker>(worked, seed++); }, sink,
+                      statistics);
+    }
+    QTemporaryDir dir;
+    std::atomic<int> worked{0};
+};
+
+TEST_F(EngineTest, OutcomesComeInTheOrderOfTheFilesWhateverTheThreads)
+{
+    makeFolder(300, 64);
+    KeepingSink alone;
+    ASSERT_EQ(run(alone, {}), JobEnd::Done);
+    ASSERT_EQ(alone.taken.size(), 300);
+    EXPECT_TRUE(alone.taken.first().startsWith(dir.filePath(QStringLiteral("f0001.txt"))));
+    EXPECT_TRUE(alone.taken.last().startsWith(dir.filePath(QStringLiteral("sub/"))));
+    for (const int threads : {2, 8, 15}) {
+        for (const int filesAhead : {64, 16384}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << filesAhead << " files ahead");
+            KeepingSink sink;
+            JobOptions options;
+            options.threads = threads;
+            options.filesAhead = filesAhead;
+            JobStatistics statistics;
+            ASSERT_EQ(run(sink, options, &statistics), JobEnd::Done);
+            EXPECT_EQ(statistics.threads, threads);
+            EXPECT_EQ(sink.taken, alone.taken);
+        }
+    }
+}
+
+TEST_F(EngineTest, ASlowSinkHoldsNoMoreInFlightThanItsRoomAndTheNextFile)
+{
+    makeFolder(120, 512 << 10);
+    KeepingSink sink;
+    sink.slow = true;
+    JobOptions options;
+    options.threads = 8;
+    options.bytesInFlight = 2 << 20;
+    JobStatistics statistics;
+    ASSERT_EQ(run(sink, options, &statistics), JobEnd::Done);
+    EXPECT_EQ(sink.outcomes, 120);
+    EXPECT_GT(statistics.peakInFlight, 512 << 10);
+    // The room, and the next file's: its bytes and what is made of them, at most three times.
+    EXPECT_LE(statistics.peakInFlight, options.bytesInFlight + 3 * (512 << 10) + 4096);
+}
+
+TEST_F(EngineTest, ASinkThatSaysNoStopsTheJob)
+{
+    makeFolder(300, 64);
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        worked = 0;
+        KeepingSink sink;
+        sink.stopAt = 10;
+        JobOptions options;
+        options.threads = threads;
+        options.filesAhead = 64;
+        EXPECT_EQ(run(sink, options), JobEnd::Stopped);
+        EXPECT_EQ(sink.outcomes, 10);
+        EXPECT_LT(worked.load(), 300);
+    }
+}
+
+TEST_F(EngineTest, ACancelledJobEndsSoon)
+{
+    makeFolder(300, 64);
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        worked = 0;
+        KeepingSink sink;
+        sink.cancelAt = 5;
+        JobOptions options;
+        options.threads = threads;
+        options.filesAhead = 64;
+        EXPECT_EQ(run(sink, options), JobEnd::Cancelled);
+        EXPECT_LT(sink.outcomes, 300);
+        EXPECT_LT(worked.load(), 300);
+    }
+}
+
+TEST_F(EngineTest, APathThatCannotBeReadIsAProblemInItsPlace)
+{
+    makeFolder(3, 16);
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        KeepingSink sink;
+        JobOptions options;
+        options.threads = threads;
+        ASSERT_EQ(run(sink, options, nullptr, {dir.filePath(QStringLiteral("f0001.txt")), gone, dir.filePath(QStringLiteral("f0002.txt"))}),
+                  JobEnd::Done);
+        EXPECT_EQ(sink.taken, (QStringList{dir.filePath(QStringLiteral("f0001.txt")) + QStringLiteral("=00000001xxxxxxxx"),
+                                           QStringLiteral("problem ") + gone + QStringLiteral(": No such file or directory"),
+                                           dir.filePath(QStringLiteral("f0002.txt")) + QStringLiteral("=00000002xxxxxxxx")}));
+    }
+}
+
+} // namespace
+} // namespace velquor::engine
