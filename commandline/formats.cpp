@@ -1,10 +1,9 @@
 #include "formats.h"
 
+#include "textcodec.h"
+
 #include <algorithm>
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <emmintrin.h>
-#endif
 
 namespace velquor {
 
@@ -85,35 +84,6 @@ QByteArray csvCell(const QByteArray &text, bool escapeFormulas)
     return csvField(escapeFormulas && runsAsFormula(text) ? '\'' + text : text);
 }
 
-qsizetype nextToEscapeSimple(const char *data, qsizetype from, qsizetype size)
-{
-    for (qsizetype i = from; i < size; ++i) {
-        const auto u = static_cast<unsigned char>(data[i]);
-        if (u < 0x20 || u == '"' || u == '\\')
-            return i;
-    }
-    return size;
-}
-
-qsizetype nextToEscape(const char *data, qsizetype from, qsizetype size)
-{
-    qsizetype i = from;
-#if defined(__SSE2__) && defined(__GNUC__)
-    // Sixteen bytes at a time: a control character is at most 0x1F, so max(byte, 0x1F) is 0x1F.
-    const __m128i control = _mm_set1_epi8(0x1F);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, control), control),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-        if (const int mask = _mm_movemask_epi8(marks))
-            return i + __builtin_ctz(unsigned(mask));
-    }
-#endif
-    return nextToEscapeSimple(data, i, size);
-}
-
 namespace {
 
 void appendJsonString(QByteArray &out, const QByteArray &text)
@@ -124,7 +94,7 @@ void appendJsonString(QByteArray &out, const QByteArray &text)
     const qsizetype size = text.size();
     qsizetype run = 0; // start of the characters not yet written
     for (qsizetype i = 0; i < size; ++i) {
-        i = nextToEscape(data, i, size);
+        i = qsizetype(nextJsonEscape(data, std::size_t(i), std::size_t(size)));
         if (i == size)
             break;
         const auto u = static_cast<unsigned char>(data[i]);

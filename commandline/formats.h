@@ -30,11 +30,6 @@ QByteArray csvCell(const QByteArray &text, bool escapeFormulas);
 /// backslashes and control characters are escaped.
 QByteArray jsonString(const QByteArray &text);
 
-/// Where, from `from`, the next byte stands that a JSON string escapes (a control character,
-/// a quote, a backslash); `size` when there is none. Sixteen bytes at a time where it can.
-qsizetype nextToEscape(const char *data, qsizetype from, qsizetype size);
-/// The same, a byte at a time: what the fast search is held to.
-qsizetype nextToEscapeSimple(const char *data, qsizetype from, qsizetype size);
 
 /// One JSON Lines record: `{"file": ..., "fields": [[question, answer], ...]}` and a line
 /// feed. `file` is UTF-8.

@@ -12,19 +12,19 @@ Kernels kernelsOf(KernelSet set)
     case KernelSet::Best:
 #ifdef VELQUOR_SSSE3_TARGET
         if (hasSsse3())
-            return {DecodePath::Shuffles, isValidUtf8Blocks, isOneAsciiLineBlocks};
+            return {DecodePath::Shuffles, isValidUtf8Blocks, isOneAsciiLineBlocks, nextJsonEscapeBlocks};
 #endif
         [[fallthrough]];
     case KernelSet::NoShuffles:
 #ifdef VELQUOR_SSE2
-        return {DecodePath::Blocks, isValidUtf8Simple, isOneAsciiLineBlocks};
+        return {DecodePath::Blocks, isValidUtf8Simple, isOneAsciiLineBlocks, nextJsonEscapeBlocks};
 #else
         [[fallthrough]];
 #endif
     case KernelSet::Simple:
         break;
     }
-    return {DecodePath::ByteByByte, isValidUtf8Simple, isOneAsciiLineSimple};
+    return {DecodePath::ByteByByte, isValidUtf8Simple, isOneAsciiLineSimple, nextJsonEscapeSimple};
 }
 
 Kernels &inForce()

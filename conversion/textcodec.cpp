@@ -217,6 +217,40 @@ bool isOneAsciiLineBlocks(const char *data, std::size_t size)
 }
 #endif
 
+std::size_t nextJsonEscapeSimple(const char *data, std::size_t from, std::size_t size)
+{
+    for (std::size_t i = from; i < size; ++i) {
+        const auto u = static_cast<unsigned char>(data[i]);
+        if (u < 0x20 || u == '"' || u == '\\')
+            return i;
+    }
+    return size;
+}
+
+#ifdef VELQUOR_SSE2
+std::size_t nextJsonEscapeBlocks(const char *data, std::size_t from, std::size_t size)
+{
+    std::size_t i = from;
+    // Sixteen bytes at a time: a control character is at most 0x1F, so max(byte, 0x1F) is 0x1F.
+    const __m128i control = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, control), control),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        if (const int mask = _mm_movemask_epi8(marks))
+            return i + std::size_t(__builtin_ctz(unsigned(mask)));
+    }
+    return nextJsonEscapeSimple(data, i, size);
+}
+#endif
+
+std::size_t nextJsonEscape(const char *data, std::size_t from, std::size_t size)
+{
+    return kernels().nextJsonEscape(data, from, size);
+}
+
 bool isOneAsciiLineSimple(const char *data, std::size_t size)
 {
     for (std::size_t i = 0; i < size; ++i) {

@@ -28,6 +28,16 @@ bool isOneAsciiLineSimple(const char *data, std::size_t size);
 bool isOneAsciiLineBlocks(const char *data, std::size_t size);
 #endif
 
+/// Where, from `from`, the next byte stands that a JSON string escapes (a control character,
+/// a quote, a backslash); `size` when there is none. By the kernel in force.
+std::size_t nextJsonEscape(const char *data, std::size_t from, std::size_t size);
+/// The same, a byte at a time: what the fast search is held to.
+std::size_t nextJsonEscapeSimple(const char *data, std::size_t from, std::size_t size);
+#ifdef VELQUOR_SSE2
+/// The same sixteen bytes at a time.
+std::size_t nextJsonEscapeBlocks(const char *data, std::size_t from, std::size_t size);
+#endif
+
 /// The bytes as UTF-8 text: taken as they are when they are valid UTF-8, otherwise read as
 /// Windows-1252, the code page the form-result files of the older tools were written in.
 QByteArray textFromBytes(const char *data, std::size_t size);

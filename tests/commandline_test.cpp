@@ -370,24 +370,6 @@ TEST(Formats, CellsASpreadsheetWouldRunAsAFormulaAreWrittenAfterAQuote)
     }
 }
 
-TEST(Formats, EscapeSearchAgreesWithTheSimpleOne)
-{
-    // One byte to escape, or one that is not, at every place of texts that cross the 16-byte
-    // blocks, searched from every start.
-    for (const char telling : {'"', '\\', '\x01', '\x1F', '\x20', '\x7F', '\x80', '\xFF'}) {
-        for (const qsizetype size : {1, 15, 16, 17, 33, 70}) {
-            for (qsizetype at = 0; at < size; ++at) {
-                QByteArray text(size, 'a');
-                text[at] = telling;
-                for (qsizetype from = 0; from <= size; from += 3)
-                    ASSERT_EQ(nextToEscape(text.constData(), from, size),
-                              nextToEscapeSimple(text.constData(), from, size))
-                        << int(telling) << " at " << at << " of " << size << " from " << from;
-            }
-        }
-    }
-}
-
 TEST(Export, ProgressLineWaitsASecondKeepsToFiveASecondAndMakesRoomForProblems)
 {
     ProgressLine line;

@@ -169,6 +169,27 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"FieldBeforeThirtieth", "a=" + QByteArray(40, 'x'), {{"a", std::string(40, 'x')}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(Kernels, JsonEscapeSearchAgreesWithTheSimpleOneOnEveryKernelSet)
+{
+    // One byte to escape, or one that is not, at every place of texts that cross the 16-byte
+    // blocks, searched from every start.
+    for (const char telling : {'"', '\\', '\x01', '\x1F', '\x20', '\x7F', '\x80', '\xFF'}) {
+        for (const std::size_t size : {1, 15, 16, 17, 33, 70}) {
+            for (std::size_t at = 0; at < size; ++at) {
+                QByteArray text(qsizetype(size), 'a');
+                text[qsizetype(at)] = telling;
+                for (std::size_t from = 0; from <= size; from += 3) {
+                    const std::vector<std::size_t> found =
+                        test::onEveryKernelSet([&] { return nextJsonEscape(text.constData(), from, size); });
+                    for (const std::size_t where : found)
+                        ASSERT_EQ(where, nextJsonEscapeSimple(text.constData(), from, size))
+                            << int(telling) << " at " << at << " of " << size << " from " << from;
+                }
+            }
+        }
+    }
+}
+
 TEST(Decoder, PrintColumnFollowsTheLongestQuestion)
 {
     Harness h;

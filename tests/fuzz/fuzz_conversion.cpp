@@ -1,5 +1,6 @@
 // libFuzzer target: the conversion core called as a function on arbitrary bytes under every
-// kernel set, each held to the simple one, and the printed report's layout of what it gives.
+// kernel set, each held to the simple one (the JSON escape search too), and the printed
+// report's layout of what it gives.
 // The first byte picks the layout and letter case, the rest is the file.
 //
 // Every input gets fresh state: a conversion or a buffer kept from an earlier, longer input
@@ -55,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // libFuzzer's buffer is exactly the input's size, so reads past the file's end are caught.
     checkDecodingAgrees(file, fileSize);
     check(isValidUtf8(file, fileSize) == isValidUtf8Simple(file, fileSize));
+    // The JSON escape search from the start and from every byte the first byte points to.
+    for (std::size_t from = 0; from <= fileSize; from += 1 + data[0] % 17)
+        for (const std::size_t at : test::onEveryKernelSet([&] { return nextJsonEscape(file, from, fileSize); }))
+            check(at == nextJsonEscapeSimple(file, from, fileSize));
 
     RunSettings settings; // fresh for every input
     settings.AnswersOnly = data[0] & 1 ? kTrue : kFalse;
