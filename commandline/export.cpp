@@ -1,8 +1,10 @@
 #include "export.h"
 
-#include "exportoutput.h"
+#include "csvexport.h"
+#include "exportjob.h"
 #include "folderjob.h"
-#include "renderers.h"
+#include "output.h"
+#include "streamexport.h"
 
 #include <QThread>
 
@@ -65,17 +67,6 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         report.problem(output.name() + QStringLiteral(": ") + output.error());
         return kExitUsage;
     }
-    std::unique_ptr<CsvSpool> spool;
-    if (options.format == ExportFormat::Csv) {
-        spool = std::make_unique<CsvSpool>();
-        if (!spool->open()) {
-            report.problem(scratchProblem(spool->error()));
-            return kExitUsage;
-        }
-    }
-    // With threads, a CSV row whose columns are all named is laid out by its own thread.
-    CsvLayoutBoard layout;
-    Writer writer(options, output, report, spool.get(), spool ? &layout : nullptr, guard);
     // One file named alone is decoded here: threads would only wait for it.
     QString only;
     const bool oneFile = paths->single(only) && (only == kStandardInputPath || kindOf(only) != FileKind::Directory);
@@ -85,22 +76,41 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     job.recursive = options.recursive;
     job.bytesInFlight = options.bytesAhead;
     job.filesAhead = options.filesAhead;
-    // Several texts are told apart by a heading each; one file's text stands as it is.
-    const bool headers = options.format == ExportFormat::Text && !oneFile;
-    const CsvLayoutBoard *board = spool && job.threads > 1 ? &layout : nullptr;
+
+    // Each format: the renderer every thread writes a file with, and the sink.
+    CsvLayoutBoard layout; // CSV: the columns named so far, for the threads to lay rows out under
+    std::unique_ptr<ExportSink> sink;
+    std::function<std::unique_ptr<Renderer>()> renderer;
+    if (options.format == ExportFormat::Csv) {
+        auto csv = std::make_unique<CsvSink>(options, output, report, guard, layout);
+        if (!csv->open()) {
+            report.problem(scratchProblem(csv->scratchError()));
+            return kExitUsage;
+        }
+        sink = std::move(csv);
+        const CsvLayoutBoard *board = job.threads > 1 ? &layout : nullptr;
+        renderer = [&options, board] { return makeCsvRenderer(options.escapeFormulas, board); };
+    } else if (options.format == ExportFormat::JsonLines) {
+        sink = std::make_unique<StreamSink>(false, output, report, guard);
+        renderer = [] { return std::make_unique<JsonLinesRenderer>(); };
+    } else {
+        sink = std::make_unique<StreamSink>(true, output, report, guard);
+        // Several texts are told apart by a heading each; one file's text stands as it is.
+        renderer = [oneFile] { return std::make_unique<TextRenderer>(!oneFile); };
+    }
+
     engine::JobStatistics statistics;
     engine::runJob(
-        *paths, job, [&] { return std::make_unique<ExportWorker>(options, headers, guard, board); }, writer,
-        &statistics);
+        *paths, job, [&] { return std::make_unique<ExportWorker>(options, guard, renderer()); }, *sink, &statistics);
     if (report.statistics)
         report.statistics->peakInFlight = statistics.peakInFlight;
     if (guard.read) {
         report.problem(alsoRead); // and the output, uncommitted, is left as it was
         return kExitUsage;
     }
-    const bool written = writer.finish();
-    if (!written && spool && spool->failed()) {
-        report.problem(scratchProblem(spool->error()));
+    const bool written = sink->finish();
+    if (!written && !sink->scratchError().isEmpty()) {
+        report.problem(scratchProblem(sink->scratchError()));
         return kExitUsage;
     }
     if (!written || !output.finish()) {
@@ -108,7 +118,7 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
                        (output.error().isEmpty() ? QStringLiteral("the export could not be written") : output.error()));
         return kExitUsage;
     }
-    return writer.anyInvalid() ? kExitInvalidFiles : kExitOk;
+    return sink->anyInvalid() ? kExitInvalidFiles : kExitOk;
 }
 
 } // namespace velquor

@@ -1,0 +1,410 @@
+#include "csvexport.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace velquor::exporting {
+namespace {
+
+/// Appends the row of `result`, whose keys have the column `numbers`, to `out`, without the
+/// empty cells of later columns and the line end; gives the columns it covers.
+int appendCsvRow(QByteArray &out, const std::vector<int> &numbers, const Result &result)
+{
+    // Most files fill columns that follow one another: their cells stand joined already.
+    // Many others fill columns in order with gaps between: the cells go in one by one.
+    bool following = !numbers.empty();
+    bool ascending = true;
+    for (std::size_t i = 1; ascending && i < numbers.size(); ++i) {
+        following = following && numbers[i] == numbers[i - 1] + 1;
+        ascending = numbers[i] > numbers[i - 1];
+    }
+    out += result.bytes;
+    int column = -1; // the file field's
+    if (following) {
+        out.append(qsizetype(numbers.front() + 1), ',');
+        out += result.joined;
+        column = numbers.back();
+    } else {
+        // One by one in the order of their columns: sorted first when the questions come in
+        // another order.
+        std::vector<std::size_t> order(numbers.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        if (!ascending)
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
+        for (const std::size_t i : order) {
+            out.append(qsizetype(numbers[i] - column), ',');
+            out += result.cells[i];
+            column = numbers[i];
+        }
+    }
+    return column + 1;
+}
+
+// CSV: the file field, each question's column key, and the answers as cells.
+class CsvRenderer : public Renderer {
+public:
+    CsvRenderer(bool escapeFormulas, const CsvLayoutBoard *layout) : escapeFormulas_(escapeFormulas), layout_(layout) {}
+    ConversionParts parts() const override { return {false, true, false}; }
+    void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) override
+    {
+        const Pairs &fields = converted.shown;
+        Result result;
+        result.valid = true;
+        result.bytes = csvCell(utf8Of(shownPath(path)), escapeFormulas_);
+        // Files of one form ask the same questions: their keys are made once.
+        const bool sameQuestions =
+            fields.size() == lastQuestions_.size() &&
+            std::equal(fields.begin(), fields.end(), lastQuestions_.begin(),
+                       [](const Pair &field, const QByteArray &question) { return field.question == question; });
+        if (!sameQuestions) {
+            lastKeys_ = columnKeys(fields);
+            lastQuestions_.clear();
+            for (const Pair &field : fields)
+                lastQuestions_.push_back(field.question);
+        }
+        result.keys = lastKeys_;
+        result.cells.reserve(fields.size());
+        for (const Pair &field : fields) {
+            result.cells.push_back(csvCell(field.answer, escapeFormulas_));
+            if (result.cells.size() > 1)
+                result.joined += ',';
+            result.joined += result.cells.back();
+        }
+        if (layout_ && layoutVersion_ != layout_->version()) {
+            layoutVersion_ = layout_->version();
+            layoutSeen_ = layout_->current();
+        }
+        if (layoutSeen_)
+            placeAhead(*layoutSeen_, result);
+        out.rows.push_back(std::move(result));
+    }
+
+private:
+    // Lays out the row of `result` when `layout` names all its columns; then the parts the
+    // sink would have placed are not kept.
+    void placeAhead(const CsvLayoutBoard::Numbers &layout, Result &result)
+    {
+        numbers_.clear();
+        for (const QByteArray &key : result.keys) {
+            const auto found = layout.constFind(key);
+            if (found == layout.cend())
+                return;
+            numbers_.push_back(found.value());
+        }
+        result.recordWidth = appendCsvRow(result.record, numbers_, result);
+        result.keys.clear();
+        result.cells.clear();
+        result.joined.clear();
+        result.bytes.clear();
+    }
+
+    const bool escapeFormulas_;
+    const CsvLayoutBoard *const layout_;
+    int layoutVersion_ = -1; ///< of the board when it was last looked at
+    std::shared_ptr<const CsvLayoutBoard::Numbers> layoutSeen_;
+    std::vector<int> numbers_;
+    std::vector<QByteArray> lastQuestions_; ///< the questions of the file before
+    std::vector<QByteArray> lastKeys_;      ///< and their column keys
+};
+
+/// Writes a CSV row laid out without its line end, followed by `padding` empty cells (the
+/// columns named after it) and the line end.
+void writeCsvLine(Output &output, const char *row, qsizetype length, qsizetype padding)
+{
+    output.write(row, length);
+    output.fill(padding, ',');
+    output.write("\r\n", 2);
+}
+
+// A CSV row as the spool keeps it: the columns it covers and its length, then the row.
+struct CsvRecordHead {
+    qint32 width;  ///< the columns the row covers
+    qint32 length; ///< the row's bytes, which follow
+};
+
+} // namespace
+
+// The rows of a CSV export wait in a scratch file until the last file has named its columns.
+class CsvSpool {
+public:
+    /// False, with error() set, when there is no room for the scratch file.
+    bool open()
+    {
+#ifdef Q_OS_UNIX
+        int error = 0;
+        const int fd = openScratchFile(error);
+        if (fd < 0) {
+            error_ = errorText(error);
+            return false;
+        }
+        if (!spool_.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            error_ = spool_.errorString();
+            return false;
+        }
+        return true;
+#else
+        auto *temporary = new QTemporaryFile(&owner_);
+        if (!temporary->open()) {
+            error_ = temporary->errorString();
+            return false;
+        }
+        spool_.setFileName(temporary->fileName());
+        return spool_.open(QIODevice::ReadWrite);
+#endif
+    }
+    /// Why the spool failed, once it has: the scratch file, not the output, is to blame.
+    bool failed() const { return !ok_; }
+    QString error() const { return error_.isEmpty() ? QStringLiteral("the temporary file could not be written") : error_; }
+
+    void add(CsvColumns &columns, const Result &result)
+    {
+        const qsizetype start = buffer_.size();
+        buffer_.append(qsizetype(sizeof(CsvRecordHead)), '\0');
+        const int width = appendCsvRow(buffer_, columns.place(result.keys), result);
+        const CsvRecordHead head = {qint32(width), qint32(buffer_.size() - start - qsizetype(sizeof head))};
+        std::memcpy(buffer_.data() + start, &head, sizeof head);
+        if (buffer_.size() >= kPiece)
+            flush();
+    }
+
+    /// A row laid out already, without its line end, that covers `width` columns.
+    void addRow(const char *row, qsizetype length, int width)
+    {
+        const CsvRecordHead head = {qint32(width), qint32(length)};
+        buffer_.append(reinterpret_cast<const char *>(&head), sizeof head);
+        buffer_.append(row, length);
+        if (buffer_.size() >= kPiece)
+            flush();
+    }
+
+    // Writes the header and every row, each with the cells of the columns named after it.
+    bool replay(const CsvColumns &columns, Output &output)
+    {
+        flush();
+        if (ok_ && (!spool_.flush() || !spool_.seek(0))) {
+            ok_ = false;
+            error_ = spool_.errorString();
+        }
+        if (!ok_)
+            return false;
+        output.write(columns.header());
+        // The spool is read a piece at a time, not a row at a time.
+        QByteArray in;
+        qsizetype at = 0; // the next record in `in`
+        const qsizetype headerSize = qsizetype(sizeof(CsvRecordHead));
+        while (readAhead(in, at, headerSize)) {
+            CsvRecordHead record;
+            std::memcpy(&record, in.constData() + at, sizeof record);
+            if (record.length < 0 || !readAhead(in, at, headerSize + record.length))
+                return false;
+            writeCsvLine(output, in.constData() + at + headerSize, record.length, columns.count() - record.width);
+            at += headerSize + record.length;
+        }
+        return at == in.size(); // no record cut short
+    }
+
+private:
+    static constexpr qsizetype kPiece = 1 << 20;
+
+    // At least `need` bytes of the spool from `at` in `in`, reading a piece or more when they
+    // are not; false when the spool ends first.
+    bool readAhead(QByteArray &in, qsizetype &at, qsizetype need)
+    {
+        if (in.size() - at >= need)
+            return true;
+        in.remove(0, at);
+        at = 0;
+        const QByteArray more = spool_.read(std::max(need - in.size(), kPiece));
+        in += more;
+        return in.size() >= need;
+    }
+
+    void flush()
+    {
+        if (ok_ && spool_.write(buffer_) != buffer_.size()) {
+            ok_ = false;
+            error_ = spool_.errorString();
+        }
+        buffer_.resize(0); // the room stays for the next piece
+    }
+
+    QFile spool_;
+#ifndef Q_OS_UNIX
+    QObject owner_; ///< owns the temporary file the spool is opened by the name of
+#endif
+    QString error_;
+    QByteArray buffer_;
+    bool ok_ = true;
+};
+
+namespace {
+
+// Splits CSV text handed over a piece at a time into its lines, each with its line end. A line
+// end inside quotes belongs to a cell.
+class CsvLineSplitter {
+public:
+    template <typename Line>
+    void feed(const char *data, qsizetype size, Line &&line)
+    {
+        pending_.append(data, size);
+        const char *const begin = pending_.constData();
+        const char *const end = begin + pending_.size();
+        const char *start = begin; // of the line not handed over yet
+        for (const char *at = begin + scanned_; at < end;) {
+            if (quoted_) {
+                const char *quote = static_cast<const char *>(std::memchr(at, '"', std::size_t(end - at)));
+                if (!quote) {
+                    at = end;
+                    break;
+                }
+                quoted_ = false; // a doubled quote opens again at once
+                at = quote + 1;
+                continue;
+            }
+            const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)));
+            const char *stop = lineEnd ? lineEnd : end;
+            if (const char *quote = static_cast<const char *>(std::memchr(at, '"', std::size_t(stop - at)))) {
+                quoted_ = true;
+                at = quote + 1;
+                continue;
+            }
+            if (!lineEnd)
+                break;
+            line(start, qsizetype(lineEnd + 1 - start));
+            start = at = lineEnd + 1;
+        }
+        pending_.remove(0, start - begin);
+        scanned_ = pending_.size();
+    }
+private:
+    QByteArray pending_;
+    qsizetype scanned_ = 0; ///< of `pending_`, searched already
+    bool quoted_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Renderer> makeCsvRenderer(bool escapeFormulas, const CsvLayoutBoard *layout)
+{
+    return std::make_unique<CsvRenderer>(escapeFormulas, layout);
+}
+
+CsvSink::CsvSink(const ExportOptions &options, Output &output, const ExportReport &report, const OutputGuard &guard,
+                 CsvLayoutBoard &layout)
+    : ExportSink(report, guard), output_(output), spool_(std::make_unique<CsvSpool>()), layout_(layout),
+      columns_(options.escapeFormulas), direct_(output.canTakeBack())
+{
+}
+
+CsvSink::~CsvSink() = default;
+
+bool CsvSink::open()
+{
+    return spool_->open();
+}
+
+QString CsvSink::scratchError() const
+{
+    return spool_->failed() ? spool_->error() : QString();
+}
+
+void CsvSink::write(ExportOutcome &outcome)
+{
+    for (Result &row : outcome.rows) {
+        if (direct_ && writeDirect(row))
+            continue;
+        if (!row.record.isEmpty()) {
+            spool_->addRow(row.record.constData(), row.record.size(), row.recordWidth);
+            continue;
+        }
+        const int named = columns_.count();
+        spool_->add(columns_, row);
+        if (columns_.count() != named)
+            layout_.publish(columns_.numbers()); // new columns: the threads may place them too
+    }
+}
+
+bool CsvSink::finishWriting()
+{
+    if (direct_) {
+        if (directWidth_ < 0)
+            output_.write(columns_.header()); // no file gave a row
+        return true;
+    }
+    return spool_->replay(columns_, output_);
+}
+
+// Writes a CSV row straight to the output; false when its file adds a column, and the
+// export has left writing straight.
+bool CsvSink::writeDirect(Result &row)
+{
+    if (row.record.isEmpty()) {
+        const int named = columns_.count();
+        const std::vector<int> &numbers = columns_.place(row.keys);
+        if (directWidth_ < 0) {
+            // The first row: its columns make the header.
+            directWidth_ = columns_.count();
+            output_.write(columns_.header());
+            layout_.publish(columns_.numbers());
+        } else if (columns_.count() != named && !widen()) {
+            leaveDirect();
+            return false;
+        }
+        row.recordWidth = appendCsvRow(row.record, numbers, row);
+    }
+    writeCsvLine(output_, row.record.constData(), row.record.size(), directWidth_ - row.recordWidth);
+    return true;
+}
+
+// Writes the rows again under the header of every column named now. False, with nothing
+// done, once the bytes written again so far exceed those written now by more than a
+// slack: so all that is written again stays under about twice the output.
+bool CsvSink::widen()
+{
+    const qint64 written = output_.size();
+    if (rewritten_ > written + kRewriteSlack)
+        return false;
+    rewritten_ += written;
+    const int width = directWidth_;
+    directWidth_ = columns_.count();
+    bool headed = false;
+    takeBackRows([&](const char *row, qsizetype length) {
+        if (!headed)
+            output_.write(columns_.header());
+        headed = true;
+        writeCsvLine(output_, row, length, directWidth_ - width);
+    });
+    layout_.publish(columns_.numbers());
+    return true;
+}
+
+// Moves the rows written so far into the spool, and empties the output.
+void CsvSink::leaveDirect()
+{
+    direct_ = false;
+    const int width = directWidth_;
+    takeBackRows([&](const char *row, qsizetype length) { spool_->addRow(row, length, width); });
+    layout_.publish(columns_.numbers()); // the threads may place the new columns too
+}
+
+// Takes back what was written straight, and hands each row after the header to `row`,
+// without its line end.
+template <typename Row>
+void CsvSink::takeBackRows(Row &&row)
+{
+    CsvLineSplitter lines;
+    bool header = true;
+    output_.takeBack([&](const char *data, qsizetype size) {
+        lines.feed(data, size, [&](const char *line, qsizetype length) {
+            if (!header)
+                row(line, length - 2);
+            header = false;
+        });
+    });
+}
+
+} // namespace velquor::exporting

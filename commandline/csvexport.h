@@ -1,0 +1,88 @@
+#pragma once
+
+// The CSV export in one room: the renderer of a file's row, the columns the threads may lay
+// rows out under, and the sink that holds the header, writes the rows straight to a file and
+// takes them back when a file adds a column, or spools them until the header is known.
+
+#include "exportjob.h"
+#include "output.h"
+
+#include <QHash>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace velquor::exporting {
+
+// The CSV columns named so far, as the writer publishes them. A column's number never
+// changes once given, so a decoding thread that finds every key of a row here lays out the
+// row itself, and the writer only copies it.
+class CsvLayoutBoard {
+public:
+    using Numbers = QHash<QByteArray, int>;
+    std::shared_ptr<const Numbers> current() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return numbers_;
+    }
+    /// Changes each time columns are published: a thread looks at the board again only then.
+    int version() const { return version_.load(); }
+    void publish(const Numbers &numbers)
+    {
+        auto copy = std::make_shared<const Numbers>(numbers);
+        std::lock_guard<std::mutex> lock(mutex_);
+        numbers_ = std::move(copy);
+        ++version_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Numbers> numbers_;
+    std::atomic<int> version_{0};
+};
+
+/// The CSV renderer: the file field, each question's column key and the answers as cells. A
+/// row whose columns `layout` names all is laid out at once, by the thread that read it.
+std::unique_ptr<Renderer> makeCsvRenderer(bool escapeFormulas, const CsvLayoutBoard *layout);
+
+class CsvSpool;
+
+// Takes the rows in the order of the files.
+//
+// A CSV export to a file writes its rows straight to it, under the header of the columns
+// named so far. A file that adds a column has what was written taken back and written again,
+// wider, under the new header, for as long as that costs no more than writing it once more.
+// Past that, what was written goes into the spool, and the rows wait there for the header,
+// as every row does that goes to standard output.
+class CsvSink : public ExportSink {
+public:
+    /// The columns are published on `layout` as they are named.
+    CsvSink(const ExportOptions &options, Output &output, const ExportReport &report, const OutputGuard &guard,
+            CsvLayoutBoard &layout);
+    ~CsvSink() override;
+    /// Makes the scratch file the rows may wait in; false, with scratchError() set, when there
+    /// is no room for it.
+    bool open();
+    QString scratchError() const override;
+
+protected:
+    void write(ExportOutcome &outcome) override;
+    bool finishWriting() override;
+
+private:
+    bool writeDirect(Result &row);
+    bool widen();
+    void leaveDirect();
+    template <typename Row> void takeBackRows(Row &&row);
+
+    Output &output_;
+    std::unique_ptr<CsvSpool> spool_;
+    CsvLayoutBoard &layout_;
+    CsvColumns columns_;
+    bool direct_;          ///< rows go straight to the output
+    int directWidth_ = -1; ///< the columns of the header written straight, once it is
+    qint64 rewritten_ = 0; ///< the bytes written again to make room for new columns
+    static constexpr qint64 kRewriteSlack = 1 << 20;
+};
+
+} // namespace velquor::exporting

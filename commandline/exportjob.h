@@ -1,0 +1,156 @@
+#pragma once
+
+// What every format of the export shares: a file's outcome, the guard of the output's own
+// file, the renderer a format writes a decoded file with, the worker that reads, decodes and
+// renders on each thread, and the sink that tells the problems and the progress.
+
+#include "conversion.h"
+#include "export.h"
+#include "files.h"
+#include "folderjob.h"
+#include "formats.h"
+#include "textcodec.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace velquor::exporting {
+
+// What one file gave: its output bytes, or for CSV its column keys and cells.
+struct Result {
+    bool valid = false;
+    QByteArray bytes;                  ///< text or JSON Lines output; for CSV the file field
+    std::vector<QByteArray> keys;      ///< CSV: each field's column key
+    std::vector<QByteArray> cells;     ///< CSV: each answer as a field
+    QByteArray joined;                 ///< CSV: the cells joined by commas
+    QByteArray record;                 ///< CSV: the row laid out, when its decoder could place its columns
+    int recordWidth = 0;               ///< CSV: the columns `record` covers
+};
+
+// What a file gave the export: its output, or for CSV its row; a file that was not valid
+// is one of the problems.
+struct ExportOutcome : engine::Outcome {
+    QByteArray bytes;
+    std::vector<Result> rows; ///< CSV: the file's row, when it is valid
+    qint64 size() const override
+    {
+        qint64 n = bytes.size();
+        for (const Result &row : rows) {
+            n += row.bytes.size() + row.joined.size() + row.record.size();
+            for (const QByteArray &cell : row.cells)
+                n += cell.size();
+        }
+        return n;
+    }
+};
+
+// The output's own file, which no file of the export may be, however it is named; any
+// thread that reads it says so here.
+struct OutputGuard {
+    FileIdentity output;             ///< invalid when the export writes to standard output
+    std::atomic<bool> read{false};   ///< a file read was the output
+};
+
+/// Renders a decoded file in one format.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    /// Which parts of a result the format needs.
+    virtual ConversionParts parts() const = 0;
+    /// `converted`, a valid file read from `path`, as the format writes it, into `out`.
+    virtual void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) = 0;
+};
+
+/// One thread's work: each file read, decoded by the core, and rendered in the export's
+/// format by `renderer`.
+class ExportWorker : public engine::Worker {
+public:
+    ExportWorker(const ExportOptions &options, OutputGuard &guard, std::unique_ptr<Renderer> renderer)
+        : guard_(guard), renderer_(std::move(renderer)), parts_(renderer_->parts())
+    {
+        settings_.AnswersOnly = options.answersOnly ? kTrue : kFalse;
+        settings_.UpperCaseOnly = options.letterCase == LetterCase::Upper ? kTrue : kFalse;
+        settings_.LowerCaseOnly = options.letterCase == LetterCase::Lower ? kTrue : kFalse;
+    }
+
+    std::unique_ptr<engine::Outcome> work(const engine::FileTask &task, const ReadAdmission &admit) override
+    {
+        auto out = std::make_unique<ExportOutcome>();
+        QByteArray bytes;
+        FileIdentity identity;
+        const QString &path = task.path;
+        const ReadStatus read = task.directory ? task.directory->read(task.name, kMaxFileBytes, bytes, identity, admit)
+                                : path == kStandardInputPath ? readStandardInput(kMaxFileBytes, bytes, identity)
+                                                             : readRegularFile(path, kMaxFileBytes, bytes, identity, admit);
+        if (read != ReadStatus::Ok) {
+            out->problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
+            return out;
+        }
+        if (identity.isSameFile(guard_.output))
+            guard_.read = true;
+        const ConversionResult converted = convert(std::move(bytes), settings_, parts_);
+        bytes = QByteArray();
+        if (converted.valid())
+            renderer_->render(path, converted, *out);
+        else
+            out->problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
+        return out;
+    }
+
+private:
+    OutputGuard &guard_;
+    std::unique_ptr<Renderer> renderer_;
+    const ConversionParts parts_;
+    RunSettings settings_;
+};
+
+/// Takes each file's outcome in the order of the files: tells its problems and the progress,
+/// and has the format write the rest. Once a file read is the output, it stops the export.
+class ExportSink : public engine::Sink {
+public:
+    ExportSink(const ExportReport &report, const OutputGuard &guard) : report_(report), guard_(guard) {}
+
+    bool take(engine::Outcome &outcome) override
+    {
+        for (const QString &problem : outcome.problems)
+            report_.problem(problem);
+        anyInvalid_ = anyInvalid_ || !outcome.problems.isEmpty();
+        if (auto *made = dynamic_cast<ExportOutcome *>(&outcome))
+            write(*made);
+        files_ += outcome.files;
+        if (report_.progress && files_ - lastProgress_ >= 256) {
+            lastProgress_ = files_;
+            report_.progress(files_);
+        }
+        return !guard_.read;
+    }
+
+    /// Writes what the format holds back to the end; false when it could not.
+    bool finish()
+    {
+        if (report_.progress)
+            report_.progress(files_);
+        return finishWriting();
+    }
+
+    bool anyInvalid() const { return anyInvalid_; }
+    /// Why the scratch file the format keeps rows in failed, when it did: the temporary
+    /// folder, not the output, is to blame.
+    virtual QString scratchError() const { return {}; }
+
+protected:
+    virtual void write(ExportOutcome &outcome) = 0;
+    virtual bool finishWriting() = 0;
+
+private:
+    const ExportReport &report_;
+    const OutputGuard &guard_;
+    qint64 files_ = 0;
+    qint64 lastProgress_ = 0;
+    bool anyInvalid_ = false;
+};
+
+} // namespace velquor::exporting

@@ -1,0 +1,63 @@
+#pragma once
+
+// The formats written as they come, a file after the other: text as Copy gives it, and JSON
+// Lines.
+
+#include "exportjob.h"
+#include "output.h"
+
+namespace velquor::exporting {
+
+/// Text: each result as Copy gives it, after a blank line that the sink drops for the first;
+/// with several files, after a heading that names the file by its own bytes, as a listing in
+/// a terminal does.
+class TextRenderer : public Renderer {
+public:
+    explicit TextRenderer(bool headings) : headings_(headings) {}
+    ConversionParts parts() const override { return {false, false, true}; }
+    void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) override
+    {
+        out.bytes = headings_ ? "\r\n==> " + nativePath(path) + " <==\r\n" + converted.Resu : "\r\n" + converted.Resu;
+    }
+
+private:
+    const bool headings_;
+};
+
+/// JSON Lines: a line per file, its name shown as UTF-8.
+class JsonLinesRenderer : public Renderer {
+public:
+    ConversionParts parts() const override { return {false, true, false}; }
+    void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) override
+    {
+        out.bytes = jsonLine(utf8Of(shownPath(path)), converted.shown);
+    }
+};
+
+/// Writes each file's output as it comes; texts are separated by a blank line, which the
+/// first goes without.
+class StreamSink : public ExportSink {
+public:
+    StreamSink(bool text, Output &output, const ExportReport &report, const OutputGuard &guard)
+        : ExportSink(report, guard), text_(text), output_(output)
+    {
+    }
+
+protected:
+    void write(ExportOutcome &outcome) override
+    {
+        if (outcome.bytes.isEmpty())
+            return;
+        const qsizetype skip = text_ && !anyWritten_ ? 2 : 0;
+        output_.write(skip ? outcome.bytes.mid(skip) : outcome.bytes);
+        anyWritten_ = true;
+    }
+    bool finishWriting() override { return true; }
+
+private:
+    const bool text_;
+    Output &output_;
+    bool anyWritten_ = false;
+};
+
+} // namespace velquor::exporting
