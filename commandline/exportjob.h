@@ -82,7 +82,7 @@ public:
         QByteArray bytes;
         FileIdentity identity;
         const QString &path = task.path;
-        const ReadStatus read = task.directory ? task.directory->read(task.name, kMaxFileBytes, bytes, identity, admit)
+        const ReadStatus read = task.directory ? task.directory->readNative(task.name, kMaxFileBytes, bytes, identity, admit)
                                 : path == kStandardInputPath ? readStandardInput(kMaxFileBytes, bytes, identity)
                                                              : readRegularFile(path, kMaxFileBytes, bytes, identity, admit);
         if (read != ReadStatus::Ok) {

@@ -14,31 +14,36 @@
 namespace velquor::engine {
 namespace {
 
-// Files worked on in one go, of one directory.
+// Files worked on in one go, of one directory: `count` names of `names` from `from`.
 struct Chunk {
     QString directory; ///< where the files are, as the paths named it
-    QStringList names;
+    std::shared_ptr<const NameList> names;
+    qsizetype from = 0;
+    qsizetype count = 0;
     QString named;        ///< a file named alone, shown as it was named
     QStringList problems; ///< told before the files: a directory that could not be read
 };
 
 // The files of one directory in the order they are handed over, or one file named alone, or
-// a problem in the place of files: what the sink takes in one stretch.
+// a problem in the place of files: what the sink takes in one stretch. The names stay the
+// file system's bytes, one buffer for the whole directory, shared by its chunks.
 struct FileRun {
     static constexpr qsizetype kChunkFiles = 32; ///< files worked on in one go
 
     QString directory;
-    QStringList names;
+    std::shared_ptr<const NameList> names = std::make_shared<const NameList>();
     QString named;
     QStringList problems;
 
     /// Chunks to work on; a run of problems alone is one chunk that carries them.
-    qint64 chunks() const { return std::max<qint64>(1, (names.size() + kChunkFiles - 1) / kChunkFiles); }
+    qint64 chunks() const { return std::max<qint64>(1, (names->size() + kChunkFiles - 1) / kChunkFiles); }
 
     /// The `k`th chunk, in the order of handing over.
     Chunk chunk(qint64 k) const
     {
-        return {directory, names.mid(k * kChunkFiles, kChunkFiles), named, k == 0 ? problems : QStringList()};
+        const qsizetype from = qsizetype(k) * kChunkFiles;
+        return {directory, names, from, std::max<qsizetype>(0, std::min(kChunkFiles, names->size() - from)), named,
+                k == 0 ? problems : QStringList()};
     }
 };
 
@@ -76,7 +81,9 @@ public:
         } else {
             const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
             run.directory = slash < 0 ? QStringLiteral(".") : path.left(std::max<qsizetype>(slash, 1));
-            run.names = {path.mid(slash + 1)};
+            auto name = std::make_shared<NameList>();
+            name->append(nativePath(path.mid(slash + 1)));
+            run.names = std::move(name);
             run.named = path;
         }
         return true;
@@ -90,16 +97,12 @@ private:
         run = FileRun();
         run.directory = directory;
         int error = 0;
-        FolderListing listed;
-        if (recursive_)
-            listed = listFolder(directory, &error, Entries::Directories);
-        else
-            listed.files = sortedNames(directory, Entries::Listed, &error);
+        FolderNames listed = listFolderNames(directory, recursive_, &error);
         if (error) {
             run.problems = {directory + QStringLiteral(": ") + errorText(error)};
             return;
         }
-        run.names = std::move(listed.files);
+        run.names = std::make_shared<const NameList>(std::move(listed.files));
         // Depth first: the subdirectories come before the directories still waiting.
         for (auto it = listed.folders.crbegin(); it != listed.folders.crend(); ++it)
             directories_.push_front(joinPath(directory, *it));
@@ -115,7 +118,7 @@ using Made = std::unique_ptr<Outcome>;
 // The outcomes a chunk gives: one per file, or one of its problems alone when it has none.
 qsizetype outcomesOf(const Chunk &chunk)
 {
-    return std::max<qsizetype>(1, chunk.names.size());
+    return std::max<qsizetype>(1, chunk.count);
 }
 
 // Works on every file of `chunk` with `worker`, handing each outcome to `each` as it is made;
@@ -125,7 +128,7 @@ qsizetype outcomesOf(const Chunk &chunk)
 template <typename Each, typename Admit>
 void workOn(const Chunk &chunk, Worker &worker, OpenDirectory &directory, Each &&each, Admit &&admit)
 {
-    if (chunk.names.isEmpty()) {
+    if (chunk.count == 0) {
         auto problems = std::make_unique<Outcome>();
         problems->problems = chunk.problems;
         each(problems);
@@ -135,12 +138,12 @@ void workOn(const Chunk &chunk, Worker &worker, OpenDirectory &directory, Each &
     const QString path(chunk.directory.constData(), chunk.directory.size());
     if (chunk.named.isEmpty() && directory.path() != path)
         directory = OpenDirectory(path); // a run's files are opened by name in it
-    for (qsizetype k = 0; k < chunk.names.size(); ++k) {
+    for (qsizetype k = 0; k < chunk.count; ++k) {
         FileTask task;
-        task.name = chunk.names[k];
+        task.name = (*chunk.names)[chunk.from + k];
         if (chunk.named.isEmpty()) {
             task.directory = &directory;
-            task.path = joinPath(path, task.name);
+            task.path = joinPath(path, pathFromNative(task.name.data(), task.name.size()));
         } else {
             task.path = chunk.named;
         }

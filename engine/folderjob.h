@@ -7,6 +7,7 @@
 // are each a worker and a sink of their own. QtCore only.
 
 #include "files.h"
+#include "listing.h"
 #include "pathsource.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ namespace velquor::engine {
 /// One file of a job, as a worker gets it.
 struct FileTask {
     const OpenDirectory *directory = nullptr; ///< where `name` is, held open; null for a path named alone
-    QString name;                             ///< its name in `directory`
+    QByteArrayView name;                      ///< its name in `directory`, as the file system's bytes
     QString path;                             ///< as messages and output name it; - for standard input
 };
 

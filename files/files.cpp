@@ -438,6 +438,23 @@ ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByte
                       admit);
 }
 
+ReadStatus OpenDirectory::readNative(QByteArrayView native, std::int64_t maxBytes, QByteArray &bytes,
+                                     FileIdentity &identity, const ReadAdmission &admit) const
+{
+    if (fd_ < 0)
+        return readRegularFile(inDirectory(path_, pathFromNative(native.data(), native.size())), maxBytes, bytes,
+                               identity, admit);
+    // The name as a C string: on the stack when it fits, as names do.
+    char name[256];
+    if (std::size_t(native.size()) < sizeof name) {
+        std::memcpy(name, native.data(), std::size_t(native.size()));
+        name[native.size()] = '\0';
+        return readOpened(Descriptor(::openat(fd_, name, kReadFlags)), maxBytes, bytes, identity, admit);
+    }
+    const QByteArray longer = native.toByteArray();
+    return readOpened(Descriptor(::openat(fd_, longer.constData(), kReadFlags)), maxBytes, bytes, identity, admit);
+}
+
 ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const
 {
     const ReadStatus status = read(name, maxBytes, bytes, stamp.identity);
@@ -942,6 +959,12 @@ ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByte
                                FileIdentity &identity, const ReadAdmission &admit) const
 {
     return readRegularFile(inDirectory(path_, name), maxBytes, bytes, identity, admit);
+}
+
+ReadStatus OpenDirectory::readNative(QByteArrayView native, std::int64_t maxBytes, QByteArray &bytes,
+                                     FileIdentity &identity, const ReadAdmission &admit) const
+{
+    return read(pathFromNative(native.data(), native.size()), maxBytes, bytes, identity, admit);
 }
 
 ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const

@@ -5,6 +5,7 @@
 // lands whole or not at all, and nothing deleted that changed since it was read. QtCore only.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -134,6 +135,9 @@ public:
     /// Reads the file `name` of this directory as readRegularFile reads a path.
     ReadStatus read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
                     const ReadAdmission &admit = {}) const;
+    /// Reads the file of this directory that the file system's bytes `native` name.
+    ReadStatus readNative(QByteArrayView native, std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
+                          const ReadAdmission &admit = {}) const;
     /// Reads the file `name` as read() does, with the stamp of what was read.
     ReadStatus read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const;
     /// Whether `name` still holds what `stamp` was taken of: the same file, and, when it was

@@ -52,6 +52,30 @@ public:
 
     QStringList sorted()
     {
+        sort();
+        QStringList names;
+        names.reserve(qsizetype(entries_.size()));
+        for (const Entry &entry : entries_)
+            names.append(name(entry));
+        return names;
+    }
+
+    /// The names in order, as their bytes; the keys are let go first, so that their room is
+    /// given back before the list grows.
+    NameList sortedBytes()
+    {
+        sort();
+        std::string().swap(keys_);
+        NameList names;
+        names.reserve(qsizetype(entries_.size()), qsizetype(names_.size()));
+        for (const Entry &entry : entries_)
+            names.append(QByteArrayView(names_.data() + entry.name, qsizetype(entry.nameLength)));
+        return names;
+    }
+
+private:
+    void sort()
+    {
         const std::size_t shared = sharedStart();
         for (Entry &entry : entries_) {
             entry.high = keyBytes(entry, shared);
@@ -65,14 +89,8 @@ public:
             const int c = key(a).compare(key(b));
             return c != 0 ? c < 0 : name(a) < name(b); // names in another case: as Qt orders them
         });
-        QStringList names;
-        names.reserve(qsizetype(entries_.size()));
-        for (const Entry &entry : entries_)
-            names.append(name(entry));
-        return names;
     }
 
-private:
     struct Entry {
         std::uint64_t high = 0, low = 0; ///< key bytes past the shared start, most significant first
         std::uint32_t name = 0, nameLength = 0, key = 0, keyLength = 0;
@@ -208,6 +226,26 @@ QStringList sortedNames(const QString &path, Entries kind, int *error)
     if (error)
         *error = failure;
     return failure ? QStringList() : table.sorted();
+}
+
+FolderNames listFolderNames(const QString &path, bool withFolders, int *error)
+{
+    NameTable files;
+    NameTable folders;
+    int failure = 0;
+    std::vector<std::pair<Entries, NameTable *>> wanted = {{Entries::Listed, &files}};
+    if (withFolders)
+        wanted.push_back({Entries::Directories, &folders});
+    readEntries(path, wanted, failure);
+    if (error)
+        *error = failure;
+    if (failure)
+        return {};
+    FolderNames listed;
+    listed.files = files.sortedBytes();
+    if (withFolders)
+        listed.folders = folders.sorted();
+    return listed;
 }
 
 FolderListing listFolder(const QString &path, int *error, Entries folderKind)

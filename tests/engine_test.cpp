@@ -38,7 +38,7 @@ public:
         out->path = task.path;
         FileIdentity identity;
         const ReadStatus status = task.directory
-                                      ? task.directory->read(task.name, 1 << 24, out->bytes, identity, admit)
+                                      ? task.directory->readNative(task.name, 1 << 24, out->bytes, identity, admit)
                                       : readRegularFile(task.path, 1 << 24, out->bytes, identity, admit);
         if (status != ReadStatus::Ok)
             out->problems.append(task.path + QStringLiteral(": unread"));

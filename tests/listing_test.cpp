@@ -1,5 +1,6 @@
 // Listing a directory as the file list and the export take it: which entries, in which order.
 
+#include "files.h"
 #include "listing.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 #include <random>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velquor {
 namespace {
@@ -53,6 +56,16 @@ TEST(Listing, SortsManyNamesWithLongSharedStartsAsThePlainSortDoes)
     EXPECT_GT(plain.size(), 2000);
     EXPECT_EQ(sortedNames(dir.path(), Entries::RegularFiles), plain);
     EXPECT_EQ(sortedNames(dir.path()), plain);
+    // The names a folder job lists as bytes, in the same order, with a name that is no UTF-8.
+    const int odd = ::open((nativePath(dir.path()) + "/caf\xE9.txt").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(odd, 0);
+    ::close(odd);
+    const QStringList shown = sortedNames(dir.path());
+    const NameList names = listFolderNames(dir.path(), false).files;
+    ASSERT_EQ(names.size(), shown.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        ASSERT_EQ(names[i].toByteArray(), nativePath(shown[i])) << i;
+    EXPECT_TRUE(shown.contains(pathFromNative(QByteArray("caf\xE9.txt"))));
 }
 
 TEST(Listing, KeepsTheKindOfEntryAsked)
