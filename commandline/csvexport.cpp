@@ -11,7 +11,22 @@ namespace {
 
 /// Appends the row of `result`, whose keys have the column `numbers`, to `out`, without the
 /// empty cells of later columns and the line end; gives the columns it covers.
-int appendCsvRow(QByteArray &out, const std::vector<int> &numbers, const Result &result)
+// Where a row is laid out: a buffer, or the output itself.
+struct ToBytes {
+    QByteArray &bytes;
+    void append(const QByteArray &piece) { bytes += piece; }
+    void commas(qsizetype count) { bytes.append(count, ','); }
+};
+struct ToOutput {
+    Output &output;
+    void append(const QByteArray &piece) { output.write(piece); }
+    void commas(qsizetype count) { output.fill(count, ','); }
+};
+
+// Lays out the row of `result`, whose keys have the column `numbers`, into `out`, without the
+// empty cells of later columns and the line end; gives the columns it covers.
+template <typename Out>
+int layOutCsvRow(Out &&out, const std::vector<int> &numbers, const Result &result)
 {
     // Most files fill columns that follow one another: their cells stand joined already.
     // Many others fill columns in order with gaps between: the cells go in one by one.
@@ -21,11 +36,11 @@ int appendCsvRow(QByteArray &out, const std::vector<int> &numbers, const Result 
         following = following && numbers[i] == numbers[i - 1] + 1;
         ascending = numbers[i] > numbers[i - 1];
     }
-    out += result.bytes;
+    out.append(result.bytes);
     int column = -1; // the file field's
-    if (following) {
-        out.append(qsizetype(numbers.front() + 1), ',');
-        out += result.joined;
+    if (following && result.joinedMade) {
+        out.commas(qsizetype(numbers.front() + 1));
+        out.append(result.joined);
         column = numbers.back();
     } else {
         // One by one in the order of their columns: sorted first when the questions come in
@@ -35,13 +50,20 @@ int appendCsvRow(QByteArray &out, const std::vector<int> &numbers, const Result 
         if (!ascending)
             std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
         for (const std::size_t i : order) {
-            out.append(qsizetype(numbers[i] - column), ',');
-            out += result.cells[i];
+            out.commas(qsizetype(numbers[i] - column));
+            out.append(result.cells[i]);
             column = numbers[i];
         }
     }
     return column + 1;
 }
+
+int appendCsvRow(QByteArray &out, const std::vector<int> &numbers, const Result &result)
+{
+    return layOutCsvRow(ToBytes{out}, numbers, result);
+}
+
+constexpr qsizetype kJoinedUpTo = 64 << 10; ///< the cells' bytes up to which a row's cells are joined
 
 // CSV: the file field, each question's column key, and the answers as cells.
 class CsvRenderer : public Renderer {
@@ -67,11 +89,18 @@ public:
         }
         result.keys = lastKeys_;
         result.cells.reserve(fields.size());
+        qsizetype cellBytes = 0;
         for (const Pair &field : fields) {
             result.cells.push_back(csvCell(field.answer, escapeFormulas_));
-            if (result.cells.size() > 1)
+            cellBytes += result.cells.back().size();
+        }
+        // Joined once here, so that the sink's thread appends small cells in one go; large
+        // ones go out one by one, without a copy of them all.
+        result.joinedMade = cellBytes <= kJoinedUpTo;
+        for (std::size_t i = 0; result.joinedMade && i < result.cells.size(); ++i) {
+            if (i > 0)
                 result.joined += ',';
-            result.joined += result.cells.back();
+            result.joined += result.cells[i];
         }
         if (layout_ && layoutVersion_ != layout_->version()) {
             layoutVersion_ = layout_->version();
@@ -98,6 +127,7 @@ private:
         result.keys.clear();
         result.cells.clear();
         result.joined.clear();
+        result.joinedMade = false;
         result.bytes.clear();
     }
 
@@ -354,7 +384,12 @@ bool CsvSink::writeDirect(Result &row)
             leaveDirect();
             return false;
         }
-        row.recordWidth = appendCsvRow(row.record, numbers, row);
+        // Written straight, the row is laid out in the output itself: its cells are not
+        // copied once more into a row of their own.
+        const int width = layOutCsvRow(ToOutput{output_}, numbers, row);
+        output_.fill(directWidth_ - width, ',');
+        output_.write("\r\n", 2);
+        return true;
     }
     writeCsvLine(output_, row.record.constData(), row.record.size(), directWidth_ - row.recordWidth);
     return true;

@@ -25,7 +25,8 @@ struct Result {
     QByteArray bytes;                  ///< text or JSON Lines output; for CSV the file field
     std::vector<QByteArray> keys;      ///< CSV: each field's column key
     std::vector<QByteArray> cells;     ///< CSV: each answer as a field
-    QByteArray joined;                 ///< CSV: the cells joined by commas
+    QByteArray joined;                 ///< CSV: the cells joined by commas, when `joinedMade`
+    bool joinedMade = false;           ///< CSV: small cells are joined; large ones are not copied again
     QByteArray record;                 ///< CSV: the row laid out, when its decoder could place its columns
     int recordWidth = 0;               ///< CSV: the columns `record` covers
 };

@@ -13,10 +13,8 @@ const QByteArray kCsvLineEnd = QByteArrayLiteral("\r\n"); // RFC 4180 ends recor
 
 QByteArray csvField(const QByteArray &text)
 {
-    const bool quoted = std::any_of(text.begin(), text.end(), [](char c) {
-        return c == ',' || c == '"' || c == '\r' || c == '\n';
-    });
-    if (!quoted)
+    const std::size_t size = std::size_t(text.size());
+    if (nextCsvQuoteCause(text.constData(), 0, size) == size)
         return text;
     QByteArray field;
     field.reserve(text.size() + 8);

@@ -12,19 +12,22 @@ Kernels kernelsOf(KernelSet set)
     case KernelSet::Best:
 #ifdef VELQUOR_SSSE3_TARGET
         if (hasSsse3())
-            return {DecodePath::Shuffles, isValidUtf8Blocks, isOneAsciiLineBlocks, nextJsonEscapeBlocks};
+            return {DecodePath::Shuffles, isValidUtf8Blocks, isOneAsciiLineBlocks, nextJsonEscapeBlocks,
+                    nextCsvQuoteCauseBlocks};
 #endif
         [[fallthrough]];
     case KernelSet::NoShuffles:
 #ifdef VELQUOR_SSE2
-        return {DecodePath::Blocks, isValidUtf8Simple, isOneAsciiLineBlocks, nextJsonEscapeBlocks};
+        return {DecodePath::Blocks, isValidUtf8Simple, isOneAsciiLineBlocks, nextJsonEscapeBlocks,
+                nextCsvQuoteCauseBlocks};
 #else
         [[fallthrough]];
 #endif
     case KernelSet::Simple:
         break;
     }
-    return {DecodePath::ByteByByte, isValidUtf8Simple, isOneAsciiLineSimple, nextJsonEscapeSimple};
+    return {DecodePath::ByteByByte, isValidUtf8Simple, isOneAsciiLineSimple, nextJsonEscapeSimple,
+            nextCsvQuoteCauseSimple};
 }
 
 Kernels &inForce()

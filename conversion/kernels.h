@@ -23,6 +23,7 @@ struct Kernels {
     bool (*validUtf8)(const char *data, std::size_t size);
     bool (*oneAsciiLine)(const char *data, std::size_t size);
     std::size_t (*nextJsonEscape)(const char *data, std::size_t from, std::size_t size);
+    std::size_t (*nextCsvQuoteCause)(const char *data, std::size_t from, std::size_t size);
 };
 
 /// The kernels in force.

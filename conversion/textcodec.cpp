@@ -251,6 +251,40 @@ std::size_t nextJsonEscape(const char *data, std::size_t from, std::size_t size)
     return kernels().nextJsonEscape(data, from, size);
 }
 
+std::size_t nextCsvQuoteCauseSimple(const char *data, std::size_t from, std::size_t size)
+{
+    for (std::size_t i = from; i < size; ++i) {
+        const char c = data[i];
+        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+            return i;
+    }
+    return size;
+}
+
+#ifdef VELQUOR_SSE2
+std::size_t nextCsvQuoteCauseBlocks(const char *data, std::size_t from, std::size_t size)
+{
+    std::size_t i = from;
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (const int mask = _mm_movemask_epi8(marks))
+            return i + std::size_t(__builtin_ctz(unsigned(mask)));
+    }
+    return nextCsvQuoteCauseSimple(data, i, size);
+}
+#endif
+
+std::size_t nextCsvQuoteCause(const char *data, std::size_t from, std::size_t size)
+{
+    return kernels().nextCsvQuoteCause(data, from, size);
+}
+
 bool isOneAsciiLineSimple(const char *data, std::size_t size)
 {
     for (std::size_t i = 0; i < size; ++i) {

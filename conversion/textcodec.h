@@ -38,6 +38,16 @@ std::size_t nextJsonEscapeSimple(const char *data, std::size_t from, std::size_t
 std::size_t nextJsonEscapeBlocks(const char *data, std::size_t from, std::size_t size);
 #endif
 
+/// Where, from `from`, the next byte stands that makes a CSV field quoted (a comma, a quote,
+/// a carriage return, a line feed); `size` when there is none. By the kernel in force.
+std::size_t nextCsvQuoteCause(const char *data, std::size_t from, std::size_t size);
+/// The same, a byte at a time: what the fast search is held to.
+std::size_t nextCsvQuoteCauseSimple(const char *data, std::size_t from, std::size_t size);
+#ifdef VELQUOR_SSE2
+/// The same sixteen bytes at a time.
+std::size_t nextCsvQuoteCauseBlocks(const char *data, std::size_t from, std::size_t size);
+#endif
+
 /// The bytes as UTF-8 text: taken as they are when they are valid UTF-8, otherwise read as
 /// Windows-1252, the code page the form-result files of the older tools were written in.
 QByteArray textFromBytes(const char *data, std::size_t size);

@@ -169,11 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"FieldBeforeThirtieth", "a=" + QByteArray(40, 'x'), {{"a", std::string(40, 'x')}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Kernels, JsonEscapeSearchAgreesWithTheSimpleOneOnEveryKernelSet)
+TEST(Kernels, JsonEscapeAndCsvQuoteSearchesAgreeWithTheSimpleOnesOnEveryKernelSet)
 {
-    // One byte to escape, or one that is not, at every place of texts that cross the 16-byte
+    // One byte to find, or one that is not, at every place of texts that cross the 16-byte
     // blocks, searched from every start.
-    for (const char telling : {'"', '\\', '\x01', '\x1F', '\x20', '\x7F', '\x80', '\xFF'}) {
+    for (const char telling : {'"', '\\', ',', '\r', '\n', '\x01', '\x1F', '\x20', '\x7F', '\x80', '\xFF'}) {
         for (const std::size_t size : {1, 15, 16, 17, 33, 70}) {
             for (std::size_t at = 0; at < size; ++at) {
                 QByteArray text(qsizetype(size), 'a');
@@ -183,6 +183,11 @@ TEST(Kernels, JsonEscapeSearchAgreesWithTheSimpleOneOnEveryKernelSet)
                         test::onEveryKernelSet([&] { return nextJsonEscape(text.constData(), from, size); });
                     for (const std::size_t where : found)
                         ASSERT_EQ(where, nextJsonEscapeSimple(text.constData(), from, size))
+                            << int(telling) << " at " << at << " of " << size << " from " << from;
+                    const std::vector<std::size_t> quoted =
+                        test::onEveryKernelSet([&] { return nextCsvQuoteCause(text.constData(), from, size); });
+                    for (const std::size_t where : quoted)
+                        ASSERT_EQ(where, nextCsvQuoteCauseSimple(text.constData(), from, size))
                             << int(telling) << " at " << at << " of " << size << " from " << from;
                 }
             }

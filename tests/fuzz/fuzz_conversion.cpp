@@ -1,5 +1,5 @@
 // libFuzzer target: the conversion core called as a function on arbitrary bytes under every
-// kernel set, each held to the simple one (the JSON escape search too), and the printed
+// kernel set, each held to the simple one (the JSON escape and CSV quote searches too), and the printed
 // report's layout of what it gives.
 // The first byte picks the layout and letter case, the rest is the file.
 //
@@ -60,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t from = 0; from <= fileSize; from += 1 + data[0] % 17)
         for (const std::size_t at : test::onEveryKernelSet([&] { return nextJsonEscape(file, from, fileSize); }))
             check(at == nextJsonEscapeSimple(file, from, fileSize));
+    for (std::size_t from = 0; from <= fileSize; from += 1 + data[0] % 13)
+        for (const std::size_t at : test::onEveryKernelSet([&] { return nextCsvQuoteCause(file, from, fileSize); }))
+            check(at == nextCsvQuoteCauseSimple(file, from, fileSize));
 
     RunSettings settings; // fresh for every input
     settings.AnswersOnly = data[0] & 1 ? kTrue : kFalse;
