@@ -160,6 +160,8 @@ struct CsvRecordHead {
 // The rows of a CSV export wait in a scratch file until the last file has named its columns.
 class CsvSpool {
 public:
+    /// Up to `heldInMemory` bytes the rows wait in memory; past that they spill to the file.
+    explicit CsvSpool(qint64 heldInMemory) : held_(std::max<qint64>(heldInMemory, 0)) {}
     /// False, with error() set, when there is no room for the scratch file.
     bool open()
     {
@@ -197,7 +199,7 @@ public:
         const int width = appendCsvRow(buffer_, columns.place(result.keys), result);
         const CsvRecordHead head = {qint32(width), qint32(buffer_.size() - start - qsizetype(sizeof head))};
         std::memcpy(buffer_.data() + start, &head, sizeof head);
-        if (buffer_.size() >= kPiece)
+        if (buffer_.size() >= limit())
             flush();
     }
 
@@ -207,13 +209,28 @@ public:
         const CsvRecordHead head = {qint32(width), qint32(length)};
         buffer_.append(reinterpret_cast<const char *>(&head), sizeof head);
         buffer_.append(row, length);
-        if (buffer_.size() >= kPiece)
+        if (buffer_.size() >= limit())
             flush();
     }
 
     // Writes the header and every row, each with the cells of the columns named after it.
     bool replay(const CsvColumns &columns, Output &output)
     {
+        if (!spilled_) {
+            // Every row is still in memory: replayed from there, the scratch file untouched.
+            output.write(columns.header());
+            qsizetype at = 0;
+            const qsizetype headerSize = qsizetype(sizeof(CsvRecordHead));
+            while (buffer_.size() - at >= headerSize) {
+                CsvRecordHead record;
+                std::memcpy(&record, buffer_.constData() + at, sizeof record);
+                if (record.length < 0 || buffer_.size() - at - headerSize < record.length)
+                    return false;
+                writeCsvLine(output, buffer_.constData() + at + headerSize, record.length, columns.count() - record.width);
+                at += headerSize + record.length;
+            }
+            return at == buffer_.size();
+        }
         flush();
         if (ok_ && (!spool_.flush() || !spool_.seek(0))) {
             ok_ = false;
@@ -240,6 +257,10 @@ public:
 private:
     static constexpr qsizetype kPiece = 1 << 20;
 
+    // The buffer's size at which it goes to the file: past what may be held, once spilled a
+    // piece at a time.
+    qint64 limit() const { return spilled_ ? kPiece : std::max<qint64>(held_, kPiece); }
+
     // At least `need` bytes of the spool from `at` in `in`, reading a piece or more when they
     // are not; false when the spool ends first.
     bool readAhead(QByteArray &in, qsizetype &at, qsizetype need)
@@ -255,6 +276,9 @@ private:
 
     void flush()
     {
+        if (buffer_.size() < held_ && !spilled_)
+            return; // held in memory still
+        spilled_ = true;
         if (ok_ && spool_.write(buffer_) != buffer_.size()) {
             ok_ = false;
             error_ = spool_.errorString();
@@ -268,6 +292,8 @@ private:
 #endif
     QString error_;
     QByteArray buffer_;
+    const qint64 held_;
+    bool spilled_ = false; ///< rows went to the file
     bool ok_ = true;
 };
 
@@ -325,7 +351,8 @@ std::unique_ptr<Renderer> makeCsvRenderer(bool escapeFormulas, const CsvLayoutBo
 
 CsvSink::CsvSink(const ExportOptions &options, Output &output, const ExportReport &report, const OutputGuard &guard,
                  CsvLayoutBoard &layout)
-    : ExportSink(report, guard), output_(output), spool_(std::make_unique<CsvSpool>()), layout_(layout),
+    : ExportSink(report, guard), output_(output), spool_(std::make_unique<CsvSpool>(options.spoolHeldInMemory)),
+      layout_(layout),
       columns_(options.escapeFormulas), direct_(output.canTakeBack())
 {
 }

@@ -27,6 +27,7 @@ struct ExportOptions {
     // How far decoding may run ahead of writing (tests make them small to reach the waits).
     int filesAhead = 16384;                 ///< files on their way at once
     qint64 bytesAhead = qint64(128) << 20;  ///< bytes in flight: read, decoded, rendered or waiting to be written
+    qint64 spoolHeldInMemory = qint64(32) << 20; ///< CSV rows waiting for their header in memory before the scratch file
 };
 
 /// Exit codes of the program when it exports or reads its command line.

@@ -152,9 +152,12 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "jsonl", QString::fromUtf8("gone\x1B]0;title\x07\r\xC2\x9B.txt")}, 1, "",
          "velquor: gone\\x1B]0;title\\x07\\x0D\\x9B.txt: No such file or directory\n"},
         // A full temporary folder is the temporary folder's problem, not standard output's.
-        {{"--export", "csv", "exports/sub"}, 2, "", "velquor: the temporary folder TMP: File too large\n",
-         QStringLiteral("export TMPDIR=\"$HOME\"; trap '' XFSZ; ulimit -f 0; \"$0\" \"$@\" 2>&1 >/dev/null | "
-                        "sed \"s|$HOME|TMP|\" >&2; exit 2")},
+        // (Rows past what is held in memory go to the scratch file: three forms of 12 MB.)
+        {{"--export", "csv"}, 2, "", "velquor: the temporary folder TMP: File too large\n",
+         QStringLiteral("export TMPDIR=\"$HOME\"; mkdir -p \"$HOME/big\"; for n in 1 2 3; do { printf q=; "
+                        "head -c 12000000 /dev/zero | tr '\\0' x; } > \"$HOME/big/$n.txt\"; done; trap '' XFSZ; "
+                        "ulimit -f 0; \"$0\" \"$@\" \"$HOME/big\" 2>&1 >/dev/null | sed \"s|$HOME|TMP|\" >&2; "
+                        "rm -r \"$HOME/big\"; exit 2")},
         {{"--export", "text", "-j", "0", "exports"}, 2, "", "velquor: --jobs takes a number of threads, not '0'\n" + hint},
         {{"--export", "text", "--case", "title", "exports"}, 2, "",
          "velquor: --case takes mixed, upper or lower, not 'title'\n" + hint},
@@ -636,14 +639,18 @@ TEST(Export, CsvToAFileWritesWhatStandardOutputWrites)
             writeFile(dir.filePath(QStringLiteral("f%1\r\n\"x\".txt").arg(i)), forms[i]);
         const ProgramRun spooled = runProgram({"--export", "csv", dir.path()}, home.path());
         ASSERT_TRUE(spooled.out.startsWith("file")) << spooled.err.constData();
-        for (const int threads : {1, 4}) {
-            ExportOptions options;
-            options.format = ExportFormat::Csv;
-            options.paths = {dir.path()};
-            options.threads = threads;
-            options.output = outputs.filePath(QStringLiteral("out.csv"));
-            EXPECT_EQ(exportFiles(options, {[](const QString &) {}, {}}), spooled.exitCode);
-            EXPECT_TRUE(contentsOf(options.output) == spooled.out) << threads << " threads";
+        // The rows moved to the spool wait in memory, or in its file from the first piece on.
+        for (const qint64 held : {qint64(0), ExportOptions().spoolHeldInMemory}) {
+            for (const int threads : {1, 4}) {
+                ExportOptions options;
+                options.format = ExportFormat::Csv;
+                options.paths = {dir.path()};
+                options.threads = threads;
+                options.spoolHeldInMemory = held;
+                options.output = outputs.filePath(QStringLiteral("out.csv"));
+                EXPECT_EQ(exportFiles(options, {[](const QString &) {}, {}}), spooled.exitCode);
+                EXPECT_TRUE(contentsOf(options.output) == spooled.out) << threads << " threads, " << held << " held";
+            }
         }
     }
 }
