@@ -310,20 +310,26 @@ void BM_ExportOneFile_16MiB(benchmark::State &state)
 }
 
 // The same file exported by the program itself, from its start to its exit: what a user
-// waits for.
-void BM_ExportOneFile_16MiB_WholeProcess(benchmark::State &state)
+// waits for. `format` to a file, or to standard output (which the program cannot take back
+// from) redirected to a file.
+void exportBigFileByTheProgram(benchmark::State &state, const QString &format, bool toStandardOutput,
+                               const char *label)
 {
     QTemporaryDir dir;
     const QString path = writeBigFile(dir, state);
     if (path.isEmpty())
         return;
-    const QString out = outputFolder(dir.path()) + QStringLiteral("/velquor-bench-big-process.jsonl");
+    const QString out = outputFolder(dir.path()) + QStringLiteral("/velquor-bench-big-process.") + format;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         QProcess program;
-        program.start(QStringLiteral(VELQUOR_PROGRAM), {QStringLiteral("--export"), QStringLiteral("jsonl"),
-                                                        QStringLiteral("-o"), out, path});
+        QStringList arguments = {QStringLiteral("--export"), format, path};
+        if (toStandardOutput)
+            program.setStandardOutputFile(out);
+        else
+            arguments << QStringLiteral("-o") << out;
+        program.start(QStringLiteral(VELQUOR_PROGRAM), arguments);
         if (!program.waitForFinished(30000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
             state.SkipWithError("the program failed");
             return;
@@ -332,7 +338,21 @@ void BM_ExportOneFile_16MiB_WholeProcess(benchmark::State &state)
     }
     QFile::remove(out);
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
-    state.SetLabel("target >= 250 MB/s, start to exit");
+    state.SetLabel(label);
+}
+
+void BM_ExportOneFile_16MiB_WholeProcess(benchmark::State &state)
+{
+    exportBigFileByTheProgram(state, QStringLiteral("jsonl"), false, "target >= 250 MB/s, start to exit");
+}
+void BM_ExportOneFile_16MiB_WholeProcess_Csv(benchmark::State &state)
+{
+    exportBigFileByTheProgram(state, QStringLiteral("csv"), false, "target >= 280 MB/s, start to exit");
+}
+void BM_ExportOneFile_16MiB_WholeProcess_CsvToStandardOutput(benchmark::State &state)
+{
+    exportBigFileByTheProgram(state, QStringLiteral("csv"), true,
+                              "target: within 1.1x of the time of _Csv, start to exit");
 }
 
 } // namespace
@@ -365,5 +385,10 @@ BENCHMARK(BM_ExportFolderPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecon
 #endif
 BENCHMARK(BM_ExportOneFile_16MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess_Csv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess_CsvToStandardOutput)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace velquor::bench
