@@ -125,6 +125,28 @@ TEST_F(FileCommandsTest, FileListFollowsItsFolderKeepingTheSelection)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+TEST_F(FileCommandsTest, RemoveTakesADecodedFileRenamedOutsideUnderItsNewNameOnly)
+{
+    // The rename changed its status, not its bytes: it is still the file the columns show.
+    // The same bytes put back under the old name are another file, and are kept.
+    startWith({{"b.txt", "name=Ann&city=Paris"}, {"d.txt", "q=2"}});
+    clickFile(QStringLiteral("b.txt"));
+    const QDir folder(forms());
+    ASSERT_TRUE(QFile::rename(folder.filePath(QStringLiteral("b.txt")), folder.filePath(QStringLiteral("e.txt"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->File1->fileNames() == QStringList{"d.txt", "e.txt"}; }, 3000));
+    {
+        QFile copy(folder.filePath(QStringLiteral("b.txt")));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("name=Ann&city=Paris");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->File1->fileNames().size() == 3; }, 3000));
+    ASSERT_EQ(window->File1->fileName(), QStringLiteral("e.txt"));
+    window->bruleoff_Click(); // answered Yes
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("e.txt"))));
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("b.txt"))));
+    EXPECT_EQ(dialogs.messages.size(), 1u); // the question alone
+}
+
 TEST_F(FileCommandsTest, LiveFolderFollowsARenamedFileANewSubfolderAndItsOwnDeparture)
 {
     startWith({{"b.txt", "name=Ann&city=Paris"}, {"d.txt", "q=2"}});
