@@ -14,9 +14,9 @@
 
 namespace velquor::exporting {
 
-// The CSV columns named so far, as the writer publishes them. A column's number never
+// The CSV columns named so far, as the sink publishes them. A column's number never
 // changes once given, so a decoding thread that finds every key of a row here lays out the
-// row itself, and the writer only copies it.
+// row itself, and the sink only copies it.
 class CsvLayoutBoard {
 public:
     using Numbers = QHash<QByteArray, int>;

@@ -686,7 +686,7 @@ QString generatedFolder(QTemporaryDir &dir, int files)
 TEST(Export, WhatIsInFlightIsBoundedByBytesWhateverTheThreads)
 {
     // 200 forms of 256 KiB on eight threads allowed 4 MiB in flight: a thread waits for room
-    // before it reads a file, so no more than the budget and the one file the writer takes
+    // before it reads a file, so no more than the budget and the one file the sink takes
     // next are held at once, and the output is what one thread writes.
     QTemporaryDir dir;
     const QByteArray answer(256 << 10, 'x');
@@ -730,7 +730,7 @@ TEST(Export, ThreadsWriteWhatOneThreadWrites)
     for (const ExportFormat format : {ExportFormat::Text, ExportFormat::Csv, ExportFormat::JsonLines}) {
         QByteArray expected;
         QStringList expectedProblems;
-        // Alone; then on eight threads allowed only a few files and bytes ahead of the writer,
+        // Alone; then on eight threads allowed only a few files and bytes ahead of the sink,
         // so that they wait for it again and again.
         for (const int threads : {1, 8, 3}) {
             SCOPED_TRACE(testing::Message() << int(format) << " on " << threads);
