@@ -1,8 +1,8 @@
 #include "pathsource.h"
 
-
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
@@ -59,8 +59,11 @@ bool ListedPaths::open()
     identity_ = identityOfDescriptor(fd_);
     return true;
 #else
-    error_ = list_ + QStringLiteral(": ") + errorText(ENOSYS);
-    return false;
+    const bool opened = list_ == kStandardInputPath ? file_.open(stdin, QIODevice::ReadOnly)
+                                                     : (file_.setFileName(list_), file_.open(QIODevice::ReadOnly));
+    if (!opened)
+        error_ = list_ + QStringLiteral(": ") + file_.errorString();
+    return opened;
 #endif
 }
 
@@ -85,7 +88,16 @@ bool ListedPaths::fill()
         return n > 0;
     }
 #else
-    return false;
+    if (ended_)
+        return false;
+    buffer_.remove(0, at_);
+    at_ = 0;
+    const QByteArray more = file_.read(kPiece);
+    if (file_.error() != QFileDevice::NoError)
+        error_ = list_ + QStringLiteral(": ") + file_.errorString();
+    buffer_ += more;
+    ended_ = more.isEmpty();
+    return !more.isEmpty();
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include "files.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -73,6 +74,9 @@ private:
     const QString list_;
     const char separator_;
     int fd_ = -1;
+#ifndef Q_OS_UNIX
+    QFile file_; ///< where the system has no descriptors to read
+#endif
     FileIdentity identity_;
     QByteArray buffer_;
     qsizetype at_ = 0; ///< of `buffer_`, where the entry not yet read starts
