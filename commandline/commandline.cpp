@@ -27,6 +27,14 @@ const char *const kHelp =
     "                             row per valid file (RFC 4180)\n"
     "                           jsonl: one line per valid file:\n"
     "                             {\"file\": ..., \"fields\": [[question, answer], ...]}\n"
+    "                           names: each kept file's path on a line, as grep -l\n"
+    "      --match TEXT         keep the files whose questions or answers hold TEXT,\n"
+    "                             ignoring letter case\n"
+    "      --where QUESTION=TEXT\n"
+    "                           keep the files in which QUESTION (ignoring case)\n"
+    "                             has an answer holding TEXT; --match and --where\n"
+    "                             may be given again: a file is kept when all hold\n"
+    "  -0, --null               names: end each with a NUL, for xargs -0\n"
     "  -o, --output OUT         write to OUT, replaced once complete; - for standard\n"
     "                             output\n"
     "      --layout LAYOUT      text: both (questions and answers) or answers\n"
@@ -43,7 +51,8 @@ const char *const kHelp =
     "\n"
     "A file that is not valid is named on standard error and skipped.\n"
     "Exit status: 0 when every file was valid, 1 when any was not, 2 on a usage\n"
-    "error or when the export could not be written.\n";
+    "error or when the export could not be written. With names, grep's: 0 when a\n"
+    "file was kept, 1 when none was, 2 when a path could not be read.\n";
 
 // The options the window's toolkit reads itself; those with a value take the next argument.
 const QStringList kToolkitValueOptions = {
@@ -100,8 +109,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption filesFrom(QStringLiteral("files-from"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption files0From(QStringLiteral("files0-from"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption csvFormulas(QStringLiteral("csv-formulas"), QString(), QStringLiteral("MODE"));
+    const QCommandLineOption match(QStringLiteral("match"), QString(), QStringLiteral("TEXT"));
+    const QCommandLineOption where(QStringLiteral("where"), QString(), QStringLiteral("QUESTION=TEXT"));
+    const QCommandLineOption null({QStringLiteral("0"), QStringLiteral("null")}, QString());
     parser.addOptions({help, version, exportFormat, output, layout, letterCase, recursive, jobs, filesFrom,
-                       files0From, csvFormulas});
+                       files0From, csvFormulas, match, where, null});
     for (const QString &name : kToolkitValueOptions) {
         QCommandLineOption option(name, QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -160,7 +172,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
     if (!parser.isSet(exportFormat)) {
         for (const QCommandLineOption *exportOnly :
-             {&output, &layout, &letterCase, &recursive, &jobs, &filesFrom, &files0From, &csvFormulas})
+             {&output, &layout, &letterCase, &recursive, &jobs, &filesFrom, &files0From, &csvFormulas, &match, &where,
+              &null})
             if (parser.isSet(*exportOnly))
                 return failure(QStringLiteral("--%1 is an option of --export").arg(exportOnly->names().constLast()));
         if (positional.size() > 1)
@@ -181,8 +194,21 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.format = ExportFormat::Csv;
     else if (format == QLatin1String("jsonl"))
         options.format = ExportFormat::JsonLines;
+    else if (format == QLatin1String("names"))
+        options.format = ExportFormat::Names;
     else
-        return failure(QStringLiteral("--export takes text, csv or jsonl, not '%1'").arg(format));
+        return failure(QStringLiteral("--export takes text, csv, jsonl or names, not '%1'").arg(format));
+    for (const QString &text : parser.values(match))
+        options.query.anywhere.push_back(text);
+    for (const QString &pair : parser.values(where)) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            return failure(QStringLiteral("--where takes QUESTION=TEXT, not '%1'").arg(pair));
+        options.query.where.emplace_back(pair.left(equals), pair.mid(equals + 1));
+    }
+    if (parser.isSet(null) && options.format != ExportFormat::Names)
+        return failure(QStringLiteral("--null is an option of --export names"));
+    options.nullSeparated = parser.isSet(null);
     const bool listed = parser.isSet(filesFrom) || parser.isSet(files0From);
     if (parser.isSet(filesFrom) && parser.isSet(files0From))
         return failure(QStringLiteral("--files-from and --files0-from cannot be given together"));

@@ -8,6 +8,8 @@
 
 #include <QThread>
 
+#include <optional>
+
 #include <memory>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -93,15 +95,23 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     } else if (options.format == ExportFormat::JsonLines) {
         sink = std::make_unique<StreamSink>(false, output, report, guard);
         renderer = [] { return std::make_unique<JsonLinesRenderer>(); };
+    } else if (options.format == ExportFormat::Names) {
+        sink = std::make_unique<StreamSink>(false, output, report, guard);
+        renderer = [&options] { return std::make_unique<NamesRenderer>(options.nullSeparated); };
     } else {
         sink = std::make_unique<StreamSink>(true, output, report, guard);
         // Several texts are told apart by a heading each; one file's text stands as it is.
         renderer = [oneFile] { return std::make_unique<TextRenderer>(!oneFile); };
     }
 
+    // One matcher for every thread: it is only read.
+    const std::optional<Matcher> matcher =
+        options.query.isEmpty() ? std::nullopt : std::optional<Matcher>(Matcher(options.query));
+    const Matcher *const asked = matcher ? &*matcher : nullptr;
     engine::JobStatistics statistics;
     engine::runJob(
-        *paths, job, [&] { return std::make_unique<ExportWorker>(options, guard, renderer()); }, *sink, &statistics);
+        *paths, job, [&] { return std::make_unique<ExportWorker>(options, guard, renderer(), asked); }, *sink,
+        &statistics);
     if (report.statistics)
         report.statistics->peakInFlight = statistics.peakInFlight;
     if (guard.read) {
@@ -118,6 +128,8 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
                        (output.error().isEmpty() ? QStringLiteral("the export could not be written") : output.error()));
         return kExitUsage;
     }
+    if (options.format == ExportFormat::Names) // as grep -l answers
+        return sink->anyInvalid() ? kExitUsage : sink->kept() > 0 ? kExitOk : kExitInvalidFiles;
     return sink->anyInvalid() ? kExitInvalidFiles : kExitOk;
 }
 

@@ -5,6 +5,7 @@
 
 #include "conversion.h"
 #include "formats.h"
+#include "query.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,8 @@ struct ExportOptions {
     QString list;                           ///< or else the file that lists them, - for standard input
     char listSeparator = '\n';              ///< what ends each path in `list`
     bool escapeFormulas = true;             ///< CSV: a cell a spreadsheet would run is written after a '
+    Query query;                            ///< only the files that say all it asks are kept
+    bool nullSeparated = false;             ///< names: each ended by a NUL, not a line end
     int threads = 0;                        ///< decoding threads; 0: one per core
     // How far decoding may run ahead of writing (tests make them small to reach the waits).
     int filesAhead = 16384;                 ///< files on their way at once
@@ -51,10 +54,13 @@ struct ExportReport {
 /// that does nothing else.
 void prepareExportProcess();
 
-/// Exports `options.paths`, or those `options.list` holds. A file that is not valid, or a path
-/// that cannot be read, is reported and skipped. Returns kExitOk, kExitInvalidFiles when any
-/// was, or kExitUsage when the list or the output cannot be opened or written, or the output
-/// is a file the export reads, in which case an existing output is left as it was.
+/// Exports `options.paths`, or those `options.list` holds, keeping the files its query asks
+/// for. A file that is not valid, or a path that cannot be read, is reported and skipped.
+/// Returns kExitOk, kExitInvalidFiles when any was, or kExitUsage when the list or the output
+/// cannot be opened or written, or the output is a file the export reads, in which case an
+/// existing output is left as it was. Names are grep's: kExitOk when a file was kept,
+/// kExitInvalidFiles when none was, kExitUsage when a path could not be read; an invalid file
+/// is simply not kept.
 int exportFiles(const ExportOptions &options, const ExportReport &report);
 
 } // namespace velquor

@@ -9,6 +9,7 @@
 #include "files.h"
 #include "folderjob.h"
 #include "formats.h"
+#include "query.h"
 #include "textcodec.h"
 
 #include <QByteArray>
@@ -34,6 +35,7 @@ struct Result {
 // What a file gave the export: its output, or for CSV its row; a file that was not valid
 // is one of the problems.
 struct ExportOutcome : engine::Outcome {
+    bool kept = false; ///< a valid file that says what the query asks
     QByteArray bytes;
     std::vector<Result> rows; ///< CSV: the file's row, when it is valid
     qint64 size() const override
@@ -63,14 +65,18 @@ public:
     virtual ConversionParts parts() const = 0;
     /// `converted`, a valid file read from `path`, as the format writes it, into `out`.
     virtual void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) = 0;
+    /// Whether a file that is not valid is named as a problem; a list of names passes it by.
+    virtual bool reportsInvalid() const { return true; }
 };
 
 /// One thread's work: each file read, decoded by the core, and rendered in the export's
 /// format by `renderer`.
 class ExportWorker : public engine::Worker {
 public:
-    ExportWorker(const ExportOptions &options, OutputGuard &guard, std::unique_ptr<Renderer> renderer)
-        : guard_(guard), renderer_(std::move(renderer)), parts_(renderer_->parts())
+    /// Only the files that `matcher`, when given, finds are rendered.
+    ExportWorker(const ExportOptions &options, OutputGuard &guard, std::unique_ptr<Renderer> renderer,
+                 const Matcher *matcher)
+        : guard_(guard), renderer_(std::move(renderer)), parts_(renderer_->parts()), matcher_(matcher)
     {
         settings_.AnswersOnly = options.answersOnly ? kTrue : kFalse;
         settings_.UpperCaseOnly = options.letterCase == LetterCase::Upper ? kTrue : kFalse;
@@ -87,17 +93,21 @@ public:
                                 : path == kStandardInputPath ? readStandardInput(kMaxFileBytes, bytes, identity)
                                                              : readRegularFile(path, kMaxFileBytes, bytes, identity, admit);
         if (read != ReadStatus::Ok) {
-            out->problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
+            if (renderer_->reportsInvalid())
+                out->problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
             return out;
         }
         if (identity.isSameFile(guard_.output))
             guard_.read = true;
         const ConversionResult converted = convert(std::move(bytes), settings_, parts_);
         bytes = QByteArray();
-        if (converted.valid())
+        if (!converted.valid()) {
+            if (renderer_->reportsInvalid())
+                out->problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
+        } else if (!matcher_ || matcher_->matches(converted.pairs)) {
+            out->kept = true;
             renderer_->render(path, converted, *out);
-        else
-            out->problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
+        }
         return out;
     }
 
@@ -105,6 +115,7 @@ private:
     OutputGuard &guard_;
     std::unique_ptr<Renderer> renderer_;
     const ConversionParts parts_;
+    const Matcher *const matcher_;
     RunSettings settings_;
 };
 
@@ -119,8 +130,10 @@ public:
         for (const QString &problem : outcome.problems)
             report_.problem(problem);
         anyInvalid_ = anyInvalid_ || !outcome.problems.isEmpty();
-        if (auto *made = dynamic_cast<ExportOutcome *>(&outcome))
+        if (auto *made = dynamic_cast<ExportOutcome *>(&outcome)) {
+            kept_ += made->kept ? 1 : 0;
             write(*made);
+        }
         files_ += outcome.files;
         if (report_.progress && files_ - lastProgress_ >= 256) {
             lastProgress_ = files_;
@@ -138,6 +151,8 @@ public:
     }
 
     bool anyInvalid() const { return anyInvalid_; }
+    /// The files kept: valid, and saying what the query asks.
+    qint64 kept() const { return kept_; }
     /// Why the scratch file the format keeps rows in failed, when it did: the temporary
     /// folder, not the output, is to blame.
     virtual QString scratchError() const { return {}; }
@@ -150,6 +165,7 @@ private:
     const ExportReport &report_;
     const OutputGuard &guard_;
     qint64 files_ = 0;
+    qint64 kept_ = 0;
     qint64 lastProgress_ = 0;
     bool anyInvalid_ = false;
 };

@@ -13,7 +13,12 @@
 
 namespace velquor {
 
-enum class ExportFormat { Text, Csv, JsonLines };
+enum class ExportFormat {
+    Text,
+    Csv,
+    JsonLines,
+    Names, ///< each kept file's path, as grep -l gives it
+};
 
 /// `text` as one CSV field: quoted, with its quotes doubled, when it holds a comma, a quote,
 /// a carriage return or a line feed; as it is otherwise.

@@ -34,6 +34,22 @@ public:
     }
 };
 
+/// Names: each kept file's path by its own bytes, ended by a line end or a NUL, as grep -l and
+/// grep -lZ give it.
+class NamesRenderer : public Renderer {
+public:
+    explicit NamesRenderer(bool nullSeparated) : end_(nullSeparated ? '\0' : '\n') {}
+    ConversionParts parts() const override { return {false, false, false}; }
+    void render(const QString &path, const ConversionResult &, ExportOutcome &out) override
+    {
+        out.bytes = nativePath(path) + end_;
+    }
+    bool reportsInvalid() const override { return false; }
+
+private:
+    const char end_;
+};
+
 /// Writes each file's output as it comes; texts are separated by a blank line, which the
 /// first goes without.
 class StreamSink : public ExportSink {

@@ -123,7 +123,7 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"missing.txt"}, 2, "", "velquor: missing.txt: No such file or directory\n"},
         {{"exports/a-simple.txt", "exports/c-twice.txt"}, 2, "", "velquor: the window opens one file at a time\n" + hint},
         {{"--layout", "answers", "exports/a-simple.txt"}, 2, "", "velquor: --layout is an option of --export\n" + hint},
-        {{"--export", "xml", "exports"}, 2, "", "velquor: --export takes text, csv or jsonl, not 'xml'\n" + hint},
+        {{"--export", "xml", "exports"}, 2, "", "velquor: --export takes text, csv, jsonl or names, not 'xml'\n" + hint},
         {{"--export", "text"}, 2, "", "velquor: --export needs a file or a directory\n" + hint},
         // A path that cannot be read is named, and the rest is exported, as cat does.
         {{"--export", "jsonl", "exports/sub", "missing", "exports/sub/f-nested.txt"}, 1, nested + nested,
@@ -203,6 +203,21 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "jsonl", "--files-from=missing.list"}, 2, "", "velquor: missing.list: No such file or directory\n"},
         {{"--export", "jsonl", "--files-from=x", "exports"}, 2, "",
          "velquor: paths to export cannot be named beside a list of them: 'exports'\n" + hint},
+        // Kept by what they say: names as grep -l gives them, with grep's status; every format
+        // keeps the same files, and a CSV header names their questions only.
+        {{"--export", "names", "-r", "exports"}, 0,
+         "exports/a-simple.txt\nexports/B-quotes.txt\nexports/c-twice.txt\nexports/d-accents.txt\nexports/sub/f-nested.txt\n", ""},
+        {{"--export", "names", "--match", "OSLO", "-r", "exports"}, 0, "exports/sub/f-nested.txt\n", ""},
+        {{"--export", "names", "-0", "--where", "CITY=par", "-r", "exports"}, 0, QByteArray("exports/a-simple.txt\0", 21), ""},
+        {{"--export", "names", "--match", "nowhere", "exports"}, 1, "", ""},
+        {{"--export", "names", "--match", "ann", "exports", "gone"}, 2, "exports/a-simple.txt\n",
+         "velquor: gone: No such file or directory\n"},
+        {{"--export", "csv", "--match", "nested", "-r", "exports"}, 1, "file,name,city\r\nexports/sub/f-nested.txt,Nested,Oslo\r\n",
+         invalid},
+        {{"--export", "jsonl", "--where", "city=oslo", "--match", "NEST", "exports/sub"}, 0, nested, ""},
+        {{"--export", "jsonl", "--where", "city", "exports"}, 2, "", "velquor: --where takes QUESTION=TEXT, not 'city'\n" + hint},
+        {{"--export", "text", "-0", "exports"}, 2, "", "velquor: --null is an option of --export names\n" + hint},
+        {{"--match", "x", "exports/a-simple.txt"}, 2, "", "velquor: --match is an option of --export\n" + hint},
         // A cell that a spreadsheet would run as a formula is written after a quote, unless asked
         // not to be; a number is one, negative or not.
         {{"--export", "csv", "-"}, 0,

@@ -1,6 +1,7 @@
 #include "conversion.h"
 #include "kernelpaths.h"
 #include "printers.h"
+#include "query.h"
 #include "textcodec.h"
 
 #include <QList>
@@ -168,6 +169,69 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"ThirtiethIsEscape", QByteArray(29, 'x') + "%41=1", {{std::string(29, 'x') + "A", "1"}}},
         DecodeCase{"FieldBeforeThirtieth", "a=" + QByteArray(40, 'x'), {{"a", std::string(40, 'x')}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Query, FindsWhatTheColumnsShowIgnoringLetterCase)
+{
+    // The files as decoded: escapes and Windows-1252 read as the columns show them.
+    const QByteArray form = "name=Ann+Smith&city=S%C3%A3o+Paulo&note=x%26y%3Dz&drink=caf%E9&size=%E2%84%AA9";
+    const ConversionResult decoded = convert(form, RunSettings());
+    ASSERT_TRUE(decoded.valid());
+    struct Case {
+        std::vector<QString> anywhere;
+        std::vector<std::pair<QString, QString>> where;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}, true},
+        {{QStringLiteral("ann")}, {}, true},
+        {{QStringLiteral("SÃO")}, {}, true},
+        {{QStringLiteral("sao")}, {}, false},         // an accent is no letter case
+        {{QStringLiteral("x&y=z")}, {}, true},        // escapes are found as decoded
+        {{QStringLiteral("CAFÉ")}, {}, true},         // a Windows-1252 field as the columns show it
+        {{QStringLiteral("k9")}, {}, true},           // the Kelvin sign folds to k
+        {{QStringLiteral("CITY")}, {}, true},         // questions too
+        {{QStringLiteral("ann"), QStringLiteral("paulo")}, {}, true},
+        {{QStringLiteral("ann"), QStringLiteral("oslo")}, {}, false},
+        {{}, {{QStringLiteral("CITY"), QStringLiteral("paul")}}, true},
+        {{}, {{QStringLiteral("cit"), QStringLiteral("paul")}}, false}, // the question whole
+        {{}, {{QStringLiteral("city"), QStringLiteral("ann")}}, false}, // in that question's answer
+        {{}, {{QStringLiteral("note"), QStringLiteral("Y=Z")}}, true},
+        {{}, {{QStringLiteral("city"), QString()}}, true},
+        {{QStringLiteral("smith")}, {{QStringLiteral("name"), QStringLiteral("zed")}}, false},
+    };
+    for (const Case &c : cases) {
+        const Matcher matcher(Query{c.anywhere, c.where});
+        SCOPED_TRACE(testing::Message() << (c.anywhere.empty() ? std::string() : c.anywhere.front().toStdString()));
+        EXPECT_EQ(matcher.matches(decoded.pairs), c.kept);
+        EXPECT_EQ(matcher.matchesSimple(decoded.pairs), c.kept);
+    }
+}
+
+TEST(Query, TheByteComparisonAgreesWithTheFoldedOne)
+{
+    // Pairs and needles of a few letters, ASCII and not, in both cases and folding ones.
+    const QStringList letters = {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("k"),
+                                 QStringLiteral("K"), QString(QChar(0x212A)), QStringLiteral("é"), QStringLiteral("É"),
+                                 QStringLiteral("s"), QStringLiteral("ß"), QStringLiteral(" "), QStringLiteral("=")};
+    std::mt19937 random(11);
+    const auto text = [&](int most) {
+        QString t;
+        for (int n = int(random() % unsigned(most + 1)); n > 0; --n)
+            t += letters[qsizetype(random() % unsigned(letters.size()))];
+        return t;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        velquor::Pairs pairs;
+        for (int n = 1 + int(random() % 3); n > 0; --n)
+            pairs.push_back({text(4).toUtf8(), text(40).toUtf8()});
+        Query query;
+        query.anywhere.push_back(text(3));
+        if (random() % 2)
+            query.where.emplace_back(text(3), text(2));
+        const Matcher matcher(query);
+        ASSERT_EQ(matcher.matches(pairs), matcher.matchesSimple(pairs)) << i;
+    }
+}
 
 TEST(Kernels, JsonEscapeAndCsvQuoteSearchesAgreeWithTheSimpleOnesOnEveryKernelSet)
 {

@@ -8,6 +8,7 @@
 
 #include "conversion.h"
 #include "kernelpaths.h"
+#include "query.h"
 #include "reportlayout.h"
 #include "textcodec.h"
 
@@ -80,6 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(result.valid() == result.message().isEmpty());
     if (!result.valid())
         return 0;
+    // The search's byte comparison agrees with the folded one, for a needle cut from the file.
+    {
+        const qsizetype from = data[0] % 7, length = 1 + data[0] % 5;
+        Query query;
+        query.anywhere.push_back(QString::fromUtf8(bytes.mid(from, length)));
+        if (!result.pairs.empty())
+            query.where.emplace_back(QString::fromUtf8(result.pairs.front().question), QString::fromUtf8(bytes.mid(length, 2)));
+        const Matcher matcher(query);
+        check(matcher.matches(result.pairs) == matcher.matchesSimple(result.pairs));
+    }
     check(result.FieldCount >= 1 && result.FieldCount <= kMaxFields);
     check(int(result.pairs.size()) == result.FieldCount && result.shown.size() == result.pairs.size());
     check(result.Resu.count("\r\n") >= result.FieldCount);

@@ -1,0 +1,45 @@
+#pragma once
+
+// Whether a decoded file says what a search asks: the one rule of the command line's --match
+// and --where, and of the window's filter.
+
+#include "conversion.h"
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace velquor {
+
+/// What a search asks of a file; all of it must hold, each text ignoring letter case.
+struct Query {
+    std::vector<QString> anywhere;                  ///< each held by a question or an answer
+    std::vector<std::pair<QString, QString>> where; ///< a question, whole, whose answer holds the text
+    bool isEmpty() const { return anywhere.empty() && where.empty(); }
+};
+
+/// A query made ready to be asked of many files: its texts folded once.
+class Matcher {
+public:
+    explicit Matcher(const Query &query);
+    /// Whether the decoded `pairs` (UTF-8, as the columns show them before a letter case is
+    /// applied) hold all that the query asks. Letter case is ignored as Unicode folds it, one
+    /// character to one; a text and a needle both in ASCII are compared byte by byte.
+    bool matches(const Pairs &pairs) const;
+    /// The same, every text folded whole first: what the byte comparison is held to.
+    bool matchesSimple(const Pairs &pairs) const;
+
+private:
+    struct Needle {
+        QString folded;
+        QByteArray ascii; ///< the folded needle when it is ASCII; empty otherwise
+    };
+    static Needle needleOf(const QString &text);
+    static bool holds(const QByteArray &text, const Needle &needle);
+    static bool isQuestion(const QByteArray &text, const Needle &question);
+
+    std::vector<Needle> anywhere_;
+    std::vector<std::pair<Needle, Needle>> where_;
+};
+
+} // namespace velquor
