@@ -31,7 +31,7 @@ warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/velquor.1.gz" 2
 [ -z "$warnings" ] || { echo "install: the manual page: $warnings" >&2; exit 1; }
 page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/velquor.1.gz" 2>/dev/null)
 for option in --help --version --export --output --layout --case --recursive --jobs \
-              --files-from --files0-from --csv-formulas; do
+              --files-from --files0-from --csv-formulas --match --where --null; do
     echo "$page" | grep -q -- "$option" || { echo "install: the manual page lacks $option" >&2; exit 1; }
 done
 # The completion offers the options and the formats.
@@ -40,6 +40,6 @@ complete() {
              [ "${COMP_WORDS[COMP_CWORD]}" = . ] && COMP_WORDS[COMP_CWORD]=""; _velquor;
              echo "${COMPREPLY[*]}"' sh "$prefix/share/bash-completion/completions/velquor" "$1"
 }
-[ "$(complete '--export .')" = "text csv jsonl" ] || { echo "install: the completion of --export" >&2; exit 1; }
+[ "$(complete '--export .')" = "text csv jsonl names" ] || { echo "install: the completion of --export" >&2; exit 1; }
 complete '--fi' | grep -q -- '--files0-from=' || { echo "install: the completion of options" >&2; exit 1; }
 echo "install: all files in place and valid"
