@@ -95,9 +95,10 @@ bool Matcher::matches(const Pairs &pairs) const
         if (std::none_of(pairs.begin(), pairs.end(),
                          [&](const Pair &pair) { return holds(pair.question, needle) || holds(pair.answer, needle); }))
             return false;
-    for (const auto &[question, text] : where_)
-        if (std::none_of(pairs.begin(), pairs.end(),
-                         [&](const Pair &pair) { return isQuestion(pair.question, question) && holds(pair.answer, text); }))
+    for (const auto &asked : where_)
+        if (std::none_of(pairs.begin(), pairs.end(), [&](const Pair &pair) {
+                return isQuestion(pair.question, asked.first) && holds(pair.answer, asked.second);
+            }))
             return false;
     return true;
 }
@@ -109,9 +110,9 @@ bool Matcher::matchesSimple(const Pairs &pairs) const
                 return folded(pair.question).contains(needle.folded) || folded(pair.answer).contains(needle.folded);
             }))
             return false;
-    for (const auto &[question, text] : where_)
+    for (const auto &asked : where_)
         if (std::none_of(pairs.begin(), pairs.end(), [&](const Pair &pair) {
-                return folded(pair.question) == question.folded && folded(pair.answer).contains(text.folded);
+                return folded(pair.question) == asked.first.folded && folded(pair.answer).contains(asked.second.folded);
             }))
             return false;
     return true;
