@@ -143,37 +143,32 @@ TEST_F(EngineTest, ASlowSinkHoldsNoMoreInFlightThanItsRoomAndTheNextFile)
     EXPECT_LE(statistics.peakInFlight, options.bytesInFlight + 3 * (512 << 10) + 4096);
 }
 
-TEST_F(EngineTest, ASinkThatSaysNoStopsTheJob)
+TEST_F(EngineTest, ASinkThatSaysNoOrACancelEndsTheJobSoon)
 {
+    // A sink that says no at its tenth outcome stops the job there; a cancel at the fifth
+    // ends it soon after. Either way most of the files are never worked on.
     makeFolder(300, 64);
-    for (const int threads : {1, 8}) {
-        SCOPED_TRACE(threads);
-        worked = 0;
-        KeepingSink sink;
-        sink.stopAt = 10;
-        JobOptions options;
-        options.threads = threads;
-        options.filesAhead = 64;
-        EXPECT_EQ(run(sink, options), JobEnd::Stopped);
-        EXPECT_EQ(sink.outcomes, 10);
-        EXPECT_LT(worked.load(), 300);
-    }
-}
-
-TEST_F(EngineTest, ACancelledJobEndsSoon)
-{
-    makeFolder(300, 64);
-    for (const int threads : {1, 8}) {
-        SCOPED_TRACE(threads);
-        worked = 0;
-        KeepingSink sink;
-        sink.cancelAt = 5;
-        JobOptions options;
-        options.threads = threads;
-        options.filesAhead = 64;
-        EXPECT_EQ(run(sink, options), JobEnd::Cancelled);
-        EXPECT_LT(sink.outcomes, 300);
-        EXPECT_LT(worked.load(), 300);
+    struct Case {
+        int stopAt, cancelAt;
+        JobEnd end;
+    };
+    for (const Case &c : {Case{10, 0, JobEnd::Stopped}, Case{0, 5, JobEnd::Cancelled}}) {
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE(testing::Message() << int(c.end) << " on " << threads);
+            worked = 0;
+            KeepingSink sink;
+            sink.stopAt = c.stopAt;
+            sink.cancelAt = c.cancelAt;
+            JobOptions options;
+            options.threads = threads;
+            options.filesAhead = 64;
+            EXPECT_EQ(run(sink, options), c.end);
+            if (c.stopAt > 0) {
+                EXPECT_EQ(sink.outcomes, c.stopAt);
+            }
+            EXPECT_LT(sink.outcomes, 300);
+            EXPECT_LT(worked.load(), 300);
+        }
     }
 }
 
