@@ -146,6 +146,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return line;
     }
     if (parser.isSet(version)) {
+        if (!parser.positionalArguments().isEmpty())
+            return failure(QStringLiteral("extra operand '%1'").arg(parser.positionalArguments().first()));
         line.action = CommandLine::Action::Version;
         line.text = QStringLiteral("velquor ") + kVersion + QLatin1Char('\n');
         return line;
@@ -198,6 +200,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.format = ExportFormat::Names;
     else
         return failure(QStringLiteral("--export takes text, csv, jsonl or names, not '%1'").arg(format));
+    if (parser.isSet(layout) && options.format != ExportFormat::Text)
+        return failure(QStringLiteral("--layout applies to --export text only"));
     for (const QString &text : parser.values(match))
         options.query.anywhere.push_back(text);
     for (const QString &pair : parser.values(where)) {

@@ -118,6 +118,9 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
                   .arg(limited);
     const std::vector<Case> cases = {
         {{"--version"}, 0, "velquor 1.2\n", ""},
+        {{"--version", "extra"}, 2, "", "velquor: extra operand 'extra'\n" + hint},
+        {{"--export", "csv", "--layout", "answers", "exports"}, 2, "", "velquor: --layout applies to --export text only\n" + hint},
+        {{"--export", "jsonl", "--layout", "both", "exports"}, 2, "", "velquor: --layout applies to --export text only\n" + hint},
         {{"--help"}, 0, "Usage: *", ""},
         {{"--bogus"}, 2, "", "velquor: Unknown option 'bogus'.\n" + hint},
         {{"missing.txt"}, 2, "", "velquor: missing.txt: No such file or directory\n"},
