@@ -228,21 +228,38 @@ std::size_t nextJsonEscapeSimple(const char *data, std::size_t from, std::size_t
 }
 
 #ifdef VELQUOR_SSE2
-std::size_t nextJsonEscapeBlocks(const char *data, std::size_t from, std::size_t size)
+namespace {
+
+// Where, from `from`, the first byte stands that `marks` sets in its block of sixteen; past
+// the last whole block, `simple` looks at the rest.
+template <typename Marks>
+std::size_t firstMarked(const char *data, std::size_t from, std::size_t size, Marks marks,
+                        std::size_t (*simple)(const char *, std::size_t, std::size_t))
 {
     std::size_t i = from;
-    // Sixteen bytes at a time: a control character is at most 0x1F, so max(byte, 0x1F) is 0x1F.
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        if (const int mask = _mm_movemask_epi8(marks(v)))
+            return i + std::size_t(__builtin_ctz(unsigned(mask)));
+    }
+    return simple(data, i, size);
+}
+
+} // namespace
+
+std::size_t nextJsonEscapeBlocks(const char *data, std::size_t from, std::size_t size)
+{
+    // A control character is at most 0x1F, so max(byte, 0x1F) is 0x1F.
     const __m128i control = _mm_set1_epi8(0x1F);
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, control), control),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-        if (const int mask = _mm_movemask_epi8(marks))
-            return i + std::size_t(__builtin_ctz(unsigned(mask)));
-    }
-    return nextJsonEscapeSimple(data, i, size);
+    return firstMarked(
+        data, from, size,
+        [&](__m128i v) {
+            return _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, control), control),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        },
+        nextJsonEscapeSimple);
 }
 #endif
 
@@ -264,19 +281,17 @@ std::size_t nextCsvQuoteCauseSimple(const char *data, std::size_t from, std::siz
 #ifdef VELQUOR_SSE2
 std::size_t nextCsvQuoteCauseBlocks(const char *data, std::size_t from, std::size_t size)
 {
-    std::size_t i = from;
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (const int mask = _mm_movemask_epi8(marks))
-            return i + std::size_t(__builtin_ctz(unsigned(mask)));
-    }
-    return nextCsvQuoteCauseSimple(data, i, size);
+    return firstMarked(
+        data, from, size,
+        [&](__m128i v) {
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        },
+        nextCsvQuoteCauseSimple);
 }
 #endif
 

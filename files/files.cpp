@@ -207,6 +207,14 @@ ContentHash hashOf(const char *data, qsizetype size)
     return {hash.low64, hash.high64};
 }
 
+ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const
+{
+    const ReadStatus status = read(name, maxBytes, bytes, stamp.identity);
+    if (status == ReadStatus::Ok)
+        stamp.contents = hashOf(bytes);
+    return status;
+}
+
 namespace {
 
 std::atomic<Temporaries> temporariesUsed{Temporaries::Unnamed};
@@ -453,14 +461,6 @@ ReadStatus OpenDirectory::readNative(QByteArrayView native, std::int64_t maxByte
     }
     const QByteArray longer = native.toByteArray();
     return readOpened(Descriptor(::openat(fd_, longer.constData(), kReadFlags)), maxBytes, bytes, identity, admit);
-}
-
-ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const
-{
-    const ReadStatus status = read(name, maxBytes, bytes, stamp.identity);
-    if (status == ReadStatus::Ok)
-        stamp.contents = hashOf(bytes);
-    return status;
 }
 
 namespace {
@@ -965,14 +965,6 @@ ReadStatus OpenDirectory::readNative(QByteArrayView native, std::int64_t maxByte
                                      FileIdentity &identity, const ReadAdmission &admit) const
 {
     return read(pathFromNative(native.data(), native.size()), maxBytes, bytes, identity, admit);
-}
-
-ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const
-{
-    const ReadStatus status = read(name, maxBytes, bytes, stamp.identity);
-    if (status == ReadStatus::Ok)
-        stamp.contents = hashOf(bytes);
-    return status;
 }
 
 bool OpenDirectory::holds(const QString &name, const FileStamp &stamp) const

@@ -205,6 +205,26 @@ TEST_F(HostileTest, RemoveAndSaveActOnTheFileTheColumnsShow)
     EXPECT_EQ(contents(other + QStringLiteral("/a.txt")), "q=other");
 }
 
+TEST_F(HostileTest, SaveWritesNothingWhenTheFolderShownWasSwappedForALinkElsewhere)
+{
+    // The decoded file's folder is moved away and a link to another folder put in its place
+    // before the window hears of it: the converted text would land in that other folder, so
+    // nothing is written and the decoded file stays.
+    writeForm(QStringLiteral("a.txt"), "q=first");
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    const QDir parent = QFileInfo(forms()).dir();
+    ASSERT_TRUE(parent.mkdir(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QDir().rename(forms(), parent.filePath(QStringLiteral("moved"))));
+    ASSERT_TRUE(QFile::link(parent.filePath(QStringLiteral("elsewhere")), forms()));
+    dialogs.inputs = {QStringLiteral("out.txt")};
+    window->Picture4_Click();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("An error occured during renaming")});
+    EXPECT_FALSE(QFile::exists(parent.filePath(QStringLiteral("elsewhere/out.txt"))));
+    EXPECT_FALSE(QFile::exists(parent.filePath(QStringLiteral("moved/out.txt"))));
+    EXPECT_EQ(contents(parent.filePath(QStringLiteral("moved/a.txt"))), "q=first");
+}
+
 TEST_F(HostileTest, SaveAndRemoveKeepAFileThatChangedSinceItWasDecoded)
 {
     // Another program rewrites the decoded file, or renames a new one over it: the contents
