@@ -4,6 +4,7 @@
 // and --where, and of the window's filter.
 
 #include "conversion.h"
+#include "textsearch.h"
 
 #include <QString>
 #include <utility>
@@ -24,19 +25,13 @@ public:
     explicit Matcher(const Query &query);
     /// Whether the decoded `pairs` (UTF-8, as the columns show them before a letter case is
     /// applied) hold all that the query asks. Letter case is ignored as Unicode folds it, one
-    /// character to one; a text and a needle both in ASCII are compared byte by byte.
+    /// character to one, each text folded to UTF-8 and searched as bytes.
     bool matches(const Pairs &pairs) const;
     /// The same, every text folded whole first: what the byte comparison is held to.
     bool matchesSimple(const Pairs &pairs) const;
 
 private:
-    struct Needle {
-        QString folded;
-        QByteArray ascii; ///< the folded needle when it is ASCII; empty otherwise
-    };
-    static Needle needleOf(const QString &text);
-    static bool holds(const QByteArray &text, const Needle &needle);
-    static bool isQuestion(const QByteArray &text, const Needle &question);
+    using Needle = CaselessNeedle;
 
     std::vector<Needle> anywhere_;
     std::vector<std::pair<Needle, Needle>> where_;

@@ -233,6 +233,65 @@ TEST(Query, TheByteComparisonAgreesWithTheFoldedOne)
     }
 }
 
+namespace {
+std::vector<std::pair<qsizetype, qsizetype>> placesOf(const CaselessNeedle &needle, const QByteArray &text, bool simple)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> places;
+    const auto take = [&](qsizetype begin, qsizetype end) {
+        places.emplace_back(begin, end);
+        return true;
+    };
+    simple ? needle.findSimple(text, take) : needle.find(text, take);
+    return places;
+}
+} // namespace
+
+TEST(TextSearch, FindsEachPlaceIgnoringLetterCaseAsTheTextsBytes)
+{
+    using Places = std::vector<std::pair<qsizetype, qsizetype>>;
+    struct Case {
+        const char *needle, *text;
+        Places places;
+    };
+    const Case cases[] = {
+        {"sÃo", "S\xC3\xA3o x s\xC3\x83O", {{0, 4}, {7, 11}}},
+        {"aa", "aaaaa", {{0, 2}, {2, 4}}},             // each match after the one before
+        {"k", "\xE2\x84\xAA K k", {{0, 3}, {4, 5}, {6, 7}}}, // the Kelvin sign: three bytes, folds to one
+        {"\xE2\xB1\xA5x", "\xC8\xBAX", {{0, 3}}},            // a capital of two bytes that folds to three
+        {"é", "caf\xC3\xA9 CAF\xC3\x89", {{3, 5}, {9, 11}}},
+        {"b", "AAAAAAAAAAAAAAAAAAAAb", {{20, 21}}},        // past the eight-byte steps
+        {"z", "abc", {}},
+        {"", "abc", {}},
+    };
+    for (const Case &c : cases) {
+        const CaselessNeedle needle(QString::fromUtf8(c.needle));
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(placesOf(needle, c.text, false), c.places);
+        EXPECT_EQ(placesOf(needle, c.text, true), c.places);
+    }
+}
+
+TEST(TextSearch, TheByteSearchAgreesWithTheFoldedStringOne)
+{
+    // Texts long enough to cross the eight-byte steps, of letters that fold, grow or shrink.
+    const QStringList letters = {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("k"), QString(QChar(0x212A)),
+                                 QStringLiteral("é"), QStringLiteral("É"), QString(QChar(0x023A)), QString(QChar(0x2C65)),
+                                 QStringLiteral("ß"), QStringLiteral(" "), QString::fromUcs4(U"\U00010400"),
+                                 QString::fromUcs4(U"\U00010428")};
+    std::mt19937 random(5);
+    const auto text = [&](int most) {
+        QString t;
+        for (int n = int(random() % unsigned(most + 1)); n > 0; --n)
+            t += letters[qsizetype(random() % unsigned(letters.size()))];
+        return t;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const CaselessNeedle needle(text(2));
+        const QByteArray haystack = text(60).toUtf8();
+        ASSERT_EQ(placesOf(needle, haystack, false), placesOf(needle, haystack, true)) << i;
+    }
+}
+
 TEST(Kernels, JsonEscapeAndCsvQuoteSearchesAgreeWithTheSimpleOnesOnEveryKernelSet)
 {
     // One byte to find, or one that is not, at every place of texts that cross the 16-byte

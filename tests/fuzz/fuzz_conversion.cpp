@@ -90,6 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             query.where.emplace_back(QString::fromUtf8(result.pairs.front().question), QString::fromUtf8(bytes.mid(length, 2)));
         const Matcher matcher(query);
         check(matcher.matches(result.pairs) == matcher.matchesSimple(result.pairs));
+        // Every place the window's find shows, as the folded string search finds them.
+        const CaselessNeedle needle(query.anywhere.front());
+        for (const Pair &pair : result.shown) {
+            std::vector<std::pair<qsizetype, qsizetype>> fast, simple;
+            needle.find(pair.answer, [&](qsizetype b, qsizetype e) { fast.emplace_back(b, e); return true; });
+            needle.findSimple(pair.answer, [&](qsizetype b, qsizetype e) { simple.emplace_back(b, e); return true; });
+            check(fast == simple);
+        }
     }
     check(result.FieldCount >= 1 && result.FieldCount <= kMaxFields);
     check(int(result.pairs.size()) == result.FieldCount && result.shown.size() == result.pairs.size());
