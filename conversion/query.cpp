@@ -49,4 +49,16 @@ bool Matcher::matchesSimple(const Pairs &pairs) const
     return true;
 }
 
+FilterMatcher::FilterMatcher(const QString &text) : anywhere_(Query{{text}, {}})
+{
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals >= 0)
+        where_.emplace(Query{{}, {{text.left(equals), text.mid(equals + 1)}}});
+}
+
+bool FilterMatcher::matches(const Pairs &pairs) const
+{
+    return anywhere_.matches(pairs) || (where_ && where_->matches(pairs));
+}
+
 } // namespace velquor

@@ -7,6 +7,7 @@
 #include "textsearch.h"
 
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,19 @@ private:
 
     std::vector<Needle> anywhere_;
     std::vector<std::pair<Needle, Needle>> where_;
+};
+
+/// What the window's folder filter asks of a file: that a question or an answer hold `text`,
+/// or, when `text` holds `=`, that the question before its first `=` (whole) have an answer
+/// holding the rest, as --where asks; either will do, so nothing literal is lost.
+class FilterMatcher {
+public:
+    explicit FilterMatcher(const QString &text);
+    bool matches(const Pairs &pairs) const;
+
+private:
+    Matcher anywhere_;
+    std::optional<Matcher> where_;
 };
 
 } // namespace velquor

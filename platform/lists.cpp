@@ -300,7 +300,7 @@ void FileList::follow()
     // One reading gives the files, and the subdirectories the directory list shows.
     const FolderListing listing = gone ? FolderListing() : listFolder(path_);
     const QStringList &names = listing.files;
-    const QStringList before = model_.stringList();
+    const QStringList before = listed_;
     if (!gone)
         Q_EMIT followed(path_, listing.folders);
     if (gone) {
@@ -310,20 +310,26 @@ void FileList::follow()
     }
     if (names == before)
         return;
-    following_ = true;
-    const QModelIndex current = currentIndex();
-    const int top = indexAt(QPoint(0, 0)).row();
-    model_.setStringList(names);
-    const int row = selected.isEmpty() ? -1 : int(names.indexOf(selected));
-    if (row >= 0)
-        selectionModel()->setCurrentIndex(model_.index(row, 0), QItemSelectionModel::ClearAndSelect);
-    else if (current.isValid())
-        selectionModel()->setCurrentIndex(model_.index(std::min(current.row(), int(names.size()) - 1), 0),
-                                          QItemSelectionModel::NoUpdate);
-    if (top >= 0)
-        scrollTo(model_.index(std::min(top, int(names.size()) - 1), 0), QAbstractItemView::PositionAtTop);
-    following_ = false;
-    if (!selected.isEmpty() && row < 0) {
+    listed_ = names;
+    const QStringList shown = keptOf(names);
+    if (shown != model_.stringList()) {
+        following_ = true;
+        const QModelIndex current = currentIndex();
+        const int top = indexAt(QPoint(0, 0)).row();
+        model_.setStringList(shown);
+        const int row = selected.isEmpty() ? -1 : int(shown.indexOf(selected));
+        if (row >= 0)
+            selectionModel()->setCurrentIndex(model_.index(row, 0), QItemSelectionModel::ClearAndSelect);
+        else if (current.isValid())
+            selectionModel()->setCurrentIndex(model_.index(std::min(current.row(), int(shown.size()) - 1), 0),
+                                              QItemSelectionModel::NoUpdate);
+        if (top >= 0)
+            scrollTo(model_.index(std::min(top, int(shown.size()) - 1), 0), QAbstractItemView::PositionAtTop);
+        following_ = false;
+    }
+    Q_EMIT listed(path_, listed_);
+    // Gone from the folder, not only from the shown files.
+    if (!selected.isEmpty() && !names.contains(selected)) {
         const QSet<QString> known(before.begin(), before.end());
         QStringList arrivals;
         for (const QString &name : names)
@@ -331,6 +337,41 @@ void FileList::follow()
                 arrivals.append(name);
         Q_EMIT selectedFileLeft(arrivals);
     }
+}
+
+QStringList FileList::keptOf(const QStringList &names) const
+{
+    if (!kept_)
+        return names;
+    QStringList shown;
+    for (const QString &name : names)
+        if (kept_->contains(name))
+            shown.append(name);
+    return shown;
+}
+
+void FileList::showQuietly(const QStringList &shown)
+{
+    if (shown == model_.stringList())
+        return;
+    const QString selected = fileName();
+    following_ = true;
+    model_.setStringList(shown);
+    const int row = selected.isEmpty() ? -1 : int(shown.indexOf(selected));
+    if (row >= 0)
+        selectionModel()->setCurrentIndex(model_.index(row, 0), QItemSelectionModel::ClearAndSelect);
+    following_ = false;
+}
+
+void FileList::setKept(const QSet<QString> *kept)
+{
+    kept_ = kept;
+    showQuietly(keptOf(listed_));
+}
+
+void FileList::keptChanged()
+{
+    showQuietly(keptOf(listed_));
 }
 
 void FileList::selectQuietly(const QString &name)
@@ -360,6 +401,7 @@ bool FileList::refresh()
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
     if (listableDirectory(path_).isEmpty()) {
+        listed_.clear();
         model_.setStringList({});
         return false;
     }
@@ -367,8 +409,9 @@ bool FileList::refresh()
     const QString parent = QFileInfo(path_).absolutePath();
     if (parent != path_ && !QFileInfo(path_).isRoot())
         watcher_.addPath(parent);
-    const QStringList names = sortedNames(path_);
-    model_.setStringList(names);
+    listed_ = sortedNames(path_);
+    model_.setStringList(keptOf(listed_));
+    Q_EMIT listed(path_, listed_);
     return true;
 }
 
@@ -378,6 +421,7 @@ void FileList::clearList()
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
     path_.clear();
+    listed_.clear();
     model_.setStringList({});
 }
 

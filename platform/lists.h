@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QListWidget>
+#include <QSet>
 #include <QFileSystemWatcher>
 #include <QStringListModel>
 #include <QTimer>
@@ -104,6 +105,14 @@ public:
     /// Times the list has read its directory again after a change there.
     int followedChanges() const { return followed_; }
 
+    /// Shows only the files whose names `kept` holds, in the list's order, or every file when
+    /// it is null; the set is the caller's, and keptChanged shows what it holds now. The
+    /// selection stays on its file while that file is shown.
+    void setKept(const QSet<QString> *kept);
+    void keptChanged();
+    /// Every file of the directory, the shown ones and those the kept set leaves out.
+    const QStringList &listedNames() const { return listed_; }
+
 Q_SIGNALS:
     /// The selection moved to a file, by mouse or by the arrow keys.
     void clicked();
@@ -115,6 +124,8 @@ Q_SIGNALS:
     /// The list read its directory `path` again after a change there; `folders` are its
     /// subdirectories, from the same reading.
     void followed(const QString &path, const QStringList &folders);
+    /// The list read the files of `path`: all of them, before the kept set chose.
+    void listed(const QString &path, const QStringList &names);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -122,9 +133,14 @@ protected:
 
 private:
     void follow();
+    QStringList keptOf(const QStringList &names) const;
+    /// Shows `shown`, the selected file kept selected if it is among them, with no click.
+    void showQuietly(const QStringList &shown);
 
     QString path_;
     NameListModel model_;
+    QStringList listed_;                 ///< every file, as last read
+    const QSet<QString> *kept_ = nullptr; ///< which are shown; null for all
     QFileSystemWatcher watcher_;
     QTimer followTimer_;
     bool following_ = false; ///< a refresh after a change: the kept selection is no click

@@ -207,6 +207,26 @@ TEST(Query, FindsWhatTheColumnsShowIgnoringLetterCase)
     }
 }
 
+TEST(Query, TheFolderFilterTakesQuestionEqualsTextOrTheWholeText)
+{
+    const ConversionResult decoded = convert("city=Oslo&note=a%3Db&size=XL", RunSettings());
+    ASSERT_TRUE(decoded.valid());
+    const std::pair<const char *, bool> cases[] = {
+        {"oslo", true},
+        {"CITY=osl", true},      // that question's answer
+        {"city=XL", false},      // another question's answer
+        {"size=", true},         // the question, any answer
+        {"a=b", true},           // no question a, but the text itself is in an answer
+        {"note=A=B", true},      // split at the first =
+        {"ty=Os", false},        // the question whole
+        {"=", true},             // held by the answer a=b
+        {"", true},
+        {"paris", false},
+    };
+    for (const auto &[text, kept] : cases)
+        EXPECT_EQ(FilterMatcher(QString::fromUtf8(text)).matches(decoded.pairs), kept) << text;
+}
+
 TEST(Query, TheByteComparisonAgreesWithTheFoldedOne)
 {
     // Pairs and needles of a few letters, ASCII and not, in both cases and folding ones.

@@ -28,7 +28,7 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor v1\.2$'
 sleep 0.3
 
 # Window pixels: the file list's first row, "Copy to clipboard" and "Exit to Windows".
-xdotool mousemove --window "$window" 40 240 click 1
+xdotool mousemove --window "$window" 40 264 click 1
 sleep 0.3
 xdotool mousemove --window "$window" 79 380 click 1
 sleep 0.3

@@ -170,15 +170,23 @@ TEST_F(FilesTest, RemoveNeverTakesAFileRenamedOverTheOneChecked)
         ASSERT_EQ(directory.read(QStringLiteral("a.txt"), 1024, bytes, stamp), ReadStatus::Ok);
         overwrite(at(QStringLiteral("theirs")), "q=2");
         std::atomic<bool> go{false};
-        const unsigned delay = random() % 4000;
+        // Each side waits a while of its own after the start, so that either may go first
+        // and the rename lands before, during and after the removal, whatever the machine's speed.
+        const unsigned delay = random() % 4000, ours = random() % 4000;
+        std::atomic<bool> ready{false};
         std::thread racer([&] {
+            ready = true;
             while (!go.load())
                 ;
             for (volatile unsigned spin = 0; spin < delay; ++spin)
                 ;
             ::rename(theirs.constData(), nativePath(path).constData());
         });
+        while (!ready.load()) // a thread takes longer to start than a removal to run
+            ;
         go = true;
+        for (volatile unsigned spin = 0; spin < ours; ++spin)
+            ;
         removed += directory.remove(QStringLiteral("a.txt"), stamp) == RemoveOutcome::Removed;
         racer.join();
         lost += contentsOf(path) != "q=2";

@@ -239,6 +239,7 @@ void Form1::updateCommands()
     settingsCommand->setEnabled(panelShown_ || (settingsOffered_ && !unconvertedShown_));
     for (QAction *command : {removeCommand, saveCommand, printCommand})
         command->setEnabled(resultUsable_);
+    Find1->setAvailable(columnsShown_);
     viewCommand->setText(unconvertedShown_ ? QStringLiteral("View converted") : QStringLiteral("View unconverted"));
     settingsCommand->setText(panelShown_ ? QStringLiteral("Hide settings") : QStringLiteral("Show settings"));
 }
@@ -247,9 +248,9 @@ void Form1::orderTabs()
 {
     // From the exit button through the lists, the copy button and the icons to the columns,
     // then the unconverted text and the settings panel where they are shown.
-    QWidget *const order[] = {Command1, Drive1, Dir1, File1, Command2, voiroff, voiron,
+    QWidget *const order[] = {Command1, Drive1, Dir1, Filter1->FilterText, File1, Command2, voiroff, voiron,
                               bruleoff, Picture4, Picture3, picoff, picon, Picture2,
-                              Columns, display, SSTab1};
+                              Find1->FindText, Columns, display, SSTab1};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -268,6 +269,7 @@ void Form1::followSize()
         {Question, {0, 0, kQuestionShare, 1}},
         {Reponse, {kQuestionShare, 0, 1 - kQuestionShare, 1}},
         {Label5, {kQuestionShare, 0, 0, 0}},
+        {Find1, {1, 0, 0, 0}},
         {lab7, {0, 0, 1, 0}},
         {display, {0, 0, 1, 1}},
         {SSTab1, {0.5, 0.5, 0, 0}}, // stays in the middle of the columns' place
@@ -306,7 +308,10 @@ void Form1::createLeftColumn()
     Label3 = makeLabel(this, "Label3", QStringLiteral("Click the file to decode"), twipRect(165, 3120, 2010, 240), labelFont, kBlue);
     File1 = new FileList(this);
     File1->setObjectName(QStringLiteral("File1"));
-    File1->setGeometry(twipRect(165, 3480, 2055, 1815));
+    File1->setGeometry(twipRect(165, 3840, 2055, 1455));
+    Filter1 = new FolderFilter(*File1, this);
+    Filter1->FilterText->setGeometry(twipRect(165, 3480, 2055, 300));
+    Filter1->FilterProgress->setGeometry(twipRect(165, 3780, 2055, 60));
     // Each list is named, for a screen reader, by the label above it, its buddy.
     for (const auto &[label, list] : {std::pair<QLabel *, QWidget *>{Label1, Drive1}, {Label2, Dir1}, {Label3, File1}}) {
         label->setBuddy(list);
@@ -408,6 +413,8 @@ void Form1::createColumns()
     ColumnGap->setObjectName(QStringLiteral("ColumnGap"));
     ColumnGap->setAttribute(Qt::WA_TransparentForMouseEvents);
     ColumnGap->setAutoFillBackground(true);
+    Find1 = new ColumnFind(*Columns, this);
+    Find1->setGeometry(twipRect(6330, 1125, 3000, 345));
     connect(Columns, &PairView::copyRows, this, [this](const std::vector<int> &rows) {
         clipboard_.setText(textOf(resultLines(decoded_.result, rows, runSettings_)));
     });
@@ -591,6 +598,7 @@ void Form1::SystemConfig()
 void Form1::setColumnsVisible(bool visible)
 {
     columnsShown_ = visible;
+    Find1->setAvailable(visible);
     Label4->setVisible(visible);
     Label5->setVisible(visible);
     placeColumns();

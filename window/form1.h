@@ -2,8 +2,10 @@
 
 #include "clipboard.h"
 #include "columncells.h"
+#include "columnfind.h"
 #include "conversion.h"
 #include "focusring.h"
+#include "folderfilter.h"
 #include "growth.h"
 #include "decodedfile.h"
 #include "lists.h"
@@ -57,6 +59,7 @@ public:
     QLabel *Label2;        // "Select the directory"
     DirectoryList *Dir1;   // ancestors and subdirectories of the current directory
     QLabel *Label3;        // "Click the file to decode"
+    FolderFilter *Filter1; // the filter field over the file list, Ctrl+Shift+F
     FileList *File1;       // files of the current directory; a click decodes one
     QPushButton *Command2; // "&Copy to clipboard"
     QPushButton *Command1; // "&Exit to Windows"
@@ -81,6 +84,7 @@ public:
     QLabel *Label4;          // "Questions ?"
     QLabel *Label5;          // "Answers...        "
     PairView *Columns;       // the questions and answers, a row each, under both boxes
+    ColumnFind *Find1;       // the find field beside the headings, Ctrl+F
     QFrame *Question;        // frame of the question box, over the left of Columns
     QFrame *Reponse;         // frame of the answer box, over the right of Columns
     QWidget *ColumnGap;      // the window's grey between the two boxes

@@ -23,6 +23,9 @@ namespace {
 
 // A cell keeps where every so many of its lines start, to find any line again quickly.
 constexpr qint64 kLinesPerMark = 64;
+// The find's places, black text on them: yellow (16:1), the current one orange (10:1).
+const QColor kFoundColour(255, 230, 90);
+const QColor kCurrentFoundColour(255, 150, 50);
 
 } // namespace
 
@@ -254,8 +257,10 @@ void PairView::setBoxes(int questionWidth, int answerLeft, int inset)
     inset_ = inset;
     updateGeometries();
     // The columns' places are the boxes'; the table's headers, hidden, hold no widths.
-    if (isColumnHidden(PairModel::QuestionSide) != (questionWidth == 0))
+    if (isColumnHidden(PairModel::QuestionSide) != (questionWidth == 0)) {
         setColumnHidden(PairModel::QuestionSide, questionWidth == 0);
+        Q_EMIT sidesChanged();
+    }
     viewport()->update();
 }
 
@@ -619,6 +624,8 @@ void PairView::paintEvent(QPaintEvent *)
             forLines(row, side, first, lines, [&](const DisplayLine &line, qint64 index) {
                 const QPointF at(box.left(), y + (index - first) * lineHeight_);
                 painter.drawStaticText(at, shapedLine(row, side, line));
+                if (found_)
+                    paintFound(painter, row, side, line, at, box);
             });
             painter.setClipping(false);
             if (hasFocus() && current.row() == row && current.column() == side) {
@@ -630,6 +637,71 @@ void PairView::paintEvent(QPaintEvent *)
         }
         y += int(lines) * lineHeight_;
     }
+}
+
+void PairView::paintFound(QPainter &painter, int row, int side, const DisplayLine &line, QPointF at, const QRect &box)
+{
+    // The places that end past the line's start, up to the first that starts past its end:
+    // each a marked background with the line's text drawn again over it, in black.
+    const auto first = std::lower_bound(found_->begin(), found_->end(), FoundText{row, side, 0, line.begin + 1},
+                                         [](const FoundText &a, const FoundText &b) {
+                                             return std::tie(a.row, a.side, a.end) < std::tie(b.row, b.side, b.end);
+                                         });
+    const QByteArray &text = model_.cell(row, side);
+    const QFontMetricsF metrics(font());
+    for (auto place = first; place != found_->end() && place->row == row && place->side == side && place->begin < line.end;
+         ++place) {
+        const qsizetype begin = std::max(place->begin, line.begin);
+        const qsizetype end = std::min(place->end, line.end);
+        const qreal left = metrics.horizontalAdvance(textOf(text.constData() + line.begin, begin - line.begin));
+        const qreal width = metrics.horizontalAdvance(textOf(text.constData() + begin, end - begin));
+        const QRectF marked(at.x() + left, at.y(), std::max<qreal>(width, 2), lineHeight_);
+        const bool current = currentFound_ >= 0 && &*place == &(*found_)[std::size_t(currentFound_)];
+        painter.save();
+        painter.setClipRect(marked.intersected(box));
+        painter.fillRect(marked, current ? kCurrentFoundColour : kFoundColour);
+        painter.setPen(Qt::black);
+        painter.drawStaticText(at, shapedLine(row, side, line));
+        painter.restore();
+    }
+}
+
+void PairView::setFound(std::shared_ptr<const std::vector<FoundText>> found, qsizetype current)
+{
+    found_ = std::move(found);
+    currentFound_ = found_ && current < qsizetype(found_->size()) ? current : -1;
+    viewport()->update();
+}
+
+bool PairView::isAtOrAfterTop(const FoundText &place)
+{
+    settle();
+    if (place.row != topRow_)
+        return place.row > topRow_;
+    if (topLine_ == 0)
+        return true;
+    // In the top row: at or past the start of its side's line at the top, if it has one.
+    bool below = false;
+    forLines(place.row, place.side, topLine_, 1, [&](const DisplayLine &line, qint64) { below = place.begin >= line.begin; });
+    return below;
+}
+
+void PairView::showFound(const FoundText &place)
+{
+    if (place.row < 0 || place.row >= int(rows_.size()))
+        return;
+    settle();
+    const QModelIndex index = model_.index(place.row, place.side);
+    if (index != currentIndex())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    settle();
+    const qint64 line = lineAtOffset(place.row, place.side, place.begin);
+    refreshTops();
+    const qint64 at = tops_[std::size_t(place.row)] + line;
+    const qint64 viewTop = topLine();
+    if (at < viewTop || at >= viewTop + pageLines())
+        setFirstLine(place.row, line - pageLines() / 3);
+    viewport()->update();
 }
 
 void PairView::updateGeometries()

@@ -48,6 +48,14 @@ private:
     std::function<QString(int row, int side)> accessibleText_;
 };
 
+/// A place in the columns: the bytes [begin, end) of a row's question or answer.
+struct FoundText {
+    int row = 0;
+    int side = 0;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
 /// Where the view stands: a row, and a display line within it.
 struct LinePosition {
     int row = 0;
@@ -91,6 +99,18 @@ public:
     /// Width the cells of a side are broken at.
     int textWidth(int side) const;
 
+    /// Whether the view shows the questions or answers: the answers always, the questions
+    /// unless it shows the answers alone.
+    bool sideShown(int side) const;
+    /// Highlights the places of `found`, in the order of their rows, sides and bytes, and
+    /// `current` distinctly; null highlights none.
+    void setFound(std::shared_ptr<const std::vector<FoundText>> found, qsizetype current);
+    /// Whether `place` starts at or below the top of the view.
+    bool isAtOrAfterTop(const FoundText &place);
+    /// Makes the row of `place` the current, selected row and brings the line of `place` into
+    /// view, a few lines below the top when it has to move.
+    void showFound(const FoundText &place);
+
     /// Raises copyRows for the selected rows; false when none is selected.
     bool copySelectedRows();
 
@@ -104,6 +124,8 @@ public:
 Q_SIGNALS:
     /// Ctrl+C with rows selected: the selected rows, in order.
     void copyRows(const std::vector<int> &rows);
+    /// The questions came into view or went out of it.
+    void sidesChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -134,8 +156,9 @@ private:
         CellLines sides[2];
     };
 
-    bool sideShown(int side) const;
     int sideLeft(int side) const;
+    /// Paints the found places of one line over its text, whose line starts at `at`.
+    void paintFound(QPainter &painter, int row, int side, const DisplayLine &line, QPointF at, const QRect &box);
     void resetLines(CellLines &cell);
     void measureRow(int row);
     /// Lines of a cell: exact when all are found, estimated beyond what is.
@@ -197,6 +220,8 @@ private:
     };
     std::map<ShownLine, QStaticText> shownNow_;
     std::map<ShownLine, QStaticText> shownBefore_;
+    std::shared_ptr<const std::vector<FoundText>> found_;
+    qsizetype currentFound_ = -1;
 };
 
 } // namespace velquor

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "pairview.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+namespace velquor {
+
+/// Find in the decoded file: a field beside the columns' headings and its count of places.
+/// Ctrl+F, or F3 while it is closed, opens it with the focus in it. Typing finds as it goes,
+/// ignoring letter case, in the text the columns show; the first place at or below the top of
+/// the view becomes the current one. Enter or F3 goes to the next place, Shift with either to
+/// the one before, round from the last to the first; Escape closes the field and gives the
+/// focus back to the columns, the current row kept.
+class ColumnFind : public QWidget {
+    Q_OBJECT
+public:
+    ColumnFind(PairView &columns, QWidget *window);
+
+    QLineEdit *FindText;  // what to find
+    QLabel *FindCount;    // "k of n", or that nothing matches
+    QAction *findCommand; // Ctrl+F: opens the field
+    QAction *nextCommand; // F3, and Enter in the field
+    QAction *previousCommand; // Shift+F3, and Shift+Enter in the field
+
+    /// Whether the field can be opened: only while the columns are shown.
+    void setAvailable(bool available);
+    /// Places found, and the current one's index (-1 for none).
+    qsizetype foundCount() const { return found_ ? qsizetype(found_->size()) : 0; }
+    qsizetype current() const { return current_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void open();
+    void close();
+    void find();      // the places of the field's text, the current one from the top of the view
+    void go(int step); // to the next (1) or the one before (-1)
+    void showCurrent(); // the current place in view, highlighted and counted
+
+    PairView &columns_;
+    std::shared_ptr<std::vector<FoundText>> found_;
+    qsizetype current_ = -1;
+};
+
+} // namespace velquor

@@ -1,0 +1,176 @@
+#include "folderfilter.h"
+
+#include <QAccessible>
+#include <algorithm>
+#include <QKeyEvent>
+#include <QThread>
+
+namespace velquor {
+
+struct FolderFilter::Running {
+    bool whole = false; // of the whole folder, not only of files that arrived
+    int generation = 0; // of the text it searches for
+    std::unique_ptr<FolderSearch> search;
+};
+
+FolderFilter::FolderFilter(FileList &files, QWidget *window) : QObject(window), files_(files)
+{
+    FilterText = new QLineEdit(window);
+    FilterText->setObjectName(QStringLiteral("FilterText"));
+    FilterText->setPlaceholderText(QStringLiteral("Filter by what the files say"));
+    FilterText->setAccessibleName(QStringLiteral("Filter the files by what they say"));
+    FilterText->setToolTip(QStringLiteral(
+        "Shows only the files whose questions or answers, decoded, hold this text, ignoring letter case.\n"
+        "question=text also shows the files in which that question's answer holds the text."));
+    FilterText->setClearButtonEnabled(true);
+    FilterText->installEventFilter(this);
+    FilterProgress = new QProgressBar(window);
+    FilterProgress->setObjectName(QStringLiteral("FilterProgress"));
+    FilterProgress->setTextVisible(false);
+    FilterProgress->setAccessibleName(QStringLiteral("Filtering the files"));
+    FilterProgress->hide();
+
+    filterCommand = new QAction(QStringLiteral("Filter the files"), window);
+    filterCommand->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    filterCommand->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(filterCommand);
+    connect(filterCommand, &QAction::triggered, this, [this] {
+        FilterText->setFocus(Qt::ShortcutFocusReason);
+        FilterText->selectAll();
+    });
+    connect(FilterText, &QLineEdit::textChanged, this, &FolderFilter::start);
+    connect(&files_, &FileList::listed, this, &FolderFilter::listed);
+}
+
+FolderFilter::~FolderFilter()
+{
+    for (auto &running : searches_)
+        running->search->cancel();
+    searches_.clear(); // each waits for its threads
+}
+
+bool FolderFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FilterText && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !FilterText->text().isEmpty()) {
+        FilterText->clear();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FolderFilter::start()
+{
+    for (auto &running : searches_)
+        running->search->cancel(); // each ends on its own thread; its last report lets it go
+    ++generation_;
+    text_ = FilterText->text();
+    folder_ = files_.path();
+    kept_.clear();
+    waiting_.clear();
+    const QStringList &listed = files_.listedNames();
+    seen_ = QSet<QString>(listed.begin(), listed.end());
+    tested_ = 0;
+    expected_ = 0;
+    if (text_.isEmpty()) {
+        files_.setKept(nullptr);
+        FilterProgress->hide();
+        told();
+        return;
+    }
+    files_.setKept(&kept_);
+    search({});
+}
+
+void FolderFilter::listed(const QString &path, const QStringList &names)
+{
+    if (text_.isEmpty())
+        return;
+    if (path != folder_) {
+        start(); // another folder: searched afresh for the same text
+        return;
+    }
+    QStringList arrivals;
+    for (const QString &name : names) {
+        if (!seen_.contains(name)) {
+            seen_.insert(name);
+            arrivals.append(name);
+        }
+    }
+    if (arrivals.isEmpty())
+        return;
+    // A search of the whole folder may have listed it before they came: they wait for it.
+    const bool wholeRunning = std::any_of(searches_.begin(), searches_.end(), [this](const auto &running) {
+        return running->whole && running->generation == generation_;
+    });
+    if (wholeRunning)
+        waiting_ += arrivals;
+    else
+        search(arrivals);
+}
+
+void FolderFilter::search(const QStringList &names)
+{
+    auto running = std::make_unique<Running>();
+    Running *const handle = running.get();
+    running->whole = names.isEmpty();
+    running->generation = generation_;
+    expected_ += running->whole ? files_.listedNames().size() : names.size();
+    FilterProgress->setRange(0, int(std::max<qint64>(1, expected_)));
+    FilterProgress->setValue(int(std::min(tested_, expected_)));
+    FilterProgress->show();
+    // Reports come on the search's thread and are taken on the window's.
+    running->search = std::make_unique<FolderSearch>(
+        folder_, names, text_, QThread::idealThreadCount(), [this, handle](FolderSearch::Progress progress) {
+            QMetaObject::invokeMethod(
+                this, [this, handle, progress = std::move(progress)]() mutable { take(handle, std::move(progress)); },
+                Qt::QueuedConnection);
+        });
+    searches_.push_back(std::move(running));
+}
+
+bool FolderFilter::searching() const
+{
+    return std::any_of(searches_.begin(), searches_.end(),
+                       [this](const auto &running) { return running->generation == generation_; });
+}
+
+void FolderFilter::take(Running *from, FolderSearch::Progress progress)
+{
+    const auto it = std::find_if(searches_.begin(), searches_.end(),
+                                 [from](const auto &running) { return running.get() == from; });
+    if (it == searches_.end())
+        return;
+    const bool current = (*it)->generation == generation_; // not cancelled by a later keystroke
+    if (current) {
+        for (const QString &name : std::as_const(progress.matched))
+            kept_.insert(name);
+        tested_ += progress.tested;
+        if (!progress.matched.isEmpty())
+            files_.keptChanged();
+        FilterProgress->setValue(int(std::min(tested_, expected_)));
+    }
+    if (!progress.done)
+        return;
+    const bool whole = current && (*it)->whole;
+    searches_.erase(it); // its job has ended: the thread is joined at once
+    if (whole && !waiting_.isEmpty())
+        search(std::exchange(waiting_, {}));
+    if (current && !searching()) {
+        FilterProgress->hide();
+        told();
+        Q_EMIT searched();
+    }
+}
+
+void FolderFilter::told()
+{
+    // What a screen reader hears of the filter: the files it shows, of those of the folder.
+    const QString said = text_.isEmpty() ? QString()
+                                         : QStringLiteral("%1 of %2 files").arg(files_.fileNames().size())
+                                                                             .arg(files_.listedNames().size());
+    FilterText->setAccessibleDescription(said);
+    files_.setAccessibleDescription(said);
+}
+
+} // namespace velquor

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "foldersearch.h"
+#include "lists.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSet>
+#include <QWidget>
+#include <list>
+#include <memory>
+
+namespace velquor {
+
+/// The filter over the file list: typing narrows the list to the files whose decoded questions
+/// or answers hold the text (FilterMatcher's rule), searched on the folder engine off the
+/// window's thread. Matches show as they are found and a bar shows the search; each keystroke
+/// cancels the search before it. While the list follows its folder, a file that arrives is
+/// searched before it shows. An empty field, or Escape in it, shows every file again.
+class FolderFilter : public QObject {
+    Q_OBJECT
+public:
+    FolderFilter(FileList &files, QWidget *window);
+    ~FolderFilter() override;
+
+    QLineEdit *FilterText;        // what the files must say
+    QProgressBar *FilterProgress; // the search, while it runs
+    QAction *filterCommand;       // Ctrl+Shift+F: the focus to the field
+
+    /// Whether a search for the text in the field is under way.
+    bool searching() const;
+
+Q_SIGNALS:
+    /// A search ended, with the files the list shows now.
+    void searched();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Running;
+    void start();                                          // the text changed: the folder searched afresh
+    void listed(const QString &path, const QStringList &names); // the list read its folder again
+    void search(const QStringList &names);                 // names of the folder, or all when empty
+    void take(Running *from, FolderSearch::Progress progress); // a report, on the window's thread
+    void told(); // what a screen reader hears of the filter: the files shown
+
+    FileList &files_;
+    QString folder_;       // the folder searched, with the text
+    QString text_;         // the text searched for; empty when every file shows
+    int generation_ = 0;   // of the text: reports of searches for an earlier one are dropped
+    QSet<QString> kept_;   // files found
+    QSet<QString> seen_;   // files listed since the text was typed: searched, or on their way
+    QStringList waiting_;  // files listed during a search of the whole folder, searched after it
+    qint64 tested_ = 0;    // files searched for the text
+    qint64 expected_ = 0;  // files the searches for the text go through
+    std::list<std::unique_ptr<Running>> searches_;
+};
+
+} // namespace velquor

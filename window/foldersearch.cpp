@@ -1,0 +1,118 @@
+#include "foldersearch.h"
+
+#include "conversion.h"
+#include "files.h"
+
+namespace velquor {
+namespace {
+
+constexpr qint64 kReportMs = 40; // between reports: the list is shown again at most this often
+
+struct SearchOutcome : engine::Outcome {
+    QString name; ///< of a file that matched; empty otherwise
+};
+
+class SearchWorker : public engine::Worker {
+public:
+    explicit SearchWorker(const QString &text) : matcher_(text) {}
+
+    std::unique_ptr<engine::Outcome> work(const engine::FileTask &task, const ReadAdmission &admit) override
+    {
+        auto out = std::make_unique<SearchOutcome>();
+        QByteArray bytes;
+        FileIdentity identity;
+        const ReadStatus read = task.directory ? task.directory->readNative(task.name, kMaxFileBytes, bytes, identity, admit)
+                                               : readRegularFile(task.path, kMaxFileBytes, bytes, identity, admit);
+        if (read != ReadStatus::Ok)
+            return out;
+        const ConversionResult converted = convert(std::move(bytes), RunSettings(), ConversionParts{false, false, false});
+        if (converted.valid() && matcher_.matches(converted.pairs))
+            out->name = task.path.mid(task.path.lastIndexOf(QLatin1Char('/')) + 1);
+        return out;
+    }
+
+private:
+    const FilterMatcher matcher_;
+};
+
+// Gathers what the files gave and reports it a batch at a time.
+class SearchSink : public engine::Sink {
+public:
+    explicit SearchSink(const FolderSearch::Report &report) : report_(report) { sinceReport_.start(); }
+
+    bool take(engine::Outcome &outcome) override
+    {
+        const auto &made = static_cast<const SearchOutcome &>(outcome);
+        progress_.tested += outcome.files;
+        if (!made.name.isEmpty()) {
+            progress_.matched.append(made.name);
+            found_ = true;
+        }
+        // The first match at once; after it, a few frames apart.
+        if ((found_ && !reportedMatch_) || sinceReport_.hasExpired(kReportMs)) {
+            reportedMatch_ = reportedMatch_ || found_;
+            flush(false);
+        }
+        return true;
+    }
+
+    void flush(bool done)
+    {
+        progress_.done = done;
+        report_(std::move(progress_));
+        progress_ = FolderSearch::Progress();
+        sinceReport_.restart();
+    }
+
+private:
+    const FolderSearch::Report &report_;
+    FolderSearch::Progress progress_;
+    QElapsedTimer sinceReport_;
+    bool found_ = false;
+    bool reportedMatch_ = false;
+};
+
+} // namespace
+
+void FolderSearch::run(const QString &folder, const QStringList &names, const QString &text, int threads,
+                       const std::atomic<bool> *cancel, const Report &report)
+{
+    QStringList paths;
+    if (names.isEmpty()) {
+        paths.append(folder);
+    } else {
+        paths.reserve(names.size());
+        for (const QString &name : names)
+            paths.append(joinPath(folder, name));
+    }
+    engine::NamedPaths source(paths);
+    engine::JobOptions options;
+    options.threads = threads;
+    options.cancel = cancel;
+    SearchSink sink(report);
+    engine::runJob(source, options, [&text] { return std::make_unique<SearchWorker>(text); }, sink);
+    sink.flush(true);
+}
+
+FolderSearch::FolderSearch(const QString &folder, const QStringList &names, const QString &text, int threads,
+                           Report report)
+    : thread_([this, folder, names, text, threads, report = std::move(report)] {
+          run(folder, names, text, threads, &cancel_, report);
+      })
+{
+}
+
+FolderSearch::~FolderSearch()
+{
+    cancel_ = true;
+    thread_.join();
+}
+
+QStringList FolderSearch::matching(const QString &folder, const QStringList &names, const QString &text, int threads)
+{
+    QStringList matched;
+    run(folder, names, text, threads, nullptr, [&matched](Progress progress) { matched += progress.matched; });
+    return matched;
+}
+
+} // namespace velquor
