@@ -13,7 +13,8 @@ struct FolderFilter::Running {
     std::unique_ptr<FolderSearch> search;
 };
 
-FolderFilter::FolderFilter(FileList &files, QWidget *window) : QObject(window), files_(files)
+FolderFilter::FolderFilter(FileList &files, QWidget *window)
+    : QObject(window), files_(files), threads_(QThread::idealThreadCount())
 {
     FilterText = new QLineEdit(window);
     FilterText->setObjectName(QStringLiteral("FilterText"));
@@ -121,7 +122,7 @@ void FolderFilter::search(const QStringList &names)
     FilterProgress->show();
     // Reports come on the search's thread and are taken on the window's.
     running->search = std::make_unique<FolderSearch>(
-        folder_, names, text_, QThread::idealThreadCount(), [this, handle](FolderSearch::Progress progress) {
+        folder_, names, text_, threads_, [this, handle](FolderSearch::Progress progress) {
             QMetaObject::invokeMethod(
                 this, [this, handle, progress = std::move(progress)]() mutable { take(handle, std::move(progress)); },
                 Qt::QueuedConnection);

@@ -30,6 +30,8 @@ public:
 
     /// Whether a search for the text in the field is under way.
     bool searching() const;
+    /// Threads each search runs on: as many as the machine has, unless set.
+    void setThreads(int threads) { threads_ = threads; }
 
 Q_SIGNALS:
     /// A search ended, with the files the list shows now.
@@ -55,6 +57,7 @@ private:
     QStringList waiting_;  // files listed during a search of the whole folder, searched after it
     qint64 tested_ = 0;    // files searched for the text
     qint64 expected_ = 0;  // files the searches for the text go through
+    int threads_;
     std::list<std::unique_ptr<Running>> searches_;
 };
 

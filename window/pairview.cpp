@@ -691,9 +691,8 @@ void PairView::showFound(const FoundText &place)
     if (place.row < 0 || place.row >= int(rows_.size()))
         return;
     settle();
-    const QModelIndex index = model_.index(place.row, place.side);
-    if (index != currentIndex())
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(model_.index(place.row, place.side),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     settle();
     const qint64 line = lineAtOffset(place.row, place.side, place.begin);
     refreshTops();

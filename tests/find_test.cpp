@@ -1,0 +1,288 @@
+// The find field over the columns and the filter over the file list, driven with the keys.
+
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace velquor::test {
+namespace {
+
+class FindTest : public WindowTest {
+protected:
+    ColumnFind &find() { return *window->Find1; }
+    void press(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(to, key, modifiers);
+    }
+    void showDecoded(const QByteArray &form)
+    {
+        writeForm(QStringLiteral("a.txt"), form);
+        startInForms();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        clickFile(QStringLiteral("a.txt"));
+        window->Columns->setFocus();
+    }
+    int currentRow() const { return window->Columns->currentIndex().row(); }
+    bool rowSelected(int row) const { return window->Columns->selectionModel()->isRowSelected(row, {}); }
+};
+
+TEST_F(FindTest, TypingFindsAsItGoesAndTheKeysGoRoundThePlaces)
+{
+    showDecoded("name=Ann&city=S%C3%A3o+Paulo&note=s%C3%A3o+and+SAO&sao=x");
+    press(window->Columns, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(find().isVisible());
+    EXPECT_TRUE(find().FindText->hasFocus());
+    QTest::keyClicks(find().FindText, QStringLiteral("SÃO"));
+    // Unicode's folding, one character to one: São and são, not the unaccented SAO or sao.
+    EXPECT_EQ(find().foundCount(), 2);
+    EXPECT_EQ(find().FindCount->text(), QStringLiteral("1 of 2"));
+    EXPECT_EQ(currentRow(), 1);
+    EXPECT_TRUE(rowSelected(1));
+    // Each key, and the row and count it leaves, in turn.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *count;
+        int row;
+    } steps[] = {
+        {Qt::Key_Return, Qt::NoModifier, "2 of 2", 2},
+        {Qt::Key_Return, Qt::NoModifier, "1 of 2", 1},    // round from the last to the first
+        {Qt::Key_Return, Qt::ShiftModifier, "2 of 2", 2}, // and back
+        {Qt::Key_F3, Qt::NoModifier, "1 of 2", 1},
+        {Qt::Key_F3, Qt::ShiftModifier, "2 of 2", 2},
+        {Qt::Key_Enter, Qt::KeypadModifier, "1 of 2", 1},
+    };
+    for (const auto &step : steps) {
+        press(find().FindText, step.key, step.modifiers);
+        EXPECT_EQ(find().FindCount->text(), QString::fromLatin1(step.count)) << step.key;
+        EXPECT_EQ(currentRow(), step.row) << step.key;
+        EXPECT_TRUE(find().FindText->hasFocus());
+    }
+    QTest::keyClicks(find().FindText, QStringLiteral("zz"));
+    EXPECT_EQ(find().FindCount->text(), QStringLiteral("No match"));
+    EXPECT_EQ(find().FindText->accessibleDescription(), QStringLiteral("No match")); // heard in the field
+}
+
+TEST_F(FindTest, TheFirstPlaceIsTheFirstAtOrBelowTheTopOfTheView)
+{
+    // Sixty rows: scrolled to the twentieth, the place found first is there, not row 0's.
+    QByteArray form;
+    for (int i = 0; i < 60; ++i)
+        form += "q" + QByteArray::number(i) + "=word&";
+    showDecoded(form);
+    window->Columns->scrollTo(window->Columns->pairs().index(20, 1), QAbstractItemView::PositionAtTop);
+    press(window->Columns, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(find().FindText, QStringLiteral("WORD"));
+    EXPECT_EQ(find().FindCount->text(), QStringLiteral("21 of 60"));
+    EXPECT_EQ(currentRow(), 20);
+}
+
+TEST_F(FindTest, ThePlacesAreMarkedTheCurrentOneInItsOwnColour)
+{
+    showDecoded("a=one+two+one");
+    press(window->Columns, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(find().FindText, QStringLiteral("one"));
+    ASSERT_EQ(find().FindCount->text(), QStringLiteral("1 of 2"));
+    const auto colours = [&] {
+        std::set<QRgb> seen;
+        const QImage shot = window->Columns->viewport()->grab().toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                seen.insert(shot.pixel(x, y) & 0xFFFFFF);
+        return seen;
+    };
+    const QRgb found = QColor(255, 230, 90).rgb() & 0xFFFFFF, current = QColor(255, 150, 50).rgb() & 0xFFFFFF;
+    std::set<QRgb> seen = colours();
+    EXPECT_TRUE(seen.count(found));
+    EXPECT_TRUE(seen.count(current));
+    press(find().FindText, Qt::Key_Escape);
+    seen = colours();
+    EXPECT_FALSE(seen.count(found));
+    EXPECT_FALSE(seen.count(current));
+}
+
+TEST_F(FindTest, EscapeGivesTheFocusBackWithTheRowKeptSoCtrlCCopiesIt)
+{
+    showDecoded("name=Ann&city=Oslo&note=none");
+    press(window->Columns, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(find().FindText, QStringLiteral("osl"));
+    press(find().FindText, Qt::Key_Escape);
+    EXPECT_FALSE(find().isVisible());
+    EXPECT_TRUE(window->Columns->hasFocus());
+    EXPECT_EQ(currentRow(), 1);
+    press(window->Columns, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text, QStringLiteral("city    =    Oslo\r\n"));
+    // F3 with the field closed opens it again, on the text it had.
+    press(window->Columns, Qt::Key_F3);
+    EXPECT_TRUE(find().isVisible());
+    EXPECT_EQ(find().FindCount->text(), QStringLiteral("1 of 1"));
+}
+
+TEST_F(FindTest, AnswersOnlyAndTheLetterCaseAreFoundAsShown)
+{
+    showDecoded("oslo=Oslo&city=paris");
+    press(window->Columns, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(find().FindText, QStringLiteral("oslo"));
+    EXPECT_EQ(find().foundCount(), 2); // the question and its answer
+    // The panel hides the columns and the field with them; F3 brings the field back on the
+    // columns as they are now: the answers alone, in upper case.
+    QTest::mouseClick(window->picoff, Qt::LeftButton);
+    EXPECT_FALSE(find().isVisible());
+    window->SSTab1->display->Command4->click();
+    window->SSTab1->font->Command6->click();
+    QTest::mouseClick(window->picon, Qt::LeftButton);
+    press(window->Columns, Qt::Key_F3);
+    ASSERT_EQ(answerColumn(), QStringLiteral("OSLO\nPARIS\n"));
+    EXPECT_EQ(find().foundCount(), 1);
+}
+
+TEST_F(FindTest, DeepInALongAnswerTheLineFoundIsBroughtIntoView)
+{
+    QByteArray answer;
+    for (int i = 0; i < 200000; ++i)
+        answer += "word+";
+    showDecoded("q=" + answer + "needle+" + answer);
+    press(window->Columns, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(find().FindText, QStringLiteral("NEEDLE"));
+    ASSERT_EQ(find().FindCount->text(), QStringLiteral("1 of 1"));
+    PairView &view = *window->Columns;
+    const LinePosition top = view.firstLineInView();
+    EXPECT_GT(top.line, 1000);
+    bool shown = false;
+    for (int i = 0; i < view.pageLines(); ++i)
+        shown = shown || view.lineText(top.row, PairModel::AnswerSide, top.line + i).contains(QStringLiteral("needle"));
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(FindTest, KeysInEitherFieldEditTheFieldAndReachNoCommand)
+{
+    showDecoded("name=Ann");
+    const QString path = QDir(forms()).filePath(QStringLiteral("a.txt"));
+    for (QLineEdit *field : {window->Filter1->FilterText, find().FindText}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        if (field == find().FindText)
+            press(window->Columns, Qt::Key_F, Qt::ControlModifier);
+        field->setFocus();
+        field->setText(QStringLiteral("xyz"));
+        field->setSelection(0, 2);
+        press(field, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("xy")); // the field's own copy
+        EXPECT_TRUE(clipboard.text.isEmpty());                                 // not the result's
+        field->setCursorPosition(0);
+        press(field, Qt::Key_Delete);
+        EXPECT_EQ(field->text(), QStringLiteral("yz"));
+        EXPECT_TRUE(QFile::exists(path)); // Delete removed a character, not the file
+        EXPECT_TRUE(dialogs.messages.empty());
+        press(field, Qt::Key_Return);
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_TRUE(field->hasFocus());
+        field->clear();
+    }
+}
+
+class FilterTest : public FindTest {
+protected:
+    FolderFilter &filter() { return *window->Filter1; }
+    void startWithFiles(const std::vector<std::pair<QString, QByteArray>> &files)
+    {
+        for (const auto &[name, contents] : files)
+            writeForm(name, contents);
+        startInForms();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    /// Types `text` into the filter field, as a user would, and waits for its search.
+    QStringList filterBy(const QString &text)
+    {
+        press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(filter().FilterText->hasFocus());
+        filter().FilterText->selectAll();
+        if (text.isEmpty())
+            press(filter().FilterText, Qt::Key_Backspace);
+        QTest::keyClicks(filter().FilterText, text);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !filter().searching(); }, 5000));
+        return window->File1->fileNames();
+    }
+};
+
+TEST_F(FilterTest, TheListNarrowsToTheFilesThatSayTheText)
+{
+    startWithFiles({{"a.txt", "name=Ann&city=Oslo"},
+                    {"b.txt", "name=Bo&city=Paris&note=x%26y%3Dz"},
+                    {"c.txt", "city=S%C3%A3o+Paulo&drink=caf%E9"},
+                    {"d.txt", "oslo oslo oslo oslo oslo oslo oslo oslo"}}); // no form: never a match
+    const struct {
+        const char *text;
+        QStringList shown;
+    } cases[] = {
+        {"OSLO", {"a.txt"}},
+        {"city=par", {"b.txt"}},       // that question's answer
+        {"name=par", {}},              // not another's
+        {"x&y=z", {"b.txt"}},          // the whole text, decoded: no question x&y
+        {"SÃO", {"c.txt"}},
+        {"CAFÉ", {"c.txt"}},           // a Windows-1252 field as the columns show it
+        {"city", {"a.txt", "b.txt", "c.txt"}},
+        {"", {"a.txt", "b.txt", "c.txt", "d.txt"}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(filterBy(QString::fromUtf8(c.text)), c.shown) << c.text;
+    }
+    filterBy(QStringLiteral("oslo"));
+    EXPECT_EQ(filter().FilterText->accessibleDescription(), QStringLiteral("1 of 4 files"));
+    press(filter().FilterText, Qt::Key_Escape);
+    EXPECT_EQ(window->File1->fileNames(), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}));
+    EXPECT_TRUE(filter().FilterText->text().isEmpty());
+}
+
+TEST_F(FilterTest, EachKeystrokeCancelsTheSearchBeforeIt)
+{
+    // "b" is typed once the search for "a" has shown its first files, while it goes on (on
+    // one thread, so that it lasts): none of what it finds after that may show.
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 20000; ++i)
+        files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), i % 2 ? "q=a" : "q=ab"});
+    startWithFiles(files);
+    filter().setThreads(1);
+    press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClicks(filter().FilterText, QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->File1->fileNames().isEmpty(); }, 5000));
+    ASSERT_TRUE(filter().searching());
+    QTest::keyClicks(filter().FilterText, QStringLiteral("b"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !filter().searching(); }, 10000));
+    const QStringList shown = window->File1->fileNames();
+    EXPECT_EQ(shown.size(), 10000);
+    for (const QString &name : shown)
+        ASSERT_EQ(name.mid(1, 5).toInt() % 2, 0) << name.toStdString();
+}
+
+TEST_F(FilterTest, AFileThatArrivesIsSearchedBeforeItShows)
+{
+    startWithFiles({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}});
+    ASSERT_EQ(filterBy(QStringLiteral("oslo")), QStringList{"a.txt"});
+    writeForm(QStringLiteral("c.txt"), "city=Oslo+again");
+    writeForm(QStringLiteral("d.txt"), "city=Rome");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->File1->fileNames() == QStringList{"a.txt", "c.txt"}; }, 5000))
+        << window->File1->fileNames().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(window->File1->fileNames().contains(QStringLiteral("d.txt")));
+}
+
+TEST_F(FilterTest, RemoveGoesOnWithTheNextFileOfTheFilteredList)
+{
+    startWithFiles({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}, {"c.txt", "city=Oslo+too"}});
+    ASSERT_EQ(filterBy(QStringLiteral("oslo")), (QStringList{"a.txt", "c.txt"}));
+    clickFile(QStringLiteral("a.txt"));
+    window->bruleoff_Click();
+    EXPECT_FALSE(QFile::exists(QDir(forms()).filePath(QStringLiteral("a.txt"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answerColumn() == QStringLiteral("Oslo too\n"); }, 3000))
+        << answerColumn().toStdString();
+    EXPECT_EQ(window->File1->fileNames(), QStringList{"c.txt"});
+}
+
+} // namespace
+} // namespace velquor::test
