@@ -58,6 +58,15 @@ Folder &folder()
     return shared;
 }
 
+} // namespace
+
+QString formsFolder()
+{
+    return folder().dir.path();
+}
+
+namespace {
+
 // Where the benchmarks write their exports: a memory file system where there is one, so that
 // the disk's flush of the replaced file is not what is measured.
 QString outputFolder(const QString &fallback)

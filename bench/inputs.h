@@ -72,4 +72,7 @@ inline QByteArray accentedFormInput(std::int64_t bytes, int fields)
 inline QByteArray typicalInput() { return formInput(1024, 15); }
 inline QByteArray typicalAccentedInput() { return accentedFormInput(1024, 15); }
 
+/// The export benchmarks' folder: 100,000 accented forms of about 1 KB, written once, when first asked for.
+QString formsFolder();
+
 } // namespace velquor::bench

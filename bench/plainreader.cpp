@@ -1,6 +1,7 @@
 #include "plainreader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -47,10 +48,12 @@ void appendJson(std::string &out, const std::string &text)
     out += '"';
 }
 
-// One form as a JSON line, or nothing when it holds no field.
-void appendForm(std::string &out, const std::string &name, const std::string &form)
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// The fields of a form, each name and value decoded.
+Fields decodeFields(const std::string &form)
 {
-    std::vector<std::pair<std::string, std::string>> fields;
+    Fields fields;
     std::string current;
     std::string question;
     bool inValue = false;
@@ -74,6 +77,13 @@ void appendForm(std::string &out, const std::string &name, const std::string &fo
     }
     if (inValue)
         fields.emplace_back(std::move(question), std::move(current));
+    return fields;
+}
+
+// One form as a JSON line, or nothing when it holds no field.
+void appendForm(std::string &out, const std::string &name, const std::string &form)
+{
+    const Fields fields = decodeFields(form);
     if (fields.empty())
         return;
     out += "{\"file\": ";
@@ -150,6 +160,60 @@ double plainReaderExport(const std::string &folder, int threads, const std::stri
     ::closedir(dir);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     return ok ? seconds.count() : -1;
+}
+
+double plainReaderFilter(const std::string &folder, int threads, const std::string &needle,
+                         std::vector<std::string> &found)
+{
+    const auto start = std::chrono::steady_clock::now();
+    DIR *const dir = ::opendir(folder.c_str());
+    if (!dir)
+        return -1;
+    std::vector<std::string> names;
+    while (const dirent *entry = ::readdir(dir))
+        if (entry->d_type == DT_REG && entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    std::sort(names.begin(), names.end(),
+              [](const std::string &a, const std::string &b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+    const int dirFd = ::dirfd(dir);
+    std::vector<char> matched(names.size(), 0);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            std::string form;
+            const std::size_t chunks = (names.size() + kChunk - 1) / kChunk;
+            for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks;) {
+                for (std::size_t k = chunk * kChunk; k < std::min(names.size(), (chunk + 1) * kChunk); ++k) {
+                    const int fd = ::openat(dirFd, names[k].c_str(), O_RDONLY | O_CLOEXEC);
+                    if (fd < 0)
+                        continue;
+                    form.clear();
+                    char buffer[4096];
+                    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                        form.append(buffer, std::size_t(n));
+                    ::close(fd);
+                    for (auto &[question, answer] : decodeFields(form)) {
+                        for (std::string *text : {&question, &answer}) {
+                            for (char &c : *text)
+                                c = char(std::tolower(static_cast<unsigned char>(c)));
+                            if (text->find(needle) != std::string::npos)
+                                matched[k] = 1;
+                        }
+                        if (matched[k])
+                            break;
+                    }
+                }
+            }
+        });
+    for (std::thread &worker : workers)
+        worker.join();
+    ::closedir(dir);
+    found.clear();
+    for (std::size_t k = 0; k < names.size(); ++k)
+        if (matched[k])
+            found.push_back(names[k]);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace velquor::bench

@@ -4,6 +4,7 @@
 // does with a folder of forms. Nothing of Velquor's is used.
 
 #include <string>
+#include <vector>
 
 namespace velquor::bench {
 
@@ -13,5 +14,12 @@ namespace velquor::bench {
 /// into a temporary that is synced and renamed over `output`, as the export replaces its output.
 /// Seconds taken, or a negative number when it failed.
 double plainReaderExport(const std::string &folder, int threads, const std::string &output);
+
+/// Finds the regular files of `folder` whose decoded questions or answers hold `needle`
+/// (ASCII, lower case), ignoring ASCII letter case, on `threads` threads: listed, sorted and
+/// read as plainReaderExport reads them, each field decoded naively, lower-cased and searched.
+/// Seconds taken, or a negative number when it failed; `found` gets the names in order.
+double plainReaderFilter(const std::string &folder, int threads, const std::string &needle,
+                         std::vector<std::string> &found);
 
 } // namespace velquor::bench

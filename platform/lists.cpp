@@ -310,7 +310,7 @@ void FileList::follow()
     }
     if (names == before)
         return;
-    listed_ = names;
+    takeListing(names);
     const QStringList shown = keptOf(names);
     if (shown != model_.stringList()) {
         following_ = true;
@@ -327,7 +327,6 @@ void FileList::follow()
             scrollTo(model_.index(std::min(top, int(shown.size()) - 1), 0), QAbstractItemView::PositionAtTop);
         following_ = false;
     }
-    Q_EMIT listed(path_, listed_);
     // Gone from the folder, not only from the shown files.
     if (!selected.isEmpty() && !names.contains(selected)) {
         const QSet<QString> known(before.begin(), before.end());
@@ -337,6 +336,24 @@ void FileList::follow()
                 arrivals.append(name);
         Q_EMIT selectedFileLeft(arrivals);
     }
+}
+
+void FileList::takeListing(const QStringList &names)
+{
+    const bool samePath = listedPath_ == path_;
+    QStringList arrivals;
+    if (kept_ && samePath && names != listed_) {
+        const QSet<QString> before(listed_.begin(), listed_.end());
+        for (const QString &name : names)
+            if (!before.contains(name))
+                arrivals.append(name);
+    } else if (kept_ && !samePath) {
+        arrivals = names;
+    }
+    listed_ = names;
+    listedPath_ = path_;
+    if (kept_ && (!samePath || !arrivals.isEmpty()))
+        Q_EMIT listed(path_, arrivals);
 }
 
 QStringList FileList::keptOf(const QStringList &names) const
@@ -402,6 +419,7 @@ bool FileList::refresh()
         watcher_.removePaths(watcher_.directories());
     if (listableDirectory(path_).isEmpty()) {
         listed_.clear();
+        listedPath_.clear();
         model_.setStringList({});
         return false;
     }
@@ -409,9 +427,8 @@ bool FileList::refresh()
     const QString parent = QFileInfo(path_).absolutePath();
     if (parent != path_ && !QFileInfo(path_).isRoot())
         watcher_.addPath(parent);
-    listed_ = sortedNames(path_);
+    takeListing(sortedNames(path_));
     model_.setStringList(keptOf(listed_));
-    Q_EMIT listed(path_, listed_);
     return true;
 }
 
@@ -422,6 +439,7 @@ void FileList::clearList()
         watcher_.removePaths(watcher_.directories());
     path_.clear();
     listed_.clear();
+    listedPath_.clear();
     model_.setStringList({});
 }
 

@@ -124,8 +124,9 @@ Q_SIGNALS:
     /// The list read its directory `path` again after a change there; `folders` are its
     /// subdirectories, from the same reading.
     void followed(const QString &path, const QStringList &folders);
-    /// The list read the files of `path`: all of them, before the kept set chose.
-    void listed(const QString &path, const QStringList &names);
+    /// The list read the files of `path` again, while a kept set chose among them: `arrivals`
+    /// are those that were not there before, all of them when the path is another.
+    void listed(const QString &path, const QStringList &arrivals);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -134,12 +135,15 @@ protected:
 private:
     void follow();
     QStringList keptOf(const QStringList &names) const;
+    /// Takes `names` as the files of `path`, telling which arrived while a kept set chooses.
+    void takeListing(const QStringList &names);
     /// Shows `shown`, the selected file kept selected if it is among them, with no click.
     void showQuietly(const QStringList &shown);
 
     QString path_;
     NameListModel model_;
     QStringList listed_;                 ///< every file, as last read
+    QString listedPath_;                 ///< where listed_ was read
     const QSet<QString> *kept_ = nullptr; ///< which are shown; null for all
     QFileSystemWatcher watcher_;
     QTimer followTimer_;

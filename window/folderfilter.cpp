@@ -69,8 +69,6 @@ void FolderFilter::start()
     folder_ = files_.path();
     kept_.clear();
     waiting_.clear();
-    const QStringList &listed = files_.listedNames();
-    seen_ = QSet<QString>(listed.begin(), listed.end());
     tested_ = 0;
     expected_ = 0;
     if (text_.isEmpty()) {
@@ -83,7 +81,7 @@ void FolderFilter::start()
     search({});
 }
 
-void FolderFilter::listed(const QString &path, const QStringList &names)
+void FolderFilter::listed(const QString &path, const QStringList &arrivals)
 {
     if (text_.isEmpty())
         return;
@@ -91,15 +89,6 @@ void FolderFilter::listed(const QString &path, const QStringList &names)
         start(); // another folder: searched afresh for the same text
         return;
     }
-    QStringList arrivals;
-    for (const QString &name : names) {
-        if (!seen_.contains(name)) {
-            seen_.insert(name);
-            arrivals.append(name);
-        }
-    }
-    if (arrivals.isEmpty())
-        return;
     // A search of the whole folder may have listed it before they came: they wait for it.
     const bool wholeRunning = std::any_of(searches_.begin(), searches_.end(), [this](const auto &running) {
         return running->whole && running->generation == generation_;

@@ -43,7 +43,7 @@ protected:
 private:
     struct Running;
     void start();                                          // the text changed: the folder searched afresh
-    void listed(const QString &path, const QStringList &names); // the list read its folder again
+    void listed(const QString &path, const QStringList &arrivals); // the list read its folder again
     void search(const QStringList &names);                 // names of the folder, or all when empty
     void take(Running *from, FolderSearch::Progress progress); // a report, on the window's thread
     void told(); // what a screen reader hears of the filter: the files shown
@@ -53,7 +53,6 @@ private:
     QString text_;         // the text searched for; empty when every file shows
     int generation_ = 0;   // of the text: reports of searches for an earlier one are dropped
     QSet<QString> kept_;   // files found
-    QSet<QString> seen_;   // files listed since the text was typed: searched, or on their way
     QStringList waiting_;  // files listed during a search of the whole folder, searched after it
     qint64 tested_ = 0;    // files searched for the text
     qint64 expected_ = 0;  // files the searches for the text go through

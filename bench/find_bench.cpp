@@ -1,0 +1,222 @@
+// Finding: a text in a 16 MiB answer, the files of a folder of 100,000 forms by what they say
+// beside a plain reader, and the filter field's echo while such a search runs.
+
+#include "clipboard.h"
+#include "fakedialogs.h"
+#include "folderfilter.h"
+#include "foldersearch.h"
+#include "form1.h"
+#include "inputs.h"
+#include "plainreader.h"
+#include "settingsstore.h"
+#include "volumes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace velquor::bench {
+namespace {
+
+struct NoClipboard : Clipboard {
+    void clear() override {}
+    void setText(const QString &) override {}
+};
+
+// A window on `folder`, shown.
+struct Shown {
+    QTemporaryDir temp;
+    test::FakeDialogs dialogs;
+    QtVolumeSource volumes;
+    NoClipboard clipboard;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<Form1> window;
+
+    explicit Shown(const QString &folder)
+    {
+        const QString ini = temp.filePath(QStringLiteral("settings.ini"));
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            s.setValue(QStringLiteral("SystemSettings/vq12_directorydefault="), folder);
+        }
+        store = std::make_unique<SettingsStore>(ini);
+        window = std::make_unique<Form1>(Form1Services{dialogs, *store, volumes, clipboard});
+        window->show();
+        QTest::qWaitForWindowExposed(window.get());
+    }
+};
+
+// Counts the paint events a widget receives.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+    void waitForOne(int before) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (count == before && !timer.hasExpired(1000))
+            QCoreApplication::processEvents();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Typing a text into the find field over one answer of 16 MiB of accented text, to every
+// place counted and the first shown; then Enter, to the next place painted.
+void BM_FindIn16MiBAnswer(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    {
+        QFile file(folder.filePath(QStringLiteral("form.txt")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(accentedFormInput(kMaxFileBytes - 64, 1)) < 0) {
+            state.SkipWithError("no form");
+            return;
+        }
+    }
+    Shown shown(folder.path());
+    Form1 &w = *shown.window;
+    w.File1->selectRow(0);
+    QCoreApplication::processEvents();
+    QTest::keyClick(w.Columns, Qt::Key_F, Qt::ControlModifier);
+    Paints painted(w.Columns->viewport());
+    std::vector<double> next;
+    for (auto _ : state) {
+        w.Find1->FindText->clear();
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        w.Find1->FindText->setText(QStringLiteral("ABC")); // ASCII folded over accented text
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            const int before = painted.count;
+            timer.restart();
+            QTest::keyClick(w.Find1->FindText, Qt::Key_Return);
+            painted.waitForOne(before);
+            next.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["places"] = double(w.Find1->foundCount());
+    state.counters["next_ms"] = median(next);
+    state.counters["next_ms_worst"] = *std::max_element(next.begin(), next.end());
+    state.SetLabel("targets: every place counted <= 50 ms, next_ms <= 16");
+}
+
+constexpr const char *kRareText = "4242"; // the numbers of about 30 files in 100,000
+
+// The folder searched by the filter's search, on every core, beside the plain reader doing the
+// same on the same threads; and the first matches' report after the keystroke.
+void BM_FilterFolder(benchmark::State &state)
+{
+    const QString folder = formsFolder();
+    const int cores = QThread::idealThreadCount();
+    double ours = 0, plain = 0, first = 0;
+    qsizetype matched = 0;
+    std::size_t plainMatched = 0;
+    for (auto _ : state) {
+        std::vector<std::string> found;
+        const double plainSeconds = plainReaderFilter(folder.toStdString(), cores, kRareText, found);
+        plainMatched = found.size();
+        std::atomic<qint64> firstNs{0};
+        QElapsedTimer timer;
+        timer.start();
+        std::atomic<bool> done{false};
+        QStringList names;
+        {
+            FolderSearch search(folder, {}, QString::fromLatin1(kRareText), cores, [&](FolderSearch::Progress progress) {
+                if (!progress.matched.isEmpty() && firstNs == 0)
+                    firstNs = timer.nsecsElapsed();
+                names += progress.matched;
+                if (progress.done)
+                    done = true;
+            });
+            while (!done)
+                QThread::usleep(200);
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        plain += plainSeconds;
+        first += double(firstNs) / 1e6;
+        matched = names.size();
+    }
+    const double n = double(state.iterations());
+    state.counters["cores"] = cores;
+    state.counters["files_matched"] = double(matched);
+    state.counters["plain_matched"] = double(plainMatched);
+    state.counters["plain_ms"] = plain / n * 1e3;
+    state.counters["vs_plain"] = plain / ours; // above 1: faster than the plain reader
+    state.counters["first_match_ms"] = first / n;
+    state.SetLabel("targets: < 1000 ms, vs_plain >= 1.0, first_match_ms <= 100");
+}
+
+// Keystrokes typed into the filter field of a window on the 100,000 files, 30 ms apart, each
+// while the search of the one before runs: from the key to the field painted with it.
+void BM_FilterKeystrokeEcho(benchmark::State &state)
+{
+    Shown shown(formsFolder());
+    Form1 &w = *shown.window;
+    QLineEdit *field = w.Filter1->FilterText;
+    field->setFocus();
+    Paints painted(field);
+    std::vector<double> echoes;
+    const QString typed = QStringLiteral("42é4a2");
+    for (auto _ : state) {
+        field->clear();
+        QElapsedTimer run;
+        run.start();
+        for (const QChar c : typed) {
+            // The loop runs as it would between keystrokes: reports of the search are taken.
+            QElapsedTimer gap;
+            gap.start();
+            while (!gap.hasExpired(30))
+                QCoreApplication::processEvents();
+            const int before = painted.count;
+            QElapsedTimer timer;
+            timer.start();
+            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
+            painted.waitForOne(before);
+            echoes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        state.SetIterationTime(double(run.nsecsElapsed()) / 1e9);
+        const bool searched = QTest::qWaitFor([&] { return !w.Filter1->searching(); }, 10000);
+        if (!searched || field->text() != typed) {
+            state.SkipWithError("the keys did not reach the field");
+            return;
+        }
+    }
+    state.counters["echo_ms"] = median(echoes);
+    state.counters["echo_ms_worst"] = *std::max_element(echoes.begin(), echoes.end());
+    state.SetLabel("target: echo <= 16 ms");
+}
+
+} // namespace
+
+BENCHMARK(BM_FindIn16MiBAnswer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterFolder)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterKeystrokeEcho)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+} // namespace velquor::bench
