@@ -58,28 +58,27 @@ bool QtDialogs::choosePrinter(QPrinter &printer)
     return dialog.exec() == QDialog::Accepted;
 }
 
-namespace {
-
-// `window` beside `main`: to its right where the screen has room, else to its left, else
-// over it, and always on the screen that shows `main`.
-void placeBeside(QWidget *window, const QWidget *main)
+QRect placeBeside(const QRect &main, const QSize &size, const QRect &room, int narrowest)
 {
-    if (!main)
-        return;
-    const QRect frame = main->frameGeometry();
-    const QScreen *screen = main->screen();
-    const QRect room = screen ? screen->availableGeometry() : QRect();
-    const QSize size = window->size();
-    QPoint at(frame.right() + 1, frame.top());
-    if (room.isValid() && at.x() + size.width() > room.right() + 1)
-        at.setX(frame.left() - size.width() >= room.left() ? frame.left() - size.width()
-                                                           : room.right() + 1 - size.width());
-    if (room.isValid()) {
-        at.setX(std::max(room.left(), at.x()));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
-    }
-    window->move(at);
+    if (!room.isValid())
+        return QRect(QPoint(main.right() + 1, main.top()), size);
+    const int right = room.right() - main.right();  // free width right of the main window
+    const int left = main.left() - room.left();     // and left of it
+    const int top = std::clamp(main.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+    const int height = std::min(size.height(), room.height());
+    if (right >= size.width())
+        return QRect(main.right() + 1, top, size.width(), height);
+    if (left >= size.width())
+        return QRect(main.left() - size.width(), top, size.width(), height);
+    const int wider = std::max(right, left);
+    if (wider >= narrowest)
+        return right >= left ? QRect(main.right() + 1, top, right, height) : QRect(room.left(), top, left, height);
+    // No side has room enough: over the main window, as little as the screen allows.
+    const int x = right >= left ? room.right() + 1 - size.width() : room.left();
+    return QRect(std::max(room.left(), x), top, std::min(size.width(), room.width()), height);
 }
+
+namespace {
 
 constexpr std::int64_t kMaxHelpBytes = 1 << 20;
 
@@ -134,7 +133,14 @@ void QtDialogs::showHelp(const QString &helpFile)
         // Closed from the keyboard as a document window is.
         for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
             QObject::connect(new QShortcut(keys, help_), &QShortcut::activated, help_, &QWidget::close);
-        placeBeside(help_, parent_);
+        if (parent_) {
+            const QScreen *screen = parent_->screen();
+            const QRect place = placeBeside(parent_->frameGeometry(), help_->size(),
+                                            screen ? screen->availableGeometry() : QRect());
+            help_->resize(place.size());
+            help_->move(place.topLeft()); // where its frame goes
+
+        }
     }
     help_->show();
     help_->raise();

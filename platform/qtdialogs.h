@@ -11,6 +11,12 @@ class QTextBrowser;
 namespace velquor {
 
 /// The dialogs of Qt, opened over `parent`.
+/// Where a window of `size` goes beside a main window whose frame is `main`, on a screen whose
+/// free room is `room`: to its right where the screen has room for it, else to its left, else
+/// on the side with more room, narrowed to it down to `narrowest`; only past that over the
+/// main window, kept on the screen.
+QRect placeBeside(const QRect &main, const QSize &size, const QRect &room, int narrowest = 400);
+
 class QtDialogs : public WindowDialogs {
 public:
     explicit QtDialogs(QWidget *parent = nullptr) : parent_(parent) {}

@@ -428,6 +428,28 @@ TEST_F(FileCommandsTest, HelpOpensTheHelpDocument)
     EXPECT_EQ(dialogs.helpShown, std::vector<QString>{QStringLiteral("Vqv12.hlp")});
 }
 
+TEST(HelpWindow, GoesWhereTheScreenHasRoomBesideTheMainWindow)
+{
+    // A help window of 640 x 560 beside a main window of 629 x 451.
+    const QSize help(640, 560);
+    const struct {
+        const char *what;
+        QRect screen, main, expected;
+    } cases[] = {
+        {"right", {0, 0, 1920, 1080}, {485, 100, 630, 480}, {1115, 100, 640, 560}},
+        {"left", {0, 0, 1920, 1080}, {1200, 100, 630, 480}, {560, 100, 640, 560}},
+        // Neither side takes 640: the wider side, narrowed, never over the window.
+        {"narrowed", {0, 0, 1600, 900}, {485, 100, 630, 480}, {1115, 100, 485, 560}},
+        {"narrowed left", {0, 0, 1600, 900}, {560, 100, 630, 480}, {0, 100, 560, 560}},
+        // Too little room on both sides: over the window, at the screen's edge.
+        {"over", {0, 0, 1024, 768}, {200, 100, 630, 480}, {0, 100, 640, 560}},
+        // Kept on the screen, from the top down.
+        {"low", {0, 0, 1920, 1080}, {485, 700, 630, 480}, {1115, 520, 640, 560}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(placeBeside(c.main, help, c.screen), c.expected) << c.what;
+}
+
 TEST(HelpWindow, OpensBesideTheWindowAndComesForwardOnASecondClick)
 {
     QWidget main;

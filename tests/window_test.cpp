@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QProgressBar>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QProxyStyle>
 #include <QAction>
@@ -146,6 +147,17 @@ TEST_F(StartTest, EveryControlKeepsTheDesignedColoursUnderADarkTheme)
         for (QAbstractItemView *list : window->findChildren<QAbstractItemView *>()) {
             SCOPED_TRACE(list->objectName().toStdString());
             EXPECT_GE(contrast(list->palette().color(QPalette::Text), list->palette().color(QPalette::Base)), 4.5);
+        }
+        // Selected text, in the lists, the columns and the fields, whether the window is
+        // active or not.
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (!qobject_cast<QAbstractItemView *>(widget) && !qobject_cast<QLineEdit *>(widget))
+                continue;
+            SCOPED_TRACE(widget->objectName().toStdString());
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                EXPECT_GE(contrast(widget->palette().color(group, QPalette::HighlightedText),
+                                   widget->palette().color(group, QPalette::Highlight)),
+                          4.5);
         }
         window.reset();
     }
@@ -461,6 +473,33 @@ TEST_F(BrowsingTest, DirectoryClickEmptiesTheColumnsAndOpeningRepointsTheFiles)
     QTest::keyClick(dir, Qt::Key_Return);
     EXPECT_EQ(dir->path(), forms() + QStringLiteral("/Sub"));
     EXPECT_EQ(window->File1->fileNames(), QStringList{QStringLiteral("inner.txt")});
+}
+
+TEST_F(BrowsingTest, AChangeInTheFolderNeverMovesTheFocus)
+{
+    // A subfolder and a file arrive while each control of the browsing side has the focus.
+    writeForm(QStringLiteral("a.txt"), "q=1");
+    startInForms();
+    clickFile(QStringLiteral("a.txt"));
+    Form1 &w = *window;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    int step = 0;
+    for (QWidget *focused : std::vector<QWidget *>{w.Dir1, w.File1, w.Filter1->FilterText, w.Columns, w.Command2,
+                                                   w.voiroff, w.bruleoff, w.Picture4, w.Picture3, w.picoff, w.Drive1}) {
+        SCOPED_TRACE(focused->objectName().toStdString());
+        focused->setFocus();
+        ASSERT_TRUE(focused->hasFocus());
+        const int before = w.File1->followedChanges();
+        ++step;
+        ASSERT_TRUE(QDir(forms()).mkdir(QStringLiteral("sub%1").arg(step)));
+        writeForm(QStringLiteral("new%1.txt").arg(step), "q=2");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.File1->followedChanges() > before; }, 3000));
+        QTest::qWait(50);
+        EXPECT_EQ(QApplication::focusWidget(), focused)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    }
 }
 
 TEST_F(BrowsingTest, DirectoryListShowsAncestorsThenSubdirectoriesWithoutRegardToCase)

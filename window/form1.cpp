@@ -40,7 +40,7 @@ QPalette windowPalette()
     palette.setColor(QPalette::Button, background);
     palette.setColor(QPalette::Shadow, dark.darker(135));
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Highlight, QColor(48, 140, 198));
+    palette.setColor(QPalette::Highlight, QColor(33, 115, 170)); // white on it 5.1:1
     palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
     palette.setColor(QPalette::Disabled, QPalette::Base, background);
     palette.setColor(QPalette::Disabled, QPalette::Dark, QColor(209, 209, 209).darker(110));
