@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QLabel>
 
 namespace velquor {
@@ -11,5 +12,9 @@ class DecorativeLabel : public QLabel {
 public:
     explicit DecorativeLabel(const QString &text, QWidget *parent = nullptr);
 };
+
+/// Makes `widget`'s accessible children the controls it shows: a control hidden, or a
+/// decorative label, is not in the tree a screen reader walks. `role` is the widget's own.
+void showOnlyShownChildrenToScreenReaders(QWidget *widget, QAccessible::Role role = QAccessible::Window);
 
 } // namespace velquor

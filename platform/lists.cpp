@@ -252,12 +252,30 @@ void DirectoryList::focusInEvent(QFocusEvent *event)
 
 // ---- FileList ----
 
+namespace {
+
+// Items no wider than the list's viewport.
+class ListWideDelegate : public QStyledItemDelegate {
+public:
+    explicit ListWideDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), view_(view) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::min(size.width(), view_->viewport()->width()));
+        return size;
+    }
+
+private:
+    QAbstractItemView *view_;
+};
+
+} // namespace
+
 QVariant NameListModel::data(const QModelIndex &index, int role) const
 {
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:              // the whole of a name elided in the list
-    case Qt::AccessibleDescriptionRole:
+    case Qt::ToolTipRole: // the whole of a name elided in the list; a screen reader hears the name once
         return shownPath(QStringListModel::data(index, Qt::EditRole).toString());
     default:
         return QStringListModel::data(index, role);
@@ -271,8 +289,12 @@ FileList::FileList(QWidget *parent) : QListView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true); // lets a list of 100,000 files lay out at once
     // Names of one folder often share a long start and differ at the end: a name too long
-    // for the list loses its middle.
+    // for the list loses its middle. Each item is as wide as the list, never wider, so the
+    // list never scrolls sideways and the middle goes at any width.
     setTextElideMode(Qt::ElideMiddle);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    setItemDelegate(new ListWideDelegate(this));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected) {
                 if (!selected.isEmpty() && !following_)

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QProxyStyle>
 #include <QAction>
 #include <functional>
@@ -187,6 +188,55 @@ TEST(Pictures, AreDrawnAtTheScreensDensityFromTheirSvgs)
     }
 }
 
+TEST_F(StartTest, AScreenReaderHearsEachControlOnceAndNothingThatIsNotShown)
+{
+    writeForm(QStringLiteral("a.txt"), "q=1");
+    writeForm(QStringLiteral("b.txt"), "q=2");
+    startInForms();
+    Form1 &w = *window;
+    w.show();
+    clickFile(QStringLiteral("a.txt"));
+    // What the tree holds, by object, and whether a node repeats its name as its description.
+    const auto walk = [&] {
+        std::set<QObject *> reached;
+        std::vector<std::string> repeated, hidden;
+        std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *node) {
+            reached.insert(node->object());
+            const QString name = node->text(QAccessible::Name);
+            if (!name.isEmpty() && node->text(QAccessible::Description) == name)
+                repeated.push_back(name.toStdString());
+            // A control that is not shown; the parts Qt draws inside a control (a table's hidden
+            // headers, a tab bar's scroll buttons, a field's clear button) are its own.
+            auto *widget = qobject_cast<QWidget *>(node->object());
+            const bool control = widget && QAccessible::queryAccessibleInterface(widget) == node &&
+                                 !qobject_cast<QTabBar *>(widget->parentWidget()) &&
+                                 !qobject_cast<QLineEdit *>(widget->parentWidget());
+            if (control && node->state().invisible)
+                hidden.push_back(widget->objectName().toStdString() + " " + widget->metaObject()->className() + " " +
+                                 (widget->parentWidget() ? widget->parentWidget()->metaObject()->className() : ""));
+            for (int i = 0; i < node->childCount(); ++i)
+                if (QAccessibleInterface *child = node->child(i))
+                    visit(child);
+        };
+        visit(QAccessible::queryAccessibleInterface(&w));
+        EXPECT_EQ(repeated, std::vector<std::string>());
+        EXPECT_EQ(hidden, std::vector<std::string>());
+        return reached;
+    };
+    std::set<QObject *> reached = walk();
+    for (QWidget *shown : std::vector<QWidget *>{w.voiroff, w.bruleoff, w.Picture4, w.picoff, w.Columns, w.File1})
+        EXPECT_TRUE(reached.count(shown)) << shown->objectName().toStdString();
+    for (QWidget *notShown : std::vector<QWidget *>{w.voiron, w.picon, w.SSTab1, w.Find1, w.display, w.lab7})
+        EXPECT_FALSE(reached.count(notShown)) << notShown->objectName().toStdString();
+    // With the panel up, it is there and the columns are not.
+    w.picoff_Click();
+    reached = walk();
+    EXPECT_TRUE(reached.count(w.SSTab1));
+    EXPECT_TRUE(reached.count(w.picon));
+    EXPECT_FALSE(reached.count(w.Columns));
+    EXPECT_FALSE(reached.count(w.picoff));
+}
+
 TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)
 {
     start();
@@ -271,14 +321,33 @@ TEST_F(StartTest, EachCommandIsOneActionThatAScreenReaderMeetsOnce)
 
 TEST_F(StartTest, LongFileNamesLoseTheirMiddleAndShowWholeAsATip)
 {
-    const QString start(120, QLatin1Char('f'));
-    writeForm(start + QStringLiteral("-one.txt"), "q=1");
-    writeForm(start + QStringLiteral("-two.txt"), "q=2");
+    // Three names that share their first 64 characters, at the design size and wider: each
+    // shows its own end, with no sideways scrolling, and the whole name as its tip.
+    const QString start = QStringLiteral("submission-2024-05-17-customer-feedback-form-") + QString(19, QLatin1Char('x'));
+    const QStringList names = {start + QStringLiteral("-alpha.txt"), start + QStringLiteral("-beta.txt"),
+                               start + QStringLiteral("-gamma.txt")};
+    for (const QString &name : names)
+        writeForm(name, "q=1");
     startInForms();
-    EXPECT_EQ(window->File1->textElideMode(), Qt::ElideMiddle);
-    const QModelIndex second = window->File1->model()->index(1, 0);
-    EXPECT_EQ(second.data(Qt::ToolTipRole).toString(), start + QStringLiteral("-two.txt"));
-    EXPECT_EQ(second.data(Qt::AccessibleDescriptionRole).toString(), start + QStringLiteral("-two.txt"));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const int wider : {0, 300}) {
+        SCOPED_TRACE(wider);
+        window->resize(window->minimumSize() + QSize(wider, 0));
+        QTest::qWait(20);
+        FileList &list = *window->File1;
+        EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+        const QImage shot = list.viewport()->grab().toImage();
+        std::vector<QImage> rows;
+        for (int row = 0; row < 3; ++row) {
+            const QRect item = list.visualRect(list.model()->index(row, 0));
+            EXPECT_LE(item.right(), list.viewport()->width()) << row;
+            rows.push_back(shot.copy(item.adjusted(item.width() / 2, 0, 0, 0))); // the right half of each row
+            EXPECT_EQ(list.model()->index(row, 0).data(Qt::ToolTipRole).toString(), names[row]);
+        }
+        EXPECT_NE(rows[0], rows[1]); // the ends differ where they are drawn
+        EXPECT_NE(rows[1], rows[2]);
+    }
 }
 
 TEST_F(StartTest, AQuickDecodingLeavesTheProgressBarUnpainted)

@@ -117,6 +117,7 @@ struct IconEntry {
     const char *picture;
     QRect place;
     const char *caption;
+    const char *description; // what a screen reader adds to the name, which the tool tip repeats
     bool enabled;
     bool shown;
 };
@@ -146,6 +147,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     resize(kDesignSize);
     setMinimumSize(kDesignSize); // smaller, the controls would be cut
     setAcceptDrops(true); // a file dropped on the window is browsed to and decoded
+    showOnlyShownChildrenToScreenReaders(this);
 
     Drive1 = new DriveList(services.volumes, this);
     createLeftColumn();
@@ -345,14 +347,22 @@ void Form1::createIconRow()
     setTextColour(Frame2, kBlue);
 
     const IconEntry icons[] = {
-        {&Form1::voiroff, "voiroff", "view", twipRect(3045, 300, 480, 480), "View unconverted", false, true},
-        {&Form1::voiron, "voiron", "view-back", twipRect(3045, 300, 480, 480), "View converted", true, false},
-        {&Form1::bruleoff, "bruleoff", "remove", twipRect(4455, 285, 480, 480), "Remove form disk", false, true},
-        {&Form1::Picture4, "Picture4", "save", twipRect(5625, 285, 480, 480), "Save as", false, true},
-        {&Form1::Picture3, "Picture3", "print", twipRect(6345, 270, 480, 480), "Print", false, true},
-        {&Form1::picoff, "picoff", "settings", twipRect(7275, 285, 480, 480), "Show settings", true, true},
-        {&Form1::picon, "picon", "settings-close", twipRect(7275, 285, 480, 480), "Hide settings", true, false},
-        {&Form1::Picture2, "Picture2", "help", twipRect(8355, 270, 480, 480), "Need help ?", true, true},
+        {&Form1::voiroff, "voiroff", "view", twipRect(3045, 300, 480, 480), "View unconverted",
+         "The file's own text, before it was decoded", false, true},
+        {&Form1::voiron, "voiron", "view-back", twipRect(3045, 300, 480, 480), "View converted",
+         "Back to the questions and answers", true, false},
+        {&Form1::bruleoff, "bruleoff", "remove", twipRect(4455, 285, 480, 480), "Remove form disk",
+         "Deletes the decoded file and goes on with the next, Delete", false, true},
+        {&Form1::Picture4, "Picture4", "save", twipRect(5625, 285, 480, 480), "Save as",
+         "Writes the decoded text under a new name, Ctrl+S", false, true},
+        {&Form1::Picture3, "Picture3", "print", twipRect(6345, 270, 480, 480), "Print",
+         "Prints a report of the decoded file, Ctrl+P", false, true},
+        {&Form1::picoff, "picoff", "settings", twipRect(7275, 285, 480, 480), "Show settings",
+         "Layout, letter case and colours", true, true},
+        {&Form1::picon, "picon", "settings-close", twipRect(7275, 285, 480, 480), "Hide settings",
+         "Back to the questions and answers", true, false},
+        {&Form1::Picture2, "Picture2", "help", twipRect(8355, 270, 480, 480), "Need help ?",
+         "The help, in a window of its own, F1", true, true},
     };
     for (const IconEntry &entry : icons) {
         auto *button = new QToolButton(this);
@@ -363,6 +373,7 @@ void Form1::createIconRow()
         button->setGeometry(entry.place);
         button->setToolTip(QString::fromLatin1(entry.caption));
         button->setAccessibleName(QString::fromLatin1(entry.caption));
+        button->setAccessibleDescription(QString::fromLatin1(entry.description));
         button->setEnabled(entry.enabled);
         button->setVisible(entry.shown);
         this->*entry.member = button;

@@ -1,5 +1,8 @@
 #include "settingspanel.h"
 
+#include "decorative.h"
+#include <QStackedWidget>
+
 #include "colours.h"
 #include "looks.h"
 #include "settingsstore.h"
@@ -107,8 +110,12 @@ SettingsPanel::SettingsPanel(QWidget *parent, WindowDialogs &dialogs) : QTabWidg
     addTab(font, QStringLiteral("Font"));
     addTab(color, QStringLiteral("Color"));
     setCurrentIndex(0);
+    // A screen reader meets the page shown, not the other two behind it.
+    if (auto *pages = findChild<QStackedWidget *>())
+        showOnlyShownChildrenToScreenReaders(pages, QAccessible::LayeredPane);
     for (QWidget *page : {static_cast<QWidget *>(display), static_cast<QWidget *>(font),
                           static_cast<QWidget *>(color)}) {
+        showOnlyShownChildrenToScreenReaders(page, QAccessible::PageTab); // its hidden pictures are not there
         page->setAutoFillBackground(true);
         QPalette palette = page->palette();
         palette.setColor(QPalette::Window, kWindowGrey);
