@@ -392,6 +392,31 @@ TEST_F(PairViewTest, KeysMoveByLinesInsideATallRowAndByRowsBeyondIt)
 }
 
 // Out of view, a long answer is heard by its first page, not all of it.
+TEST_F(PairViewTest, DeepInALongAnswerItsQuestionStaysAtTheTopOfItsColumn)
+{
+    // One long answer: at its middle and at its end, the question's box shows the question
+    // at the top.
+    decode("a+question+asked=" + numberedLines(3000).mid(2) + "&next=row");
+    const auto questionInk = [&](int fromY, int toY) {
+        const QImage shot = view().viewport()->grab().toImage();
+        const QColor background = shot.pixelColor(view().textWidth(PairModel::QuestionSide) - 1, fromY); // past the text
+        int ink = 0;
+        for (int y = fromY; y < toY; ++y)
+            for (int x = 0; x < view().textWidth(PairModel::QuestionSide); ++x)
+                ink += shot.pixelColor(x, y) != background;
+        return ink;
+    };
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view().viewport()->width() - 20, 5));
+    press(Qt::Key_PageDown);
+    for (int i = 0; i < 30; ++i)
+        press(Qt::Key_PageDown);
+    ASSERT_GT(view().firstLineInView().line, 100);
+    const int lineHeight = view().fontMetrics().height();
+    EXPECT_GT(questionInk(0, lineHeight), 20); // its first line at the top
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_GT(questionInk(0, 3 * lineHeight), 20) << "at the answer's end";
+}
+
 TEST_F(PairViewTest, AScreenReaderHearsALongAnswerOutOfViewByItsFirstPage)
 {
     QByteArray form = numberedLines(400);

@@ -616,13 +616,18 @@ void PairView::paintEvent(QPaintEvent *)
         for (int side = 0; side < 2; ++side) {
             if (!sideShown(side))
                 continue;
+            // Deep in a long answer its question stays in view: the row's top lines held at
+            // the top of the column, until the row's end pushes them up.
+            const qint64 shownFirst = row == topRow_ && side == PairModel::QuestionSide && first > 0
+                                          ? std::clamp(cellLines(row, side) - (rowLines(row) - first), qint64(0), first)
+                                          : first;
             const QRect box(sideLeft(side), y, laidOutWidth_[side], int(lines) * lineHeight_);
             if (selected)
                 painter.fillRect(box, palette().brush(QPalette::Highlight));
             painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
             painter.setClipRect(box);
-            forLines(row, side, first, lines, [&](const DisplayLine &line, qint64 index) {
-                const QPointF at(box.left(), y + (index - first) * lineHeight_);
+            forLines(row, side, shownFirst, lines, [&](const DisplayLine &line, qint64 index) {
+                const QPointF at(box.left(), y + (index - shownFirst) * lineHeight_);
                 painter.drawStaticText(at, shapedLine(row, side, line));
                 if (found_)
                     paintFound(painter, row, side, line, at, box);
