@@ -1,8 +1,7 @@
 #include "commandline.h"
 
 #include "files.h"
-
-#include <QCommandLineParser>
+#include "options.h"
 
 namespace velquor {
 namespace {
@@ -47,7 +46,7 @@ const char *const kHelp =
     "      --csv-formulas=MODE  escape (the default): a cell a spreadsheet would run\n"
     "                             as a formula is written after a '; keep: as it is\n"
     "  -h, --help               show this help and end\n"
-    "  -v, --version            show the version and end\n"
+    "  -v, -V, --version        show the version and end\n"
     "\n"
     "A file that is not valid is named on standard error and skipped.\n"
     "Exit status: 0 when every file was valid, 1 when any was not, 2 on a usage\n"
@@ -85,59 +84,34 @@ void applyStoredSettings(CommandLine &line, const RunSettings &stored)
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and end."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version and end."));
-    const QCommandLineOption exportFormat(QStringLiteral("export"),
-                                          QStringLiteral("Export without a window, as text, csv or jsonl."),
-                                          QStringLiteral("FORMAT"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Write the export to OUT, replaced once complete."),
-                                    QStringLiteral("OUT"));
-    const QCommandLineOption layout(QStringLiteral("layout"),
-                                    QStringLiteral("Text export: both (questions and answers) or answers."),
-                                    QStringLiteral("LAYOUT"));
-    const QCommandLineOption letterCase(
-        QStringLiteral("case"), QStringLiteral("Letter case: mixed, upper or lower."), QStringLiteral("CASE"));
-    const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("recursive")},
-                                       QStringLiteral("Export the subdirectories of directories too."));
-    const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
-                                  QStringLiteral("Decode on N threads (default: one per core)."),
-                                  QStringLiteral("N"));
-    const QCommandLineOption filesFrom(QStringLiteral("files-from"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption files0From(QStringLiteral("files0-from"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption csvFormulas(QStringLiteral("csv-formulas"), QString(), QStringLiteral("MODE"));
-    const QCommandLineOption match(QStringLiteral("match"), QString(), QStringLiteral("TEXT"));
-    const QCommandLineOption where(QStringLiteral("where"), QString(), QStringLiteral("QUESTION=TEXT"));
-    const QCommandLineOption null({QStringLiteral("0"), QStringLiteral("null")}, QString());
-    parser.addOptions({help, version, exportFormat, output, layout, letterCase, recursive, jobs, filesFrom,
-                       files0From, csvFormulas, match, where, null});
-    for (const QString &name : kToolkitValueOptions) {
-        QCommandLineOption option(name, QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    for (const QString &name : kToolkitFlags) {
-        QCommandLineOption option(name);
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A form-result file to open."),
-                                 QStringLiteral("[FILE]"));
-    parser.addPositionalArgument(QStringLiteral("PATH"),
-                                 QStringLiteral("With --export: files and directories to export."),
-                                 QStringLiteral("| --export FORMAT [options] PATH..."));
-
-    // The toolkit's options come with one dash; its words are told from our letters first.
-    QStringList words = arguments;
-    for (QString &word : words)
-        if (word.size() > 1 && word[0] == QLatin1Char('-') && word[1] != QLatin1Char('-') &&
-            (kToolkitValueOptions.contains(word.mid(1)) || kToolkitFlags.contains(word.mid(1))))
-            word.prepend(QLatin1Char('-'));
-    if (!parser.parse(words))
-        return failure(parser.errorText());
+    // Each option by its long name; the toolkit's own options come with one dash.
+    const std::vector<OptionSpec> specs = {
+        {QStringLiteral("help"), QLatin1Char('h'), false},
+        {QStringLiteral("version"), QLatin1Char('v'), false},
+        {QStringLiteral("export"), QChar(), true},
+        {QStringLiteral("output"), QLatin1Char('o'), true},
+        {QStringLiteral("layout"), QChar(), true},
+        {QStringLiteral("case"), QChar(), true},
+        {QStringLiteral("recursive"), QLatin1Char('r'), false},
+        {QStringLiteral("jobs"), QLatin1Char('j'), true},
+        {QStringLiteral("files-from"), QChar(), true},
+        {QStringLiteral("files0-from"), QChar(), true},
+        {QStringLiteral("csv-formulas"), QChar(), true},
+        {QStringLiteral("match"), QChar(), true},
+        {QStringLiteral("where"), QChar(), true},
+        {QStringLiteral("null"), QLatin1Char('0'), false},
+        {QStringLiteral("version"), QLatin1Char('V'), false}, // as jq and ripgrep take it
+    };
+    const ParsedOptions parser = parseOptions(arguments.mid(1), specs, kToolkitFlags, kToolkitValueOptions); // past the program's name
+    if (!parser.error.isEmpty())
+        return failure(parser.error);
+    const QString help = QStringLiteral("help"), version = QStringLiteral("version"),
+                  exportFormat = QStringLiteral("export"), output = QStringLiteral("output"),
+                  layout = QStringLiteral("layout"), letterCase = QStringLiteral("case"),
+                  recursive = QStringLiteral("recursive"), jobs = QStringLiteral("jobs"),
+                  filesFrom = QStringLiteral("files-from"), files0From = QStringLiteral("files0-from"),
+                  csvFormulas = QStringLiteral("csv-formulas"), match = QStringLiteral("match"),
+                  where = QStringLiteral("where"), null = QStringLiteral("null");
 
     CommandLine line;
     if (parser.isSet(help)) {
@@ -146,13 +120,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return line;
     }
     if (parser.isSet(version)) {
-        if (!parser.positionalArguments().isEmpty())
-            return failure(QStringLiteral("extra operand '%1'").arg(parser.positionalArguments().first()));
+        if (!parser.operands.isEmpty())
+            return failure(QStringLiteral("extra operand '%1'").arg(parser.operands.first()));
         line.action = CommandLine::Action::Version;
         line.text = QStringLiteral("velquor ") + kVersion + QLatin1Char('\n');
         return line;
     }
-    const QStringList positional = parser.positionalArguments();
+    const QStringList positional = parser.operands;
 
     if (parser.isSet(layout)) {
         const QString value = parser.value(layout);
@@ -173,11 +147,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
 
     if (!parser.isSet(exportFormat)) {
-        for (const QCommandLineOption *exportOnly :
-             {&output, &layout, &letterCase, &recursive, &jobs, &filesFrom, &files0From, &csvFormulas, &match, &where,
-              &null})
-            if (parser.isSet(*exportOnly))
-                return failure(QStringLiteral("--%1 is an option of --export").arg(exportOnly->names().constLast()));
+        for (const QString &exportOnly :
+             {output, layout, letterCase, recursive, jobs, filesFrom, files0From, csvFormulas, match, where, null})
+            if (parser.isSet(exportOnly))
+                return failure(QStringLiteral("--%1 is an option of --export").arg(exportOnly));
         if (positional.size() > 1)
             return failure(QStringLiteral("the window opens one file at a time"));
         if (!positional.isEmpty()) {

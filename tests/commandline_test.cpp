@@ -122,7 +122,18 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "csv", "--layout", "answers", "exports"}, 2, "", "velquor: --layout applies to --export text only\n" + hint},
         {{"--export", "jsonl", "--layout", "both", "exports"}, 2, "", "velquor: --layout applies to --export text only\n" + hint},
         {{"--help"}, 0, "Usage: *", ""},
-        {{"--bogus"}, 2, "", "velquor: Unknown option 'bogus'.\n" + hint},
+        // Options read as GNU getopt_long reads them, in its words.
+        {{"--bogus"}, 2, "", "velquor: unrecognized option '--bogus'\n" + hint},
+        {{"--frobnicate=3", "exports"}, 2, "", "velquor: unrecognized option '--frobnicate=3'\n" + hint},
+        {{"-x.txt"}, 2, "", "velquor: invalid option -- 'x'\n" + hint},
+        {{"--f=x"}, 2, "", "velquor: option '--f=x' is ambiguous; possibilities: '--files-from' '--files0-from'\n" + hint},
+        {{"--export"}, 2, "", "velquor: option '--export' requires an argument\n" + hint},
+        {{"--export", "text", "-j"}, 2, "", "velquor: option requires an argument -- 'j'\n" + hint},
+        {{"--export", "text", "--recursive=yes", "exports"}, 2, "", "velquor: option '--recursive' doesn't allow an argument\n" + hint},
+        {{"-V"}, 0, "velquor 1.2\n", ""},
+        {{"--vers"}, 0, "velquor 1.2\n", ""},                                 // an unambiguous abbreviation
+        {{"--exp=names", "exports", "-r0", "--wh", "NAME=lee"}, 0, QByteArray("exports/c-twice.txt\0", 20), ""}, // grouped, after the operand
+        {{"--exp", "names", "--", "-r"}, 2, "", "velquor: -r: No such file or directory\n"},  // -- ends the options
         {{"missing.txt"}, 2, "", "velquor: missing.txt: No such file or directory\n"},
         {{"exports/a-simple.txt", "exports/c-twice.txt"}, 2, "", "velquor: the window opens one file at a time\n" + hint},
         {{"--layout", "answers", "exports/a-simple.txt"}, 2, "", "velquor: --layout is an option of --export\n" + hint},

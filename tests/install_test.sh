@@ -34,6 +34,11 @@ for option in --help --version --export --output --layout --case --recursive --j
               --files-from --files0-from --csv-formulas --match --where --null; do
     echo "$page" | grep -q -- "$option" || { echo "install: the manual page lacks $option" >&2; exit 1; }
 done
+# The synopsis breaks no option with a hyphen, at any width a terminal may have.
+for width in 40 50 60 70 80 100; do
+    MANWIDTH=$width man -l "$prefix/share/man/man1/velquor.1.gz" 2>/dev/null | sed -n '/^SYNOPSIS/,/^DESCRIPTION/p' |
+        grep -q -- '‐$' && { echo "install: the synopsis is hyphenated at $width columns" >&2; exit 1; }
+done
 # The completion offers the options and the formats.
 complete() {
     bash -c '. "$1"; COMP_WORDS=(velquor $2); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ));

@@ -1,0 +1,127 @@
+#include "options.h"
+
+#include <algorithm>
+
+namespace velquor {
+
+bool ParsedOptions::isSet(const QString &name) const
+{
+    return std::any_of(given.begin(), given.end(), [&](const auto &option) { return option.first == name; });
+}
+
+QString ParsedOptions::value(const QString &name) const
+{
+    const QStringList all = values(name);
+    return all.isEmpty() ? QString() : all.last();
+}
+
+QStringList ParsedOptions::values(const QString &name) const
+{
+    QStringList all;
+    for (const auto &[option, value] : given)
+        if (option == name)
+            all.append(value);
+    return all;
+}
+
+namespace {
+
+// The toolkit's word `word` (-platform or --platform), without its dashes, when it is one.
+QString toolkitWord(const QString &word, const QStringList &flags, const QStringList &values)
+{
+    const QString bare = word.startsWith(QLatin1String("--")) ? word.mid(2) : word.mid(1);
+    return word.startsWith(QLatin1Char('-')) && (flags.contains(bare) || values.contains(bare)) ? bare : QString();
+}
+
+} // namespace
+
+ParsedOptions parseOptions(const QStringList &arguments, const std::vector<OptionSpec> &specs,
+                           const QStringList &toolkitFlags, const QStringList &toolkitValues)
+{
+    ParsedOptions parsed;
+    const auto fail = [&parsed](const QString &message) {
+        parsed.error = message;
+        return parsed;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &word = arguments[i];
+        if (word == QLatin1String("--")) {
+            parsed.operands += arguments.mid(i + 1);
+            break;
+        }
+        if (word.size() < 2 || word[0] != QLatin1Char('-')) {
+            parsed.operands.append(word); // an operand, - among them
+            continue;
+        }
+        const QString toolkit = toolkitWord(word, toolkitFlags, toolkitValues);
+        if (!toolkit.isEmpty()) {
+            if (toolkitValues.contains(toolkit))
+                ++i;
+            continue;
+        }
+        if (word.startsWith(QLatin1String("--"))) {
+            const qsizetype equals = word.indexOf(QLatin1Char('='));
+            const QString name = word.mid(2, equals < 0 ? -1 : equals - 2);
+            // The option named whole, or the only one that it begins.
+            const OptionSpec *spec = nullptr;
+            std::vector<const OptionSpec *> begun;
+            for (const OptionSpec &candidate : specs) {
+                if (candidate.name == name) {
+                    spec = &candidate;
+                    break;
+                }
+                const bool named = std::any_of(begun.begin(), begun.end(),
+                                               [&](const OptionSpec *other) { return other->name == candidate.name; });
+                if (candidate.name.startsWith(name) && !named) // a name with two letters is one option
+                    begun.push_back(&candidate);
+            }
+            if (!spec && begun.size() == 1)
+                spec = begun.front();
+            if (!spec && begun.empty())
+                return fail(QStringLiteral("unrecognized option '%1'").arg(word));
+            if (!spec) {
+                QString possibilities;
+                for (const OptionSpec *candidate : begun)
+                    possibilities += QStringLiteral(" '--%1'").arg(candidate->name);
+                return fail(QStringLiteral("option '%1' is ambiguous; possibilities:%2").arg(word, possibilities));
+            }
+            if (!spec->takesValue) {
+                if (equals >= 0)
+                    return fail(QStringLiteral("option '--%1' doesn't allow an argument").arg(spec->name));
+                parsed.given.emplace_back(spec->name, QString());
+            } else if (equals >= 0) {
+                parsed.given.emplace_back(spec->name, word.mid(equals + 1));
+            } else if (i + 1 < arguments.size()) {
+                parsed.given.emplace_back(spec->name, arguments[++i]);
+            } else {
+                return fail(QStringLiteral("option '--%1' requires an argument").arg(spec->name));
+            }
+            continue;
+        }
+        // Short options, grouped: each letter a flag, until one that takes the rest, or the
+        // next word, as its value.
+        for (qsizetype k = 1; k < word.size(); ++k) {
+            const QChar letter = word[k];
+            const auto spec = std::find_if(specs.begin(), specs.end(),
+                                           [&](const OptionSpec &candidate) { return candidate.letter == letter; });
+            if (spec == specs.end()) {
+                const qsizetype length = letter.isHighSurrogate() && k + 1 < word.size() ? 2 : 1;
+                return fail(QStringLiteral("invalid option -- '%1'").arg(word.mid(k, length)));
+            }
+            if (!spec->takesValue) {
+                parsed.given.emplace_back(spec->name, QString());
+                continue;
+            }
+            if (k + 1 < word.size())
+                parsed.given.emplace_back(spec->name, word.mid(k + 1));
+            else if (i + 1 < arguments.size())
+                parsed.given.emplace_back(spec->name, arguments[++i]);
+            else
+                return fail(QStringLiteral("option requires an argument -- '%1'").arg(letter));
+            break;
+        }
+    }
+    return parsed;
+}
+
+} // namespace velquor
