@@ -10,7 +10,8 @@ for f in bin/velquor share/velquor/Vqv12.hlp share/applications/velquor.desktop 
          share/icons/hicolor/scalable/apps/velquor.svg share/man/man1/velquor.1.gz \
          share/metainfo/org.velquor.velquor.metainfo.xml \
          share/doc/velquor/copyright share/doc/velquor/changelog.gz \
-         share/bash-completion/completions/velquor; do
+         share/bash-completion/completions/velquor share/zsh/vendor-completions/_velquor \
+         share/fish/vendor_completions.d/velquor.fish share/icons/hicolor/48x48/apps/velquor.png; do
     [ -f "$prefix/$f" ] || { echo "install: $f is missing" >&2; exit 1; }
 done
 [ -x "$prefix/bin/velquor" ] || { echo "install: velquor is not executable" >&2; exit 1; }
@@ -25,6 +26,25 @@ rm -rf "$config"
 desktop-file-validate "$prefix/share/applications/velquor.desktop"
 grep -q '^Exec=velquor %f$' "$prefix/share/applications/velquor.desktop"
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/velquor.svg"
+file "$prefix/share/icons/hicolor/48x48/apps/velquor.png" | grep -q 'PNG image data, 48 x 48' ||
+    { echo "install: the 48 x 48 icon is no 48 x 48 PNG" >&2; exit 1; }
+# Velquor never becomes the default for plain text, which it cannot read in general: beside an
+# editor that takes text/plain, on a desktop of nothing else, the editor opens a note.
+desktop=$(mktemp -d)
+mkdir -p "$desktop/data/applications" "$desktop/config"
+cp "$prefix/share/applications/velquor.desktop" "$desktop/data/applications/"
+printf '[Desktop Entry]\nType=Application\nName=Editor\nExec=true %%f\nMimeType=text/plain;\n' \
+    > "$desktop/data/applications/zeditor.desktop"
+update-desktop-database "$desktop/data/applications"
+default_for() {
+    env -i PATH=/usr/bin:/bin HOME="$desktop" XDG_DATA_HOME="$desktop/data" XDG_DATA_DIRS="$desktop/data:/usr/share" \
+        XDG_CONFIG_HOME="$desktop/config" xdg-mime query default "$1"
+}
+plain=$(default_for text/plain)
+forms=$(default_for application/x-www-form-urlencoded)
+rm -rf "$desktop"
+[ "$plain" = zeditor.desktop ] || { echo "install: the default for text/plain is $plain" >&2; exit 1; }
+[ "$forms" = velquor.desktop ] || { echo "install: form results open with $forms" >&2; exit 1; }
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.velquor.velquor.metainfo.xml" >/dev/null
 # The manual page formats without a single warning, and names every option.
 warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/velquor.1.gz" 2>&1 >/dev/null)
