@@ -1,5 +1,7 @@
 #include "formats.h"
 
+#include <QSet>
+
 #include "textcodec.h"
 
 #include <algorithm>
@@ -170,8 +172,8 @@ const std::vector<int> &CsvColumns::place(const std::vector<QByteArray> &keys)
     for (const QByteArray &key : keys) {
         auto found = numbers_.constFind(key);
         if (found == numbers_.cend()) {
-            found = numbers_.insert(key, int(labels_.size()));
-            labels_.push_back(csvCell(key.left(key.lastIndexOf('\0')), escapeFormulas_));
+            found = numbers_.insert(key, int(keys_.size()));
+            keys_.push_back(key);
         }
         numbers.push_back(found.value());
     }
@@ -180,12 +182,48 @@ const std::vector<int> &CsvColumns::place(const std::vector<QByteArray> &keys)
     return lastNumbers_;
 }
 
+std::vector<QByteArray> CsvColumns::names() const
+{
+    // Each column's question, split from its key's count of the times before it.
+    const auto question = [](const QByteArray &key) { return key.left(key.lastIndexOf('\0')); };
+    const auto times = [](const QByteArray &key) { return key.mid(key.lastIndexOf('\0') + 1).toInt(); };
+    // Names are told apart ignoring letter case, as SQLite and DuckDB tell columns apart. The
+    // decoding would drop a byte order mark at the start, which is part of a name.
+    const auto folded = [](const QByteArray &name) { return QString::fromUtf8("." + name).toCaseFolded(); };
+    std::vector<QByteArray> names(keys_.size());
+    QSet<QString> taken = {folded("file")};
+    // The first time of each question under its own name, then every other under the first
+    // of NAME_2, NAME_3, ... that no column holds.
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        const QByteArray name = question(keys_[i]);
+        if (times(keys_[i]) == 0 && !name.isEmpty() && !taken.contains(folded(name))) {
+            names[i] = name;
+            taken.insert(folded(name));
+        }
+    }
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        if (!names[i].isNull())
+            continue;
+        const QByteArray name = question(keys_[i]);
+        // A question without a name has none of its own to take: _1, _2, ...
+        for (int n = name.isEmpty() ? times(keys_[i]) + 1 : std::max(2, times(keys_[i]) + 1);; ++n) {
+            const QByteArray candidate = name + '_' + QByteArray::number(n);
+            if (!taken.contains(folded(candidate))) {
+                names[i] = candidate;
+                taken.insert(folded(candidate));
+                break;
+            }
+        }
+    }
+    return names;
+}
+
 QByteArray CsvColumns::header() const
 {
     QByteArray line = QByteArrayLiteral("file");
-    for (const QByteArray &label : labels_) {
+    for (const QByteArray &name : names()) {
         line += ',';
-        line += label;
+        line += csvCell(name, escapeFormulas_);
     }
     line += kCsvLineEnd;
     return line;

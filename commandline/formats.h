@@ -52,16 +52,21 @@ public:
     /// The column numbers of `keys` (from columnKeys), adding the new ones at the end. Valid
     /// until the next call.
     const std::vector<int> &place(const std::vector<QByteArray> &keys);
-    /// The header line: `file`, then each column's question.
+    /// The header line: `file`, then each column's name.
     QByteArray header() const;
-    int count() const { return int(labels_.size()); }
+    /// Each column's name, every one distinct ignoring letter case and none `file`: its
+    /// question, for the first time a question is asked in a file; for the times after it,
+    /// and for a question whose own name is taken, the first of QUESTION_2, QUESTION_3, ...
+    /// that no other column holds; a question without a name is _1, _2, ...
+    std::vector<QByteArray> names() const;
+    int count() const { return int(keys_.size()); }
     /// Each column key's number.
     const QHash<QByteArray, int> &numbers() const { return numbers_; }
 
 private:
     bool escapeFormulas_;
     QHash<QByteArray, int> numbers_;
-    std::vector<QByteArray> labels_; ///< the question of each column, as a CSV field
+    std::vector<QByteArray> keys_; ///< each column's key, from columnKeys
     std::vector<QByteArray> lastKeys_;
     std::vector<int> lastNumbers_; ///< files of one form repeat their keys: looked up once
 };

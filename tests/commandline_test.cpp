@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -414,6 +415,47 @@ TEST(Export, ProgressLineWaitsASecondKeepsToFiveASecondAndMakesRoomForProblems)
     EXPECT_EQ(line.problem("b.txt: bad"), "\r\033[Kvelquor: b.txt: bad\n");
     EXPECT_EQ(line.progress(1280, 1250), "\rvelquor: 1280 files exported"); // drawn again at once
     EXPECT_EQ(line.finish(1300), "\rvelquor: 1300 files exported\n");
+}
+
+TEST(Export, EveryCsvColumnHasANameOfItsOwnThatReadersKeep)
+{
+    // Files of a folder, and the header they give: a question asked again (a checkbox group),
+    // a question named as a suffixed one would be, one named file, names that differ only in
+    // letter case.
+    struct Case {
+        std::vector<QByteArray> files;
+        QByteArray header;
+    };
+    const Case cases[] = {
+        {{"interest=a&interest=b&interest=c"}, "file,interest,interest_2,interest_3"},
+        {{"q=1", "q=1&q=2"}, "file,q,q_2"},
+        {{"name=a&name=b&name_2=c"}, "file,name,name_3,name_2"},
+        {{"file=x&file=y"}, "file,file_2,file_3"},
+        {{"Name=a&name=b"}, "file,Name,name_2"},
+        {{"=a&=b"}, "file,_1,_2"},
+    };
+    const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.header.toStdString());
+        QTemporaryDir dir, home;
+        for (std::size_t i = 0; i < c.files.size(); ++i)
+            writeFile(dir.filePath(QStringLiteral("f%1.txt").arg(i)), c.files[i]);
+        const QString csv = home.filePath(QStringLiteral("out.csv"));
+        const ProgramRun run = runProgram({"--export", "csv", "-o", csv, dir.path()}, home.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QFile written(csv);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray header = written.readLine().trimmed();
+        EXPECT_EQ(header, c.header);
+        // SQLite takes the names as they are: none is renamed.
+        if (sqlite.isEmpty())
+            continue;
+        QProcess import;
+        import.start(sqlite, {QStringLiteral(":memory:"), QStringLiteral(".import --csv ") + csv + QStringLiteral(" t"),
+                              QStringLiteral("select group_concat(name, ',') from pragma_table_info('t');")});
+        ASSERT_TRUE(import.waitForFinished(30000));
+        EXPECT_EQ(import.readAllStandardOutput().trimmed(), header);
+    }
 }
 
 TEST(Export, WritesTheGoldenCsvAndJsonLinesWithoutADisplay)
