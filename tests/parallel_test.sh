@@ -1,0 +1,35 @@
+#!/bin/sh
+# The README's recipe for many machines, with the local host standing in for each login: GNU
+# parallel runs an export of JSON Lines per folder on the hosts it is given, and sqlite3's
+# JSON functions gather every line into one table of answers.
+set -eu
+velquor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+readme=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "parallel: $*" >&2; exit 1; }
+cd "$work"
+mkdir -p forms/a forms/b forms/c
+i=0
+for folder in a b c; do
+    for n in 1 2 3 4 5; do
+        i=$((i + 1))
+        printf 'city=City+%s&n=%s&interest=x&interest=y' "$folder" "$i" > "forms/$folder/$n.txt"
+    done
+done
+printf 'not a form' > forms/b/invalid.txt
+
+# As the README gives it, with : (this machine) for each login and the paths made absolute.
+HOME="$work" parallel --will-cite --sshlogin :,: --jobs 2 "$velquor" --export jsonl -r {} \
+    ::: "$work/forms/a" "$work/forms/b" "$work/forms/c" > all.jsonl 2> errors || true
+[ "$(wc -l < all.jsonl)" -eq 15 ] || fail "$(wc -l < all.jsonl) lines gathered, not 15"
+grep -q 'invalid.txt: This is not a valid file for conversion !' errors || fail "the invalid file was not named"
+# The SQL of the README, taken from it.
+sed -n '/^-- gather.sql$/,/^\.mode list$/p' "$readme" > gather.sql
+[ -s gather.sql ] || fail "the README has no gather.sql"
+sqlite3 forms.db < gather.sql
+[ "$(sqlite3 forms.db 'SELECT count(DISTINCT file) FROM answers')" = 15 ] || fail "files in the table"
+[ "$(sqlite3 forms.db "SELECT count(*) FROM answers WHERE question = 'interest'")" = 30 ] || fail "repeated answers"
+[ "$(sqlite3 forms.db "SELECT answer FROM answers WHERE question = 'n' AND file LIKE '%/c/5.txt'")" = 15 ] ||
+    fail "an answer read back"
+echo "parallel: 15 forms of three folders exported side by side and gathered into one SQLite table"
