@@ -21,7 +21,8 @@ inline constexpr Flag kFalse = 0;
 /// and reading a stray large binary would freeze the window.
 inline constexpr std::int64_t kMaxFileBytes = 16 * 1024 * 1024;
 
-inline const QString kInvalidFileMessage = QStringLiteral("This is not a valid file for conversion !");
+inline constexpr const char *kInvalidFile = "This is not a valid file for conversion !"; ///< for a translation to find
+inline const QString kInvalidFileMessage = QString::fromLatin1(kInvalidFile);
 
 /// The letter case the settings put in force.
 enum class LetterCase { Mixed, Upper, Lower };

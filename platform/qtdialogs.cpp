@@ -1,4 +1,5 @@
 #include "qtdialogs.h"
+#include "translation.h"
 
 #include "files.h"
 
@@ -109,7 +110,7 @@ void QtDialogs::showHelp(const QString &helpFile)
         help_->setWindowFlag(Qt::Window);
         help_->setAttribute(Qt::WA_DeleteOnClose);
         help_->setOpenExternalLinks(true);
-        help_->setWindowTitle(QStringLiteral("Velquor help"));
+        help_->setWindowTitle(windowText("Velquor help"));
         help_->resize(640, 560);
         // The first of the folders that holds the document as a regular file of a help
         // document's size: a pipe, a device or a huge file there is passed by, never waited on.

@@ -2,6 +2,7 @@
 #include "focusring.h"
 #include "looks.h"
 #include "windowfixture.h"
+#include "translation.h"
 
 #include <QAccessible>
 #include <QAbstractItemView>
@@ -235,6 +236,78 @@ TEST_F(StartTest, AScreenReaderHearsEachControlOnceAndNothingThatIsNotShown)
     EXPECT_TRUE(reached.count(w.picon));
     EXPECT_FALSE(reached.count(w.Columns));
     EXPECT_FALSE(reached.count(w.picoff));
+}
+
+TEST(Translations, TheDesktopsLanguageIsReadAsGettextReadsIt)
+{
+    const struct {
+        const char *language, *all, *messages, *lang;
+        QStringList expected;
+    } cases[] = {
+        {"de", "", "", "", {"de"}},
+        {"fr_CA:de", "", "", "en_GB.UTF-8", {"fr_CA", "fr", "de", "en_GB", "en"}},
+        {"", "", "fr_FR.UTF-8@euro", "de_DE", {"fr_FR", "fr"}}, // LC_MESSAGES before LANG
+        {"", "de_AT", "fr_FR", "", {"de_AT", "de"}},          // LC_ALL before both
+        {"", "", "", "C.UTF-8", {}},
+        {"", "", "", "", {}},
+    };
+    const char *const variables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    QByteArray saved[4];
+    for (int i = 0; i < 4; ++i)
+        saved[i] = qgetenv(variables[i]);
+    for (const auto &c : cases) {
+        const char *values[] = {c.language, c.all, c.messages, c.lang};
+        for (int i = 0; i < 4; ++i)
+            *values[i] ? qputenv(variables[i], values[i]) : qunsetenv(variables[i]);
+        EXPECT_EQ(desktopLanguages(), c.expected) << c.language << " " << c.lang;
+    }
+    for (int i = 0; i < 4; ++i)
+        saved[i].isNull() ? qunsetenv(variables[i]) : qputenv(variables[i], saved[i]);
+}
+
+TEST_F(StartTest, UnderGermanOrFrenchTheWindowSpeaksItAndEnglishOtherwise)
+{
+    writeForm(QStringLiteral("a.txt"), "q=1");
+    writeForm(QStringLiteral("b.txt"), "no form at all, only a sentence of words");
+    const struct {
+        const char *language;
+        const char *drive, *copy, *remove, *heading, *tab, *invalid;
+    } cases[] = {
+        {"de", "Laufwerk wählen", "&Kopieren", "Entfernen", "Fragen ?", "Schrift",
+         "Das ist keine gültige Datei zur Umwandlung !"},
+        {"fr", "Choisissez le lecteur", "&Copier", "Supprimer", "Questions ?", "Police",
+         "Ce fichier n'est pas valide pour la conversion !"},
+        {"xx", "Select the drive", "&Copy to clipboard", "Remove form disk", "Questions ?", "Font", // no translation
+         "This is not a valid file for conversion !"},
+    };
+    const QByteArray saved = qgetenv("LANGUAGE");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        qputenv("LANGUAGE", c.language);
+        EXPECT_EQ(useTranslation(desktopLanguages()), QString::fromLatin1(c.language == std::string("xx") ? "" : c.language));
+        startInForms();
+        Form1 &w = *window;
+        w.show();
+        EXPECT_EQ(w.Label1->text(), QString::fromUtf8(c.drive));
+        EXPECT_EQ(w.Command2->text(), QString::fromUtf8(c.copy));
+        EXPECT_EQ(w.bruleoff->toolTip(), QString::fromUtf8(c.remove));
+        EXPECT_EQ(w.Label4->text(), QString::fromUtf8(c.heading));
+        EXPECT_EQ(w.SSTab1->tabText(1), QString::fromUtf8(c.tab));
+        // Every text is shown whole: no label, caption or button cuts its words.
+        for (QLabel *label : w.findChildren<QLabel *>())
+            if (label->isVisibleTo(&w) && !label->text().isEmpty() && label->pixmap().isNull())
+                EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        for (QPushButton *button : w.findChildren<QPushButton *>())
+            if (button->isVisibleTo(&w))
+                EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&'))),
+                          button->width() - 8) << button->text().toStdString();
+        clickFile(QStringLiteral("b.txt")); // no form: the message in the language too
+        ASSERT_FALSE(dialogs.messages.empty());
+        EXPECT_EQ(dialogs.messages.back().text, QString::fromUtf8(c.invalid));
+        window.reset();
+    }
+    saved.isNull() ? qunsetenv("LANGUAGE") : qputenv("LANGUAGE", saved);
+    useTranslation({});
 }
 
 TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)

@@ -1,6 +1,7 @@
 // The browsing lists' handlers and the decoding runs they start.
 
 #include "form1.h"
+#include "translation.h"
 
 #include "busypointer.h"
 #include "files.h"
@@ -15,7 +16,7 @@
 namespace velquor {
 namespace {
 
-const QString kDriveUnavailable = QStringLiteral("Selected drive is unavailable");
+const char *const kDriveUnavailable = "Selected drive is unavailable";
 
 } // namespace
 
@@ -35,7 +36,7 @@ void Form1::Drive1_Change()
     driveFallback_ = true;
     Drive1->setDrive(systemRootPath());
     driveFallback_ = false;
-    dialogs_.messageBox(kDriveUnavailable, MessageButtons::Ok, kAppTitle);
+    dialogs_.messageBox(windowText(kDriveUnavailable), MessageButtons::Ok, kAppTitle);
 }
 
 void Form1::Dir1_Change()

@@ -1,4 +1,5 @@
 #include "columnfind.h"
+#include "translation.h"
 
 #include "textsearch.h"
 
@@ -13,13 +14,14 @@ ColumnFind::ColumnFind(PairView &columns, QWidget *window) : QWidget(window), co
     setObjectName(QStringLiteral("ColumnFind"));
     FindText = new QLineEdit(this);
     FindText->setObjectName(QStringLiteral("FindText"));
-    FindText->setPlaceholderText(QStringLiteral("Find in the columns"));
-    FindText->setAccessibleName(QStringLiteral("Find in the columns"));
+    FindText->setPlaceholderText(windowText("Find in the columns"));
+    FindText->setAccessibleName(windowText("Find in the columns"));
     FindText->setClearButtonEnabled(true);
     FindText->installEventFilter(this);
     FindCount = new QLabel(this);
     FindCount->setObjectName(QStringLiteral("FindCount"));
-    FindCount->setMinimumWidth(FindCount->fontMetrics().horizontalAdvance(QStringLiteral("00000 of 00000")));
+    FindCount->setMinimumWidth(
+        FindCount->fontMetrics().horizontalAdvance(windowText("%1 of %2").arg(QStringLiteral("00000"), QStringLiteral("00000"))));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FindText, 1);
@@ -34,9 +36,9 @@ ColumnFind::ColumnFind(PairView &columns, QWidget *window) : QWidget(window), co
         window->addAction(action);
         return action;
     };
-    findCommand = command(QStringLiteral("Find"), {QKeySequence::Find});
-    nextCommand = command(QStringLiteral("Find next"), {QKeySequence(Qt::Key_F3)});
-    previousCommand = command(QStringLiteral("Find previous"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
+    findCommand = command(windowText("Find"), {QKeySequence::Find});
+    nextCommand = command(windowText("Find next"), {QKeySequence(Qt::Key_F3)});
+    previousCommand = command(windowText("Find previous"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
     connect(findCommand, &QAction::triggered, this, &ColumnFind::open);
     connect(nextCommand, &QAction::triggered, this, [this] { isVisible() ? go(1) : open(); });
     connect(previousCommand, &QAction::triggered, this, [this] { isVisible() ? go(-1) : open(); });
@@ -140,9 +142,9 @@ void ColumnFind::showCurrent()
     QString said;
     if (current_ >= 0) {
         columns_.showFound((*found_)[std::size_t(current_)]);
-        said = QStringLiteral("%1 of %2").arg(current_ + 1).arg(count);
+        said = windowText("%1 of %2").arg(current_ + 1).arg(count);
     } else if (!FindText->text().isEmpty()) {
-        said = QStringLiteral("No match");
+        said = windowText("No match");
     }
     columns_.setFound(found_, current_);
     FindCount->setText(said);

@@ -1,6 +1,7 @@
 // The commands on the decoded file: unconverted view, remove, save as, copy, help.
 
 #include "form1.h"
+#include "translation.h"
 
 #include "files.h"
 #include "textcodec.h"
@@ -13,10 +14,9 @@
 namespace velquor {
 namespace {
 
-const QString kRenameFailed = QStringLiteral("An error occured during renaming");
-const QString kRemoveFailed = QStringLiteral("The file could not be removed");
-const QString kRemoveChanged =
-    QStringLiteral("The file has changed since it was decoded, so it was not removed");
+const char *const kRenameFailed = "An error occured during renaming";
+const char *const kRemoveFailed = "The file could not be removed";
+const char *const kRemoveChanged = "The file has changed since it was decoded, so it was not removed";
 const QString kHelpFile = QStringLiteral("Vqv12.hlp");
 constexpr int kRemovePauseMs = 330; // long enough to see the removal picture
 
@@ -59,9 +59,9 @@ void Form1::bruleoff_Click()
 {
     // The prompt names the file that the columns show, which is the one deleted.
     const QFileInfo decoded(decoded_.FilePath);
-    const QString question = QStringLiteral("Erase... ") + shownPath(decoded.fileName()) + QStringLiteral("\n\r") +
-                             QStringLiteral("from..... ") + shownPath(decoded.absolutePath()) + QStringLiteral(" ?");
-    if (dialogs_.messageBox(question, MessageButtons::YesNo, QStringLiteral("Clean-up your drive ?")) !=
+    const QString question = windowText("Erase... ") + shownPath(decoded.fileName()) + QStringLiteral("\n\r") +
+                             windowText("from..... ") + shownPath(decoded.absolutePath()) + QStringLiteral(" ?");
+    if (dialogs_.messageBox(question, MessageButtons::YesNo, windowText("Clean-up your drive ?")) !=
         MessageResult::Yes)
         return;
     // The file to go on with: the one after the removed file in the list, or the one before
@@ -79,10 +79,10 @@ void Form1::bruleoff_Click()
     case RemoveOutcome::Removed:
         break;
     case RemoveOutcome::Changed:
-        dialogs_.messageBox(kRemoveChanged, MessageButtons::Ok, kAppTitle);
+        dialogs_.messageBox(windowText(kRemoveChanged), MessageButtons::Ok, kAppTitle);
         return;
     case RemoveOutcome::Failed:
-        dialogs_.messageBox(kRemoveFailed, MessageButtons::Ok, kAppTitle);
+        dialogs_.messageBox(windowText(kRemoveFailed), MessageButtons::Ok, kAppTitle);
         return;
     }
     bruleon->show();
@@ -112,10 +112,10 @@ void Form1::Picture4_Click()
     Command2_Click(); // the case in force reaches the result text and the clipboard
     // The result is that of the file the columns show: it is saved beside that file.
     const QFileInfo decoded(decoded_.FilePath);
-    const QString prompt = QStringLiteral("Enter the new name and its extension\r\rExample...\r\r"
-                                          "Before converted   =   ") +
-                           shownPath(decoded.fileName()) + QStringLiteral("\rAfter converted      =   MyFile.txt");
-    const QString answer = dialogs_.inputBox(prompt, QStringLiteral("Save converted file with a new name"));
+    const QString prompt = windowText("Enter the new name and its extension\r\rExample...\r\r"
+                                      "Before converted   =   ") +
+                           shownPath(decoded.fileName()) + windowText("\rAfter converted      =   MyFile.txt");
+    const QString answer = dialogs_.inputBox(prompt, windowText("Save converted file with a new name"));
     if (answer.isEmpty())
         return;
     const QString target = joinPath(decoded.absolutePath(), answer);
@@ -133,7 +133,7 @@ void Form1::Picture4_Click()
                     replaceFile(target, decoded_.result.Resu + QByteArrayLiteral("\r\n")) &&
                     (inPlace || directory->remove(decoded_.FileName, stamp) == RemoveOutcome::Removed);
     if (!ok)
-        dialogs_.messageBox(kRenameFailed, MessageButtons::Ok, kAppTitle);
+        dialogs_.messageBox(windowText(kRenameFailed), MessageButtons::Ok, kAppTitle);
     File1->setPath(Dir1->path());
 }
 

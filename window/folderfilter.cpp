@@ -1,4 +1,5 @@
 #include "folderfilter.h"
+#include "translation.h"
 
 #include <QAccessible>
 #include <algorithm>
@@ -18,9 +19,9 @@ FolderFilter::FolderFilter(FileList &files, QWidget *window)
 {
     FilterText = new QLineEdit(window);
     FilterText->setObjectName(QStringLiteral("FilterText"));
-    FilterText->setPlaceholderText(QStringLiteral("Filter by what the files say"));
-    FilterText->setAccessibleName(QStringLiteral("Filter the files by what they say"));
-    FilterText->setToolTip(QStringLiteral(
+    FilterText->setPlaceholderText(windowText("Filter by what the files say"));
+    FilterText->setAccessibleName(windowText("Filter the files by what they say"));
+    FilterText->setToolTip(windowText(
         "Shows only the files whose questions or answers, decoded, hold this text, ignoring letter case.\n"
         "question=text also shows the files in which that question's answer holds the text."));
     FilterText->setClearButtonEnabled(true);
@@ -28,10 +29,10 @@ FolderFilter::FolderFilter(FileList &files, QWidget *window)
     FilterProgress = new QProgressBar(window);
     FilterProgress->setObjectName(QStringLiteral("FilterProgress"));
     FilterProgress->setTextVisible(false);
-    FilterProgress->setAccessibleName(QStringLiteral("Filtering the files"));
+    FilterProgress->setAccessibleName(windowText("Filtering the files"));
     FilterProgress->hide();
 
-    filterCommand = new QAction(QStringLiteral("Filter the files"), window);
+    filterCommand = new QAction(windowText("Filter the files"), window);
     filterCommand->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     filterCommand->setShortcutContext(Qt::WindowShortcut);
     window->addAction(filterCommand);
@@ -157,7 +158,7 @@ void FolderFilter::told()
 {
     // What a screen reader hears of the filter: the files it shows, of those of the folder.
     const QString said = text_.isEmpty() ? QString()
-                                         : QStringLiteral("%1 of %2 files").arg(files_.fileNames().size())
+                                         : windowText("%1 of %2 files").arg(files_.fileNames().size())
                                                                              .arg(files_.listedNames().size());
     FilterText->setAccessibleDescription(said);
     files_.setAccessibleDescription(said);

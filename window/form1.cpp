@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "translation.h"
 
 #include "textcodec.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 const QColor kBlue(0, 0, 0xFF);
 const QColor kRed(0xFF, 0, 0);
-const QString kSettingsNotStored = QStringLiteral("The settings could not be stored");
+const char *const kSettingsNotStored = "The settings could not be stored";
 constexpr int kTextMargin = 4; // between a box's frame and its text
 constexpr qint64 kFrameMs = 16; // a frame at 60 Hz: a run shorter than this shows no progress
 const QSize kDesignSize(twipsToPixels(9435), twipsToPixels(6765));
@@ -195,7 +196,7 @@ void Form1::createActions()
         {&Form1::exitCommand, "Exit to Windows", QKeySequence(Qt::CTRL | Qt::Key_Q), {Command1}, nullptr},
     };
     for (const CommandEntry &entry : commands) {
-        auto *action = new QAction(QString::fromLatin1(entry.text), this);
+        auto *action = new QAction(windowText(entry.text), this);
         action->setShortcut(entry.keys);
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
@@ -242,8 +243,8 @@ void Form1::updateCommands()
     for (QAction *command : {removeCommand, saveCommand, printCommand})
         command->setEnabled(resultUsable_);
     Find1->setAvailable(columnsShown_);
-    viewCommand->setText(unconvertedShown_ ? QStringLiteral("View converted") : QStringLiteral("View unconverted"));
-    settingsCommand->setText(panelShown_ ? QStringLiteral("Hide settings") : QStringLiteral("Show settings"));
+    viewCommand->setText(windowText(unconvertedShown_ ? "View converted" : "View unconverted"));
+    settingsCommand->setText(windowText(panelShown_ ? "Hide settings" : "Show settings"));
 }
 
 void Form1::orderTabs()
@@ -300,14 +301,14 @@ void Form1::createLeftColumn()
     Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     const QFont labelFont = sansFont(9.75);
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Select the drive"), twipRect(165, 240, 1380, 240), labelFont, kBlue);
+    Label1 = makeLabel(this, "Label1", windowText("Select the drive"), twipRect(165, 240, 1380, 240), labelFont, kBlue);
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setGeometry(twipRect(165, 600, 2055, 315));
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Select the directory"), twipRect(165, 1050, 1710, 240), labelFont, kBlue);
+    Label2 = makeLabel(this, "Label2", windowText("Select the directory"), twipRect(165, 1050, 1710, 240), labelFont, kBlue);
     Dir1 = new DirectoryList(this);
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setGeometry(twipRect(165, 1440, 2055, 1605));
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Click the file to decode"), twipRect(165, 3120, 2010, 240), labelFont, kBlue);
+    Label3 = makeLabel(this, "Label3", windowText("Click the file to decode"), twipRect(165, 3120, 2010, 240), labelFont, kBlue);
     File1 = new FileList(this);
     File1->setObjectName(QStringLiteral("File1"));
     File1->setGeometry(twipRect(165, 3840, 2055, 1455));
@@ -327,12 +328,12 @@ void Form1::createLeftColumn()
         list->setPalette(palette);
     }
 
-    Command2 = new QPushButton(QStringLiteral("&Copy to clipboard"), this);
+    Command2 = new QPushButton(windowText("&Copy to clipboard"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(twipRect(165, 5520, 2055, 375));
     Command2->setFont(sansFont(9.75, true));
     Command2->setEnabled(false);
-    Command1 = new QPushButton(QStringLiteral("&Exit to Windows"), this);
+    Command1 = new QPushButton(windowText("&Exit to Windows"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipRect(165, 6000, 2055, 375));
     Command1->setFont(sansFont(9.75, true));
@@ -341,7 +342,7 @@ void Form1::createLeftColumn()
 void Form1::createIconRow()
 {
     // The frame, the icon buttons drawn on it and the captions under them.
-    Frame2 = new QGroupBox(QStringLiteral("file managing and general settings"), this);
+    Frame2 = new QGroupBox(windowText("file managing and general settings"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setGeometry(twipRect(2490, 90, 6705, 930));
     setTextColour(Frame2, kBlue);
@@ -371,9 +372,9 @@ void Form1::createIconRow()
         button->setIcon(pictureIcon(QString::fromLatin1(entry.picture)));
         button->setIconSize(QSize(32, 32));
         button->setGeometry(entry.place);
-        button->setToolTip(QString::fromLatin1(entry.caption));
-        button->setAccessibleName(QString::fromLatin1(entry.caption));
-        button->setAccessibleDescription(QString::fromLatin1(entry.description));
+        button->setToolTip(windowText(entry.caption));
+        button->setAccessibleName(windowText(entry.caption));
+        button->setAccessibleDescription(windowText(entry.description));
         button->setEnabled(entry.enabled);
         button->setVisible(entry.shown);
         this->*entry.member = button;
@@ -399,6 +400,12 @@ void Form1::createIconRow()
         caption->setObjectName(QStringLiteral("text9_%1").arg(entry.index));
         caption->setGeometry(entry.place);
         caption->setAlignment(entry.centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+        // A caption longer than its place (a translation's) widens about its centre.
+        if (caption->sizeHint().width() > entry.place.width()) {
+            const int width = caption->sizeHint().width();
+            caption->setGeometry(entry.place.center().x() - width / 2, entry.place.y(), width, entry.place.height());
+            caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        }
         caption->setEnabled(entry.enabled);
         text9[std::size_t(entry.index)] = caption;
     }
@@ -408,12 +415,12 @@ void Form1::createColumns()
 {
     // The two columns with their headings, the unconverted view and the progress bar.
     const QFont headingFont = serifFont(14.25);
-    Label4 = makeLabel(this, "Label4", kQuestionsHeading, twipRect(2490, 1125, 1320, 315), headingFont, kRed);
-    Label5 = makeLabel(this, "Label5", kAnswersHeading, twipRect(4890, 1125, 1335, 315), headingFont, kRed);
-    Label5->setAccessibleName(kAnswersHeading.trimmed()); // the spaces only place the heading
+    Label4 = makeLabel(this, "Label4", windowText(kQuestionsHeading), twipRect(2490, 1125, 1320, 315), headingFont, kRed);
+    Label5 = makeLabel(this, "Label5", windowText(kAnswersHeading), twipRect(4890, 1125, 1335, 315), headingFont, kRed);
+    Label5->setAccessibleName(windowText(kAnswersHeading).trimmed()); // the spaces only place the heading
     Columns = new PairView(this);
     Columns->setObjectName(QStringLiteral("Columns"));
-    Columns->setAccessibleName(QStringLiteral("Questions and answers"));
+    Columns->setAccessibleName(windowText("Questions and answers"));
     Label4->setBuddy(Columns);
     QFont font = Columns->font();
     font.setStyleStrategy(QFont::PreferNoShaping); // ligatures would not make the text clearer
@@ -430,7 +437,7 @@ void Form1::createColumns()
         clipboard_.setText(textOf(resultLines(decoded_.result, rows, runSettings_)));
     });
 
-    lab7 = new QLabel(QStringLiteral("This is the file before it was converted with Velquor !"), this);
+    lab7 = new QLabel(windowText("This is the file before it was converted with Velquor !"), this);
     lab7->setObjectName(QStringLiteral("lab7"));
     lab7->setGeometry(twipRect(2685, 2445, 6615, 315));
     lab7->setFont(headingFont);
@@ -448,7 +455,7 @@ void Form1::createColumns()
     lab7->setBuddy(display);
     display->setAccessibleName(lab7->text()); // names the unconverted text for a screen reader
 
-    Label6 = makeLabel(this, "Label6", QStringLiteral("processing file"), twipRect(2520, 6045, 1455, 255), sansFont(9.75), Qt::black);
+    Label6 = makeLabel(this, "Label6", windowText("processing file"), twipRect(2520, 6045, 1455, 255), sansFont(9.75), Qt::black);
     PBar1 = new QProgressBar(this);
     PBar1->setObjectName(QStringLiteral("PBar1"));
     PBar1->setGeometry(twipRect(2520, 6360, 6855, 255));
@@ -554,7 +561,7 @@ void Form1::WriteRegistry()
 {
     // The program still ends; the user learns that the next start will not remember.
     if (!settings_.write(currentSettings()))
-        dialogs_.messageBox(kSettingsNotStored, MessageButtons::Ok, kAppTitle);
+        dialogs_.messageBox(windowText(kSettingsNotStored), MessageButtons::Ok, kAppTitle);
 }
 
 bool Form1::showDirectory(const QString &path)
@@ -672,7 +679,7 @@ bool Form1::ReadLines()
     bytes = QByteArray(); // unless the raw text shares them, the file's bytes go before the rows are laid out
     if (!read || !decoded_.result.valid()) {
         decoded_.result = ConversionResult();
-        dialogs_.messageBox(kInvalidFileMessage, MessageButtons::Ok, kAppTitle);
+        dialogs_.messageBox(windowText(kInvalidFile), MessageButtons::Ok, kAppTitle);
         DisableIcon();
         return false;
     }

@@ -1,6 +1,7 @@
 // The velquor-window program: the main window. The velquor program becomes this one when
 // a window is asked for, with the same arguments.
 
+#include "translation.h"
 #include "clipboard.h"
 #include "commandline.h"
 #include "files.h"
@@ -74,6 +75,7 @@ int main(int argc, char *argv[])
     opening.reset();
     QApplication::setApplicationName(QStringLiteral("Velquor"));
     velquor::installFontSubstitutions();
+    velquor::useTranslation(velquor::desktopLanguages()); // German or French where the desktop asks for them
 
     velquor::QtDialogs dialogs;
     velquor::SettingsStore settings;

@@ -1,4 +1,5 @@
 #include "pairview.h"
+#include "translation.h"
 
 #include "textcodec.h"
 
@@ -105,7 +106,7 @@ QVariant PairModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
     // Named as the headings read, without the spaces that place the answers' heading.
-    return (section == QuestionSide ? kQuestionsHeading : kAnswersHeading).trimmed();
+    return windowText(section == QuestionSide ? kQuestionsHeading : kAnswersHeading).trimmed();
 }
 
 Qt::ItemFlags PairModel::flags(const QModelIndex &index) const

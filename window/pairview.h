@@ -15,8 +15,8 @@
 namespace velquor {
 
 /// The column names of the decoded view, as its headings read.
-inline const QString kQuestionsHeading = QStringLiteral("Questions ?");
-inline const QString kAnswersHeading = QStringLiteral("Answers...        ");
+inline const char *const kQuestionsHeading = "Questions ?";
+inline const char *const kAnswersHeading = "Answers...        ";
 
 /// The decoded pairs as a table: a question and an answer per row, texts kept in UTF-8.
 class PairModel : public QAbstractTableModel {

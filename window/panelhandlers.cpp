@@ -1,6 +1,7 @@
 // Showing and hiding the settings panel, and applying what the user chose on it.
 
 #include "form1.h"
+#include "translation.h"
 
 #include "busypointer.h"
 #include "colours.h"
@@ -11,7 +12,7 @@ void Form1::picoff_Click()
 {
     picoff->hide();
     picon->show();
-    text9[SettingsCaption]->setText(QStringLiteral("hide settings"));
+    text9[SettingsCaption]->setText(windowText("hide settings"));
     SSTab1->show();
     File1->setFocus();
     setColumnsVisible(false);
@@ -26,7 +27,7 @@ void Form1::picon_Click()
         const BusyPointer busy;
         picon->hide();
         picoff->show();
-        text9[SettingsCaption]->setText(QStringLiteral("show settings"));
+        text9[SettingsCaption]->setText(windowText("show settings"));
         SSTab1->hide();
         File1->setFocus();
         setColumnsVisible(true);

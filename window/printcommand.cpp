@@ -1,6 +1,7 @@
 // The print command: the report of the decoded file on a printer the user chooses.
 
 #include "form1.h"
+#include "translation.h"
 
 #include "files.h"
 #include "reportprinter.h"
@@ -29,7 +30,7 @@ void Form1::Picture3_Click()
     input.printerWidth = grid.printerWidth;
     input.linesPerPage = grid.linesPerPage;
     if (!printReport(printer, layoutReport(input)))
-        dialogs_.messageBox(QStringLiteral("The report could not be printed"), MessageButtons::Ok, kAppTitle);
+        dialogs_.messageBox(windowText("The report could not be printed"), MessageButtons::Ok, kAppTitle);
 }
 
 } // namespace velquor

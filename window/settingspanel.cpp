@@ -1,4 +1,5 @@
 #include "settingspanel.h"
+#include "translation.h"
 
 #include "decorative.h"
 #include <QStackedWidget>
@@ -62,10 +63,10 @@ void setSwatch(QFrame *swatch, const QColor &colour)
 DisplayTab::DisplayTab(QWidget *parent, int top) : QWidget(parent)
 {
     viewer2 = indicator(this, "viewer2", pagePlace(600, 960, 480, 480, top), false);
-    Command4 = optionButton(this, "Command4", QStringLiteral("View Answers... only"),
+    Command4 = optionButton(this, "Command4", windowText("View Answers... only"),
                             pagePlace(1680, 960, 4695, 615, top));
     viewer1 = indicator(this, "viewer1", pagePlace(600, 2160, 480, 480, top), true);
-    Command5 = optionButton(this, "Command5", QStringLiteral("View both   Questions ?  and  Answers..."),
+    Command5 = optionButton(this, "Command5", windowText("View both   Questions ?  and  Answers..."),
                             pagePlace(1680, 2160, 4695, 615, top));
     Command5->setEnabled(false);
 }
@@ -73,26 +74,26 @@ DisplayTab::DisplayTab(QWidget *parent, int top) : QWidget(parent)
 FontTab::FontTab(QWidget *parent, int top) : QWidget(parent)
 {
     viewer3 = indicator(this, "viewer3", pagePlace(600, 720, 480, 480, top), false);
-    Command6 = optionButton(this, "Command6", QStringLiteral("Upper case only"),
+    Command6 = optionButton(this, "Command6", windowText("Upper case only"),
                             pagePlace(1680, 720, 4695, 495, top));
     viewer4 = indicator(this, "viewer4", pagePlace(600, 1560, 480, 480, top), false);
-    Command7 = optionButton(this, "Command7", QStringLiteral("Lower case only"),
+    Command7 = optionButton(this, "Command7", windowText("Lower case only"),
                             pagePlace(1680, 1560, 4695, 495, top));
     viewer5 = indicator(this, "viewer5", pagePlace(600, 2400, 480, 480, top), false);
-    Command3 = optionButton(this, "Command3", QStringLiteral("Mixed (default)"),
+    Command3 = optionButton(this, "Command3", windowText("Mixed (default)"),
                             pagePlace(1680, 2400, 4695, 495, top));
     Command3->setEnabled(false);
 }
 
 ColorTab::ColorTab(QWidget *parent, int top) : QWidget(parent)
 {
-    Command8 = optionButton(this, "Command8", QStringLiteral("Change background color"),
+    Command8 = optionButton(this, "Command8", windowText("Change background color"),
                             pagePlace(960, 720, 4935, 495, top));
     BackC = swatch(this, "BackC", pagePlace(4920, 800, 735, 350, top));
-    Command9 = optionButton(this, "Command9", QStringLiteral("Change foreground color"),
+    Command9 = optionButton(this, "Command9", windowText("Change foreground color"),
                             pagePlace(960, 1560, 4935, 495, top));
     ForeC = swatch(this, "ForeC", pagePlace(4920, 1630, 735, 350, top));
-    Command10 = optionButton(this, "Command10", QStringLiteral("Default"),
+    Command10 = optionButton(this, "Command10", windowText("Default"),
                              pagePlace(960, 2400, 4935, 495, top));
     // The swatches sit on their buttons' right ends.
     BackC->raise();
@@ -106,9 +107,9 @@ SettingsPanel::SettingsPanel(QWidget *parent, WindowDialogs &dialogs) : QTabWidg
     display = new DisplayTab(this, top);
     font = new FontTab(this, top);
     color = new ColorTab(this, top);
-    addTab(display, QStringLiteral("Display"));
-    addTab(font, QStringLiteral("Font"));
-    addTab(color, QStringLiteral("Color"));
+    addTab(display, windowText("Display"));
+    addTab(font, windowText("Font"));
+    addTab(color, windowText("Color"));
     setCurrentIndex(0);
     // A screen reader meets the page shown, not the other two behind it.
     if (auto *pages = findChild<QStackedWidget *>())

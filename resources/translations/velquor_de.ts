@@ -1,0 +1,277 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>Velquor</name>
+    <message>
+        <source>Select the drive</source>
+        <translation>Laufwerk wählen</translation>
+    </message>
+    <message>
+        <source>Select the directory</source>
+        <translation>Verzeichnis wählen</translation>
+    </message>
+    <message>
+        <source>Click the file to decode</source>
+        <translation>Datei anklicken</translation>
+    </message>
+    <message>
+        <source>&amp;Copy to clipboard</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Exit to Windows</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>View unconverted</source>
+        <translation>Rohtext</translation>
+    </message>
+    <message>
+        <source>View converted</source>
+        <translation>Umgewandelt</translation>
+    </message>
+    <message>
+        <source>Remove form disk</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation>Sichern</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Drucken</translation>
+    </message>
+    <message>
+        <source>Show settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Hide settings</source>
+        <translation>Ausblenden</translation>
+    </message>
+    <message>
+        <source>Need help ?</source>
+        <translation>Hilfe ?</translation>
+    </message>
+    <message>
+        <source>Exit to Windows</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>show settings</source>
+        <translation>einstellungen</translation>
+    </message>
+    <message>
+        <source>hide settings</source>
+        <translation>ausblenden</translation>
+    </message>
+    <message>
+        <source>The file's own text, before it was decoded</source>
+        <translation>Der Text der Datei, vor dem Entschlüsseln</translation>
+    </message>
+    <message>
+        <source>Back to the questions and answers</source>
+        <translation>Zurück zu den Fragen und Antworten</translation>
+    </message>
+    <message>
+        <source>Deletes the decoded file and goes on with the next, Delete</source>
+        <translation>Löscht die entschlüsselte Datei und geht zur nächsten, Entf</translation>
+    </message>
+    <message>
+        <source>Writes the decoded text under a new name, Ctrl+S</source>
+        <translation>Schreibt den entschlüsselten Text unter neuem Namen, Strg+S</translation>
+    </message>
+    <message>
+        <source>Prints a report of the decoded file, Ctrl+P</source>
+        <translation>Druckt einen Bericht der entschlüsselten Datei, Strg+P</translation>
+    </message>
+    <message>
+        <source>Layout, letter case and colours</source>
+        <translation>Anordnung, Schreibweise und Farben</translation>
+    </message>
+    <message>
+        <source>The help, in a window of its own, F1</source>
+        <translation>Die Hilfe, in einem eigenen Fenster, F1</translation>
+    </message>
+    <message>
+        <source>file managing and general settings</source>
+        <translation>Dateiverwaltung und allgemeine Einstellungen</translation>
+    </message>
+    <message>
+        <source>Questions ?</source>
+        <translation>Fragen ?</translation>
+    </message>
+    <message>
+        <source>Answers...        </source>
+        <translation>Antworten...      </translation>
+    </message>
+    <message>
+        <source>Questions and answers</source>
+        <translation>Fragen und Antworten</translation>
+    </message>
+    <message>
+        <source>This is the file before it was converted with Velquor !</source>
+        <translation>Das ist die Datei, bevor Velquor sie umgewandelt hat !</translation>
+    </message>
+    <message>
+        <source>processing file</source>
+        <translation>Datei wird verarbeitet</translation>
+    </message>
+    <message>
+        <source>This is not a valid file for conversion !</source>
+        <translation>Das ist keine gültige Datei zur Umwandlung !</translation>
+    </message>
+    <message>
+        <source>The settings could not be stored</source>
+        <translation>Die Einstellungen konnten nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>Selected drive is unavailable</source>
+        <translation>Das gewählte Laufwerk ist nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>An error occured during renaming</source>
+        <translation>Beim Umbenennen ist ein Fehler aufgetreten</translation>
+    </message>
+    <message>
+        <source>The file could not be removed</source>
+        <translation>Die Datei konnte nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>The file has changed since it was decoded, so it was not removed</source>
+        <translation>Die Datei hat sich seit dem Entschlüsseln geändert und wurde daher nicht entfernt</translation>
+    </message>
+    <message>
+        <source>Erase... </source>
+        <translation>Löschen... </translation>
+    </message>
+    <message>
+        <source>from..... </source>
+        <translation>aus..... </translation>
+    </message>
+    <message>
+        <source>Clean-up your drive ?</source>
+        <translation>Laufwerk aufräumen ?</translation>
+    </message>
+    <message>
+        <source>Save converted file with a new name</source>
+        <translation>Umgewandelte Datei unter neuem Namen speichern</translation>
+    </message>
+    <message>
+        <source>Enter the new name and its extension&#13;&#13;Example...&#13;&#13;Before converted   =   </source>
+        <translation>Geben Sie den neuen Namen mit Endung ein&#13;&#13;Beispiel...&#13;&#13;Vorher   =   </translation>
+    </message>
+    <message>
+        <source>&#13;After converted      =   MyFile.txt</source>
+        <translation>&#13;Nachher   =   MeineDatei.txt</translation>
+    </message>
+    <message>
+        <source>The report could not be printed</source>
+        <translation>Der Bericht konnte nicht gedruckt werden</translation>
+    </message>
+    <message>
+        <source>View Answers... only</source>
+        <translation>Nur Antworten... zeigen</translation>
+    </message>
+    <message>
+        <source>View both   Questions ?  and  Answers...</source>
+        <translation>Beides zeigen:   Fragen ?  und  Antworten...</translation>
+    </message>
+    <message>
+        <source>Upper case only</source>
+        <translation>Nur Großbuchstaben</translation>
+    </message>
+    <message>
+        <source>Lower case only</source>
+        <translation>Nur Kleinbuchstaben</translation>
+    </message>
+    <message>
+        <source>Mixed (default)</source>
+        <translation>Gemischt (Standard)</translation>
+    </message>
+    <message>
+        <source>Change background color</source>
+        <translation>Hintergrundfarbe ändern</translation>
+    </message>
+    <message>
+        <source>Change foreground color</source>
+        <translation>Schriftfarbe ändern</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>Anzeige</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Schrift</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Velquor help</source>
+        <translation>Velquor-Hilfe</translation>
+    </message>
+    <message>
+        <source>Find in the columns</source>
+        <translation>In den Spalten suchen</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Find next</source>
+        <translation>Weitersuchen</translation>
+    </message>
+    <message>
+        <source>Find previous</source>
+        <translation>Rückwärts suchen</translation>
+    </message>
+    <message>
+        <source>No match</source>
+        <translation>Kein Treffer</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Filter by what the files say</source>
+        <translation>Nach Inhalt filtern</translation>
+    </message>
+    <message>
+        <source>Filter the files by what they say</source>
+        <translation>Dateien nach ihrem Inhalt filtern</translation>
+    </message>
+    <message>
+        <source>Shows only the files whose questions or answers, decoded, hold this text, ignoring letter case.
+question=text also shows the files in which that question's answer holds the text.</source>
+        <translation>Zeigt nur die Dateien, deren entschlüsselte Fragen oder Antworten diesen Text enthalten, gleich in welcher Schreibweise.
+frage=text zeigt auch die Dateien, in denen die Antwort auf diese Frage den Text enthält.</translation>
+    </message>
+    <message>
+        <source>Filtering the files</source>
+        <translation>Dateien werden gefiltert</translation>
+    </message>
+    <message>
+        <source>Filter the files</source>
+        <translation>Dateien filtern</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files</source>
+        <translation>%1 von %2 Dateien</translation>
+    </message>
+</context>
+</TS>
