@@ -435,6 +435,37 @@ TEST_F(PairViewTest, AScreenReaderHearsALongAnswerOutOfViewByItsFirstPage)
     EXPECT_EQ(cells->cellAt(0, PairModel::QuestionSide)->text(QAccessible::Name), QStringLiteral("q"));
 }
 
+TEST_F(PairViewTest, TheCellEditorWrapsWhereTheCellWraps)
+{
+    // Words of every length, one too long for a line, and a line end.
+    QByteArray answer;
+    for (int i = 0; i < 60; ++i)
+        answer += QByteArray(1 + (i * 7) % 13, char('a' + i % 26)) + '+';
+    answer += QByteArray(90, 'w') + "+end%0Anext+line+" + answer;
+    decode("q=" + answer);
+    const int cellWidth = view().textWidth(PairModel::AnswerSide);
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view().viewport()->width() - 20, 5));
+    QTest::keyClick(&view(), Qt::Key_F2);
+    QPlainTextEdit *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (editor = view().viewport()->findChild<QPlainTextEdit *>()) && editor->isVisible();
+    }));
+    EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(editor->verticalScrollBar()->isVisible());
+    EXPECT_EQ(editor->viewport()->width(), cellWidth);
+    // The editor's lines, block by block, read as the cell's lines.
+    QStringList edited;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            edited << block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength()).trimmed();
+    }
+    QStringList shown;
+    for (qint64 line = 0; line < view().rowLineCount(0); ++line)
+        shown << view().lineText(0, PairModel::AnswerSide, line).trimmed();
+    EXPECT_EQ(edited, shown);
+}
+
 TEST_F(PairViewTest, TheCellEditorCoversTheVisiblePartOfTheCellInWholeLines)
 {
     decode(numberedLines(400));

@@ -127,6 +127,11 @@ public:
         // The editor's lines stand where the cell's lines stood: no frame, no margin.
         editor->setFrameShape(QFrame::NoFrame);
         editor->document()->setDocumentMargin(0);
+        // And they wrap where the cell's wrap: at the cell's width, a word too long for a line
+        // cut where the line is full; no scroll bar takes any of the width.
+        editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         editor->setTabChangesFocus(true); // Tab leaves the cell, keeping what was typed
         editor->installEventFilter(const_cast<PairDelegate *>(this));
         return editor;
