@@ -435,6 +435,47 @@ TEST_F(PairViewTest, AScreenReaderHearsALongAnswerOutOfViewByItsFirstPage)
     EXPECT_EQ(cells->cellAt(0, PairModel::QuestionSide)->text(QAccessible::Name), QStringLiteral("q"));
 }
 
+TEST_F(PairViewTest, PartOfAnAnswerIsSelectedByADragOrShiftAndTheArrowsAndCopiedAlone)
+{
+    decode("name=Ann&note=order+4711+arrived+broken");
+    std::vector<QString> copied;
+    QObject::connect(&view(), &PairView::copyText, &view(), [&](const QString &text) { copied.push_back(text); });
+    const int lineHeight = int(std::ceil(QFontMetricsF(view().font()).height()));
+    const int y = lineHeight + lineHeight / 2; // the second row's line
+    const QRect answer = view().visualRect(view().pairs().index(1, PairModel::AnswerSide));
+    const QFontMetricsF metrics(view().font());
+    // A drag from before "4711" to after it.
+    const int from = answer.left() + int(metrics.horizontalAdvance(QStringLiteral("order ")));
+    const int to = answer.left() + int(metrics.horizontalAdvance(QStringLiteral("order 4711")));
+    QTest::mousePress(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(from + 1, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(to + 1, y), view().viewport()->mapToGlobal(QPointF(to + 1, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view().viewport(), &move);
+    QTest::mouseRelease(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(to + 1, y));
+    EXPECT_EQ(view().selectedText(), QStringLiteral("4711"));
+    QTest::keyClick(&view(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied.back(), QStringLiteral("4711"));
+    EXPECT_FALSE(view().selectionModel()->isRowSelected(1, {})); // the text is selected, not the row
+
+    // Shift and the arrows from the cell's start; End to the line's end.
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(answer.left() + 2, y));
+    EXPECT_TRUE(view().selectedText().isEmpty()); // a click leaves no text selected
+    QTest::keyClick(&view(), Qt::Key_Home, Qt::ShiftModifier);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&view(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view().selectedText(), QStringLiteral("order"));
+    QTest::keyClick(&view(), Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view().selectedText(), QStringLiteral("order 4711 arrived broken"));
+    // Any other key leaves the text; Ctrl+C then copies the row again.
+    QTest::keyClick(&view(), Qt::Key_Up);
+    EXPECT_TRUE(view().selectedText().isEmpty());
+    std::vector<int> rows;
+    QObject::connect(&view(), &PairView::copyRows, &view(), [&](const std::vector<int> &r) { rows = r; });
+    QTest::keyClick(&view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(rows, std::vector<int>{0});
+}
+
 TEST_F(PairViewTest, TheCellEditorWrapsWhereTheCellWraps)
 {
     // Words of every length, one too long for a line, and a line end.

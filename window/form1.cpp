@@ -433,6 +433,7 @@ void Form1::createColumns()
     ColumnGap->setAutoFillBackground(true);
     Find1 = new ColumnFind(*Columns, this);
     Find1->setGeometry(twipRect(6330, 1125, 3000, 345));
+    connect(Columns, &PairView::copyText, this, [this](const QString &text) { clipboard_.setText(text); });
     connect(Columns, &PairView::copyRows, this, [this](const std::vector<int> &rows) {
         clipboard_.setText(textOf(resultLines(decoded_.result, rows, runSettings_)));
     });

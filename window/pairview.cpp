@@ -200,6 +200,8 @@ PairView::PairView(QWidget *parent) : QTableView(parent)
 {
     setModel(&model_);
     setItemDelegate(new PairDelegate(this));
+    // A change of letter case moves the text under a selection of it.
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { clearTextSelection(); });
     horizontalHeader()->hide();
     verticalHeader()->hide();
     setShowGrid(false);
@@ -240,6 +242,7 @@ void PairView::forgetShapedLines()
 void PairView::setPairs(std::vector<Pair> pairs)
 {
     forgetShapedLines();
+    caret_ = anchor_ = TextSpot();
     model_.setPairs(std::move(pairs));
     rows_.assign(std::size_t(model_.rowCount()), RowLines());
     for (int row = 0; row < int(rows_.size()); ++row)
@@ -624,9 +627,7 @@ void PairView::paintEvent(QPaintEvent *)
                 continue;
             // Deep in a long answer its question stays in view: the row's top lines held at
             // the top of the column, until the row's end pushes them up.
-            const qint64 shownFirst = row == topRow_ && side == PairModel::QuestionSide && first > 0
-                                          ? std::clamp(cellLines(row, side) - (rowLines(row) - first), qint64(0), first)
-                                          : first;
+            const qint64 shownFirst = shownFirstLine(row, side, first);
             const QRect box(sideLeft(side), y, laidOutWidth_[side], int(lines) * lineHeight_);
             if (selected)
                 painter.fillRect(box, palette().brush(QPalette::Highlight));
@@ -635,7 +636,7 @@ void PairView::paintEvent(QPaintEvent *)
             forLines(row, side, shownFirst, lines, [&](const DisplayLine &line, qint64 index) {
                 const QPointF at(box.left(), y + (index - shownFirst) * lineHeight_);
                 painter.drawStaticText(at, shapedLine(row, side, line));
-                if (found_)
+                if (found_ || caret_.row == row)
                     paintFound(painter, row, side, line, at, box);
             });
             painter.setClipping(false);
@@ -650,31 +651,143 @@ void PairView::paintEvent(QPaintEvent *)
     }
 }
 
+qint64 PairView::shownFirstLine(int row, int side, qint64 first) const
+{
+    // Deep in a long answer its question stays in view: the row's top lines held at the top
+    // of the column, until the row's end pushes them up.
+    if (row != topRow_ || side != PairModel::QuestionSide || first == 0)
+        return first;
+    return std::clamp(cellLines(row, side) - (rowLines(row) - first), qint64(0), first);
+}
+
+void PairView::paintSpan(QPainter &painter, int row, int side, const DisplayLine &line, QPointF at, const QRect &box,
+                         qsizetype begin, qsizetype end, const QColor &background, const QColor &text)
+{
+    const QByteArray &cell = model_.cell(row, side);
+    begin = std::max(begin, line.begin);
+    end = std::min(end, line.end);
+    if (begin >= end)
+        return;
+    const QFontMetricsF metrics(font());
+    const qreal left = metrics.horizontalAdvance(textOf(cell.constData() + line.begin, begin - line.begin));
+    const qreal width = metrics.horizontalAdvance(textOf(cell.constData() + begin, end - begin));
+    const QRectF marked(at.x() + left, at.y(), std::max<qreal>(width, 2), lineHeight_);
+    painter.save();
+    painter.setClipRect(marked.intersected(box));
+    painter.fillRect(marked, background);
+    painter.setPen(text);
+    painter.drawStaticText(at, shapedLine(row, side, line));
+    painter.restore();
+}
+
 void PairView::paintFound(QPainter &painter, int row, int side, const DisplayLine &line, QPointF at, const QRect &box)
 {
-    // The places that end past the line's start, up to the first that starts past its end:
-    // each a marked background with the line's text drawn again over it, in black.
-    const auto first = std::lower_bound(found_->begin(), found_->end(), FoundText{row, side, 0, line.begin + 1},
-                                         [](const FoundText &a, const FoundText &b) {
-                                             return std::tie(a.row, a.side, a.end) < std::tie(b.row, b.side, b.end);
-                                         });
-    const QByteArray &text = model_.cell(row, side);
-    const QFontMetricsF metrics(font());
-    for (auto place = first; place != found_->end() && place->row == row && place->side == side && place->begin < line.end;
-         ++place) {
-        const qsizetype begin = std::max(place->begin, line.begin);
-        const qsizetype end = std::min(place->end, line.end);
-        const qreal left = metrics.horizontalAdvance(textOf(text.constData() + line.begin, begin - line.begin));
-        const qreal width = metrics.horizontalAdvance(textOf(text.constData() + begin, end - begin));
-        const QRectF marked(at.x() + left, at.y(), std::max<qreal>(width, 2), lineHeight_);
-        const bool current = currentFound_ >= 0 && &*place == &(*found_)[std::size_t(currentFound_)];
-        painter.save();
-        painter.setClipRect(marked.intersected(box));
-        painter.fillRect(marked, current ? kCurrentFoundColour : kFoundColour);
-        painter.setPen(Qt::black);
-        painter.drawStaticText(at, shapedLine(row, side, line));
-        painter.restore();
+    if (found_) {
+        // The places that end past the line's start, up to the first that starts past its
+        // end: each a marked background with the line's text drawn again over it, in black.
+        const auto first = std::lower_bound(found_->begin(), found_->end(), FoundText{row, side, 0, line.begin + 1},
+                                             [](const FoundText &a, const FoundText &b) {
+                                                 return std::tie(a.row, a.side, a.end) < std::tie(b.row, b.side, b.end);
+                                             });
+        for (auto place = first;
+             place != found_->end() && place->row == row && place->side == side && place->begin < line.end; ++place) {
+            const bool current = currentFound_ >= 0 && &*place == &(*found_)[std::size_t(currentFound_)];
+            paintSpan(painter, row, side, line, at, box, place->begin, place->end,
+                      current ? kCurrentFoundColour : kFoundColour, Qt::black);
+        }
     }
+    if (caret_.row == row && caret_.side == side && anchor_.row == row && anchor_.side == side)
+        paintSpan(painter, row, side, line, at, box, std::min(anchor_.offset, caret_.offset),
+                  std::max(anchor_.offset, caret_.offset), palette().color(QPalette::Highlight),
+                  palette().color(QPalette::HighlightedText));
+}
+
+PairView::TextSpot PairView::textSpotAt(const QPoint &point)
+{
+    settle();
+    TextSpot spot;
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return spot;
+    spot.row = index.row();
+    spot.side = index.column();
+    refreshTops();
+    // The line under the point, as the view shows it, and the character under it.
+    const qint64 rowFirst = spot.row == topRow_ ? topLine_ : 0;
+    const qint64 rowTopInView = tops_[std::size_t(spot.row)] + rowFirst - topLine();
+    const qint64 line = shownFirstLine(spot.row, spot.side, rowFirst) + point.y() / lineHeight_ - rowTopInView;
+    const QByteArray &text = model_.cell(spot.row, spot.side);
+    spot.offset = text.size();
+    forLines(spot.row, spot.side, line, 1, [&](const DisplayLine &shown, qint64) {
+        const QFontMetricsF metrics(font());
+        qreal x = point.x() - sideLeft(spot.side);
+        qsizetype at = shown.begin;
+        while (at < shown.end) {
+            const auto lead = static_cast<unsigned char>(text[at]);
+            const qsizetype next = std::min(shown.end, at + (lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4));
+            const qreal advance = metrics.horizontalAdvance(textOf(text.constData() + at, next - at));
+            if (x < advance / 2)
+                break;
+            x -= advance;
+            at = next;
+        }
+        spot.offset = at;
+    });
+    return spot;
+}
+
+void PairView::clearTextSelection()
+{
+    if (caret_.row < 0)
+        return;
+    caret_ = anchor_ = TextSpot();
+    viewport()->update();
+}
+
+QString PairView::selectedText() const
+{
+    if (caret_.row < 0 || caret_.row != anchor_.row || caret_.side != anchor_.side || caret_.offset == anchor_.offset)
+        return {};
+    const QByteArray &text = model_.cell(caret_.row, caret_.side);
+    const qsizetype begin = std::min(anchor_.offset, caret_.offset);
+    return textOf(text.constData() + begin, std::max(anchor_.offset, caret_.offset) - begin);
+}
+
+void PairView::mousePressEvent(QMouseEvent *event)
+{
+    clearTextSelection();
+    if (event->button() == Qt::LeftButton) {
+        anchor_ = caret_ = textSpotAt(event->position().toPoint());
+        selectingText_ = anchor_.row >= 0;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void PairView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!selectingText_ || !(event->buttons() & Qt::LeftButton)) {
+        QTableView::mouseMoveEvent(event);
+        return;
+    }
+    // Inside the cell pressed, the drag selects its text; into another row, rows again.
+    const TextSpot spot = textSpotAt(event->position().toPoint());
+    if (spot.row != anchor_.row) {
+        selectingText_ = false;
+        clearTextSelection();
+        QTableView::mouseMoveEvent(event);
+        return;
+    }
+    caret_ = spot.side == anchor_.side ? spot : TextSpot{anchor_.row, anchor_.side,
+                                                          spot.side > anchor_.side ? model_.cell(anchor_.row, anchor_.side).size() : 0};
+    if (caret_.offset != anchor_.offset)
+        selectionModel()->clearSelection(); // the text is what is selected now, not its row
+    viewport()->update();
+}
+
+void PairView::mouseReleaseEvent(QMouseEvent *event)
+{
+    selectingText_ = false;
+    QTableView::mouseReleaseEvent(event);
 }
 
 void PairView::setFound(std::shared_ptr<const std::vector<FoundText>> found, qsizetype current)
@@ -944,6 +1057,11 @@ QString PairView::accessibleLines(int row, int side)
 
 bool PairView::copySelectedRows()
 {
+    const QString text = selectedText();
+    if (!text.isEmpty()) {
+        Q_EMIT copyText(text);
+        return true;
+    }
     std::vector<int> rows;
     for (const QModelIndex &index : selectionModel()->selectedIndexes())
         rows.push_back(index.row());
@@ -955,6 +1073,44 @@ bool PairView::copySelectedRows()
     return true;
 }
 
+void PairView::selectTextByKey(int key)
+{
+    // Shift with the arrows moves the end of a selection in the current cell a character at a
+    // time, and with Home or End to its line's start or end; the first press begins it at the
+    // cell's first character in view.
+    settle();
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : topRow_;
+    const int side = currentColumn();
+    const QByteArray &text = model_.cell(row, side);
+    if (caret_.row != row || caret_.side != side) {
+        anchor_ = TextSpot{row, side, 0};
+        if (row == topRow_)
+            forLines(row, side, shownFirstLine(row, side, topLine_), 1,
+                     [&](const DisplayLine &line, qint64) { anchor_.offset = line.begin; });
+        caret_ = anchor_;
+    }
+    const auto lead = [&](qsizetype at) { return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80; };
+    qsizetype &at = caret_.offset;
+    if (key == Qt::Key_Right && at < text.size()) {
+        do
+            ++at;
+        while (!lead(at));
+    } else if (key == Qt::Key_Left && at > 0) {
+        do
+            --at;
+        while (!lead(at));
+    } else if (key == Qt::Key_Home || key == Qt::Key_End) {
+        const qint64 line = lineAtOffset(row, side, at);
+        forLines(row, side, line, 1, [&](const DisplayLine &shown, qint64) {
+            at = key == Qt::Key_Home ? shown.begin : shown.end;
+        });
+    }
+    if (caret_.offset != anchor_.offset)
+        selectionModel()->clearSelection();
+    viewport()->update();
+}
+
 void PairView::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy)) {
@@ -963,6 +1119,14 @@ void PairView::keyPressEvent(QKeyEvent *event)
         return;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (!rows_.empty() && state() != EditingState && modifiers == Qt::ShiftModifier &&
+        (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End)) {
+        selectTextByKey(key);
+        return;
+    }
+    if (key != Qt::Key_Shift && key != Qt::Key_Control)
+        clearTextSelection(); // any other key leaves the text
     if (rows_.empty() || (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier) || state() == EditingState) {
         QTableView::keyPressEvent(event);
         return;

@@ -111,7 +111,10 @@ public:
     /// view, a few lines below the top when it has to move.
     void showFound(const FoundText &place);
 
-    /// Raises copyRows for the selected rows; false when none is selected.
+    /// The text selected inside one cell, by a drag or Shift with the arrows; empty when none.
+    QString selectedText() const;
+    /// Raises copyText for the selected text, or, when none is, copyRows for the selected rows;
+    /// false when neither is selected.
     bool copySelectedRows();
 
     QRect visualRect(const QModelIndex &index) const override;
@@ -124,6 +127,8 @@ public:
 Q_SIGNALS:
     /// Ctrl+C with rows selected: the selected rows, in order.
     void copyRows(const std::vector<int> &rows);
+    /// Ctrl+C with part of a cell's text selected: that text.
+    void copyText(const QString &text);
     /// The questions came into view or went out of it.
     void sidesChanged();
 
@@ -131,6 +136,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void updateGeometries() override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -157,8 +165,25 @@ private:
     };
 
     int sideLeft(int side) const;
-    /// Paints the found places of one line over its text, whose line starts at `at`.
+    /// Paints the found places and the selected text of one line over its text, whose line
+    /// starts at `at`.
     void paintFound(QPainter &painter, int row, int side, const DisplayLine &line, QPointF at, const QRect &box);
+    /// Paints the bytes [begin, end) of `line` on `background`, their text in `text`.
+    void paintSpan(QPainter &painter, int row, int side, const DisplayLine &line, QPointF at, const QRect &box,
+                   qsizetype begin, qsizetype end, const QColor &background, const QColor &text);
+    /// The first line of a side of `row` that the view shows, `first` being the row's: the
+    /// top row's question is held at the top of its column.
+    qint64 shownFirstLine(int row, int side, qint64 first) const;
+    // A place between two characters of a cell's text.
+    struct TextSpot {
+        int row = -1;
+        int side = 0;
+        qsizetype offset = 0;
+    };
+    /// The place in the text nearest to `point` of the viewport.
+    TextSpot textSpotAt(const QPoint &point);
+    void clearTextSelection();
+    void selectTextByKey(int key);
     void resetLines(CellLines &cell);
     void measureRow(int row);
     /// Lines of a cell: exact when all are found, estimated beyond what is.
@@ -222,6 +247,8 @@ private:
     std::map<ShownLine, QStaticText> shownBefore_;
     std::shared_ptr<const std::vector<FoundText>> found_;
     qsizetype currentFound_ = -1;
+    TextSpot anchor_, caret_;    ///< the selected text runs between them, in one cell
+    bool selectingText_ = false; ///< a drag that selects text is under way
 };
 
 } // namespace velquor
