@@ -99,13 +99,19 @@ public:
         }
         if (identity.isSameFile(guard_.output))
             guard_.read = true;
-        const ConversionResult converted = convert(std::move(bytes), settings_, parts_);
+        // In mixed case the rows are the pair table itself: it is handed over, not copied.
+        const bool mixed = settings_.letterCase() == LetterCase::Mixed && parts_.shownPairs;
+        ConversionParts parts = parts_;
+        parts.shownPairs = parts_.shownPairs && !mixed;
+        ConversionResult converted = convert(std::move(bytes), settings_, parts);
         bytes = QByteArray();
         if (!converted.valid()) {
             if (renderer_->reportsInvalid())
                 out->problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
         } else if (!matcher_ || matcher_->matches(converted.pairs)) {
             out->kept = true;
+            if (mixed)
+                converted.shown = std::move(converted.pairs);
             renderer_->render(path, converted, *out);
         }
         return out;
