@@ -350,10 +350,10 @@ std::unique_ptr<Renderer> makeCsvRenderer(bool escapeFormulas, const CsvLayoutBo
 }
 
 CsvSink::CsvSink(const ExportOptions &options, Output &output, const ExportReport &report, const OutputGuard &guard,
-                 CsvLayoutBoard &layout)
+                 CsvLayoutBoard &layout, bool oneFile)
     : ExportSink(report, guard), output_(output), spool_(std::make_unique<CsvSpool>(options.spoolHeldInMemory)),
       layout_(layout),
-      columns_(options.escapeFormulas), direct_(output.canTakeBack())
+      columns_(options.escapeFormulas), direct_(output.canTakeBack() || oneFile)
 {
 }
 

@@ -56,9 +56,11 @@ class CsvSpool;
 // as every row does that goes to standard output.
 class CsvSink : public ExportSink {
 public:
-    /// The columns are published on `layout` as they are named.
+    /// The columns are published on `layout` as they are named. `oneFile`: the export is of
+    /// one file, whose row alone makes the header, so it goes straight even to an output that
+    /// cannot take back what it was given.
     CsvSink(const ExportOptions &options, Output &output, const ExportReport &report, const OutputGuard &guard,
-            CsvLayoutBoard &layout);
+            CsvLayoutBoard &layout, bool oneFile = false);
     ~CsvSink() override;
     /// Makes the scratch file the rows may wait in; false, with scratchError() set, when there
     /// is no room for it.

@@ -84,7 +84,7 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     std::unique_ptr<ExportSink> sink;
     std::function<std::unique_ptr<Renderer>()> renderer;
     if (options.format == ExportFormat::Csv) {
-        auto csv = std::make_unique<CsvSink>(options, output, report, guard, layout);
+        auto csv = std::make_unique<CsvSink>(options, output, report, guard, layout, oneFile);
         if (!csv->open()) {
             report.problem(scratchProblem(csv->scratchError()));
             return kExitUsage;

@@ -132,6 +132,8 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "text", "-j"}, 2, "", "velquor: option requires an argument -- 'j'\n" + hint},
         {{"--export", "text", "--recursive=yes", "exports"}, 2, "", "velquor: option '--recursive' doesn't allow an argument\n" + hint},
         {{"-V"}, 0, "velquor 1.2\n", ""},
+        // One file's row goes straight to standard output, which cannot take back what it got.
+        {{"--export", "csv", "exports/c-twice.txt"}, 0, "file,name,name_2,colour\r\nexports/c-twice.txt,Kim,Lee,red\r\n", ""},
         {{"--vers"}, 0, "velquor 1.2\n", ""},                                 // an unambiguous abbreviation
         {{"--exp=names", "exports", "-r0", "--wh", "NAME=lee"}, 0, QByteArray("exports/c-twice.txt\0", 20), ""}, // grouped, after the operand
         {{"--exp", "names", "--", "-r"}, 2, "", "velquor: -r: No such file or directory\n"},  // -- ends the options
