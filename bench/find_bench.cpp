@@ -126,12 +126,12 @@ void BM_FindIn16MiBAnswer(benchmark::State &state)
 
 constexpr const char *kRareText = "4242"; // the numbers of about 30 files in 100,000
 
-// The folder searched by the filter's search, on every core, beside the plain reader doing the
-// same on the same threads; and the first matches' report after the keystroke.
+// The folder searched by the filter's search, on the window's threads, beside the plain reader
+// doing the same on the same threads; and the first matches' report after the keystroke.
 void BM_FilterFolder(benchmark::State &state)
 {
     const QString folder = formsFolder();
-    const int cores = QThread::idealThreadCount();
+    const int cores = FolderSearch::windowThreads(); // as the window searches, a core kept for typing
     double ours = 0, plain = 0, first = 0;
     qsizetype matched = 0;
     std::size_t plainMatched = 0;
@@ -163,7 +163,7 @@ void BM_FilterFolder(benchmark::State &state)
         matched = names.size();
     }
     const double n = double(state.iterations());
-    state.counters["cores"] = cores;
+    state.counters["threads"] = cores;
     state.counters["files_matched"] = double(matched);
     state.counters["plain_matched"] = double(plainMatched);
     state.counters["plain_ms"] = plain / n * 1e3;

@@ -15,7 +15,7 @@ struct FolderFilter::Running {
 };
 
 FolderFilter::FolderFilter(FileList &files, QWidget *window)
-    : QObject(window), files_(files), threads_(QThread::idealThreadCount())
+    : QObject(window), files_(files), threads_(FolderSearch::windowThreads())
 {
     FilterText = new QLineEdit(window);
     FilterText->setObjectName(QStringLiteral("FilterText"));

@@ -30,7 +30,7 @@ public:
 
     /// Whether a search for the text in the field is under way.
     bool searching() const;
-    /// Threads each search runs on: as many as the machine has, unless set.
+    /// Threads each search runs on: FolderSearch::windowThreads(), unless set.
     void setThreads(int threads) { threads_ = threads; }
 
 Q_SIGNALS:

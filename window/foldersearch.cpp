@@ -3,6 +3,9 @@
 #include "conversion.h"
 #include "files.h"
 
+#include <QThread>
+#include <algorithm>
+
 namespace velquor {
 namespace {
 
@@ -106,6 +109,11 @@ FolderSearch::~FolderSearch()
 {
     cancel_ = true;
     thread_.join();
+}
+
+int FolderSearch::windowThreads()
+{
+    return std::max(1, QThread::idealThreadCount() - 1);
 }
 
 QStringList FolderSearch::matching(const QString &folder, const QStringList &names, const QString &text, int threads)

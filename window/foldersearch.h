@@ -35,6 +35,10 @@ public:
 
     void cancel() { cancel_ = true; }
 
+    /// Threads the window's searches run on: one fewer than the machine has cores, so that the
+    /// window's own thread always has one and a keystroke is never kept waiting.
+    static int windowThreads();
+
     /// The search on the caller's thread: what the report would be given, all at once.
     static QStringList matching(const QString &folder, const QStringList &names, const QString &text, int threads);
 
