@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -21,11 +23,22 @@ namespace velquor::exporting {
 class Output {
 public:
     explicit Output(const QString &path) : path_(path) {}
+    ~Output()
+    {
+#ifdef Q_OS_UNIX
+        if (readBack_ >= 0)
+            ::close(readBack_);
+#endif
+    }
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
 
     bool open()
     {
-        if (path_.isEmpty())
+        if (path_.isEmpty()) {
+            openStandardOutputForReadingBack();
             return true;
+        }
         file_ = std::make_unique<SaveFile>(path_);
         if (!file_->open()) {
             error_ = file_->errorString();
@@ -57,8 +70,9 @@ public:
     }
 
     /// Whether takeBack() can hand back what was written: a file, on a system that reads its
-    /// temporary copy back. Standard output cannot take back what it wrote.
-    bool canTakeBack() const { return file_ && SaveFile::canReadBack(); }
+    /// temporary copy back; standard output when it is a regular file that this process can
+    /// read again and that standard error does not share. A pipe or a terminal cannot.
+    bool canTakeBack() const { return (file_ && SaveFile::canReadBack()) || readBack_ >= 0; }
     /// Hands what was written so far to `sink`, a piece at a time, and starts the output
     /// again in a new temporary copy: what `sink` writes is its start. False, with error()
     /// set, when it could not.
@@ -67,6 +81,8 @@ public:
         flush();
         if (!ok_ || !canTakeBack())
             return false;
+        if (!file_)
+            return takeBackStandardOutput(sink);
         std::unique_ptr<SaveFile> written = std::move(file_);
         file_ = std::make_unique<SaveFile>(path_);
         written_ = 0;
@@ -108,6 +124,80 @@ public:
 
 private:
     static constexpr qsizetype kPiece = 1 << 20;
+
+    // Standard output as a regular file: a descriptor to read it by, and where the export
+    // began in it, so that what it wrote can be read back and written again from there.
+    void openStandardOutputForReadingBack()
+    {
+#ifdef Q_OS_LINUX
+        struct stat out, err, again;
+        if (::fstat(1, &out) != 0 || !S_ISREG(out.st_mode))
+            return;
+        if (::fstat(2, &err) == 0 && err.st_dev == out.st_dev && err.st_ino == out.st_ino)
+            return; // messages go into it too: what was written is not the export's alone
+        const int fd = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        const off_t start = (::fcntl(1, F_GETFL) & O_APPEND) ? out.st_size : ::lseek(1, 0, SEEK_CUR);
+        if (::fstat(fd, &again) != 0 || again.st_dev != out.st_dev || again.st_ino != out.st_ino || start < 0) {
+            ::close(fd);
+            return;
+        }
+        readBack_ = fd;
+        start_ = start;
+#endif
+    }
+
+    // Copies what the export wrote to standard output into a scratch file, cuts it off there
+    // and hands it to `sink`, which writes it again from where the export began.
+    bool takeBackStandardOutput(const std::function<void(const char *, qsizetype)> &sink)
+    {
+#ifdef Q_OS_UNIX
+        int error = 0;
+        const int scratch = openScratchFile(error);
+        if (scratch < 0) {
+            fail(error);
+            return false;
+        }
+        QByteArray piece(kPiece, Qt::Uninitialized);
+        const auto copy = [&](int from, off_t at, qint64 length, int to) {
+            while (length > 0) {
+                const ssize_t n = ::pread(from, piece.data(), std::size_t(std::min<qint64>(length, kPiece)), at);
+                if (n <= 0)
+                    return n == 0 ? ENODATA : errno;
+                for (ssize_t done = 0; done < n;) {
+                    const ssize_t w = to >= 0 ? ::write(to, piece.constData() + done, std::size_t(n - done)) : n - done;
+                    if (w < 0 && errno == EINTR)
+                        continue;
+                    if (w <= 0)
+                        return w < 0 ? errno : ENOSPC;
+                    if (to < 0)
+                        sink(piece.constData() + done, qsizetype(w));
+                    done += w;
+                }
+                at += n;
+                length -= n;
+            }
+            return 0;
+        };
+        const qint64 written = written_;
+        int failed = copy(readBack_, start_, written, scratch);
+        if (failed == 0 && (::ftruncate(1, start_) != 0 || ::lseek(1, start_, SEEK_SET) < 0))
+            failed = errno;
+        written_ = 0;
+        if (failed == 0)
+            failed = copy(scratch, 0, written, -1);
+        ::close(scratch);
+        if (failed != 0) {
+            fail(failed);
+            return false;
+        }
+        return true;
+#else
+        Q_UNUSED(sink);
+        return false;
+#endif
+    }
 
     void flush()
     {
@@ -154,6 +244,8 @@ private:
 
     const QString path_;
     std::unique_ptr<SaveFile> file_;
+    int readBack_ = -1;     ///< standard output, read again; -1 when it cannot be
+    qint64 start_ = 0;      ///< where the export began in it
     QByteArray buffer_;
     qint64 written_ = 0;
     bool ok_ = true;

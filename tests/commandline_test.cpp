@@ -460,6 +460,46 @@ TEST(Export, EveryCsvColumnHasANameOfItsOwnThatReadersKeep)
     }
 }
 
+TEST(Export, CsvToStandardOutputIsTheSameWhereverItGoes)
+{
+    // A folder whose last file adds a column: what was written is taken back and written
+    // again, wider, where standard output is a file it can read back, and spooled where it
+    // is not. Every way gives the same bytes, after what a file held before.
+    QTemporaryDir dir, home;
+    for (int i = 0; i < 300; ++i)
+        writeFile(dir.filePath(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))),
+                  "q=" + QByteArray::number(i) + (i == 299 ? "&late=column" : ""));
+    const QString expectedFile = home.filePath(QStringLiteral("expected.csv"));
+    ASSERT_EQ(runProgram({"--export", "csv", "-o", expectedFile, dir.path()}, home.path()).exitCode, 0);
+    QFile expectedRead(expectedFile);
+    ASSERT_TRUE(expectedRead.open(QIODevice::ReadOnly));
+    const QByteArray expected = expectedRead.readAll();
+    ASSERT_TRUE(expected.startsWith("file,q,late\r\n"));
+    const QString out = home.filePath(QStringLiteral("out.csv"));
+    const struct {
+        const char *what;
+        QString shell;
+        QByteArray before; ///< in the file before the export
+    } ways[] = {
+        {"a file", QStringLiteral("exec \"$0\" \"$@\" > ") + out, {}},
+        {"appended to a file", QStringLiteral("exec \"$0\" \"$@\" >> ") + out, "kept\n"},
+        {"a file that messages share", QStringLiteral("exec \"$0\" \"$@\" > ") + out + QStringLiteral(" 2>&1"), {}},
+        {"a pipe", QStringLiteral("exec \"$0\" \"$@\" | cat > ") + out, {}},
+        {"a file only written", QStringLiteral("chmod 200 ") + out + QStringLiteral("; exec \"$0\" \"$@\" > ") + out, {}},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        QFile::remove(out);
+        writeFile(out, way.before);
+        const ProgramRun run = runProgram({"--export", "csv", dir.path()}, home.path(), way.shell);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner);
+        QFile written(out);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), way.before + expected);
+    }
+}
+
 TEST(Export, WritesTheGoldenCsvAndJsonLinesWithoutADisplay)
 {
     QTemporaryDir home;
