@@ -207,11 +207,10 @@ TEST_F(StartTest, AScreenReaderHearsEachControlOnceAndNothingThatIsNotShown)
             if (!name.isEmpty() && node->text(QAccessible::Description) == name)
                 repeated.push_back(name.toStdString());
             // A control that is not shown; the parts Qt draws inside a control (a table's hidden
-            // headers, a tab bar's scroll buttons, a field's clear button) are its own.
+            // headers, a tab bar's scroll buttons) are its own.
             auto *widget = qobject_cast<QWidget *>(node->object());
             const bool control = widget && QAccessible::queryAccessibleInterface(widget) == node &&
-                                 !qobject_cast<QTabBar *>(widget->parentWidget()) &&
-                                 !qobject_cast<QLineEdit *>(widget->parentWidget());
+                                 !qobject_cast<QTabBar *>(widget->parentWidget());
             if (control && node->state().invisible)
                 hidden.push_back(widget->objectName().toStdString() + " " + widget->metaObject()->className() + " " +
                                  (widget->parentWidget() ? widget->parentWidget()->metaObject()->className() : ""));

@@ -16,7 +16,6 @@ ColumnFind::ColumnFind(PairView &columns, QWidget *window) : QWidget(window), co
     FindText->setObjectName(QStringLiteral("FindText"));
     FindText->setPlaceholderText(windowText("Find in the columns"));
     FindText->setAccessibleName(windowText("Find in the columns"));
-    FindText->setClearButtonEnabled(true);
     FindText->installEventFilter(this);
     FindCount = new QLabel(this);
     FindCount->setObjectName(QStringLiteral("FindCount"));

@@ -24,7 +24,6 @@ FolderFilter::FolderFilter(FileList &files, QWidget *window)
     FilterText->setToolTip(windowText(
         "Shows only the files whose questions or answers, decoded, hold this text, ignoring letter case.\n"
         "question=text also shows the files in which that question's answer holds the text."));
-    FilterText->setClearButtonEnabled(true);
     FilterText->installEventFilter(this);
     FilterProgress = new QProgressBar(window);
     FilterProgress->setObjectName(QStringLiteral("FilterProgress"));
