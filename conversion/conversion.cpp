@@ -14,28 +14,56 @@ const QByteArray kEqualsColumn = QByteArrayLiteral("    =    ");
 
 // The pair table of decoded items: each name and value read as text. The part after the
 // last field counts towards the question width, as it always has, but is no field.
-ConversionStatus pairItems(const DecodedItems &items, int fieldCount, Pairs &pairs, int &questionWidth)
+//
+// The items are as large as the file: the pairs are taken from the last one back, and the
+// items cut off behind each, so that their memory goes as the pairs' comes (a large buffer
+// gives its tail pages back when it shrinks). The first answer takes the items' own buffer
+// when it is valid UTF-8: a file of one long field is not held twice.
+ConversionStatus pairItems(DecodedItems &items, int fieldCount, Pairs &pairs, int &questionWidth)
 {
     if (fieldCount == 0)
         return ConversionStatus::NoField;
     if (fieldCount > kMaxFields)
         return ConversionStatus::TooManyFields;
-    const char *const bytes = items.bytes.constData();
     const auto size = std::size_t(items.bytes.size());
     const std::vector<std::size_t> &cuts = items.separators;
+    // Where each question and answer lies, from the start.
+    struct Place {
+        std::size_t question, questionEnd, answer, answerEnd;
+    };
+    std::vector<Place> places(std::size_t(fieldCount) + 1);
     std::size_t cursor = 0;
-    pairs.reserve(std::size_t(fieldCount));
-    for (int pair = 0; pair <= fieldCount; ++pair) {
-        const auto index = std::size_t(pair);
-        const std::size_t questionEnd = 2 * index < cuts.size() ? cuts[2 * index] : size;
-        QByteArray question = textFromBytes(bytes + cursor, questionEnd - cursor);
-        cursor = std::min(questionEnd + 1, size);
-        const std::size_t answerEnd = 2 * index + 1 < cuts.size() ? cuts[2 * index + 1] : size;
-        questionWidth = std::max(questionWidth, characterCount(question));
-        if (pair == fieldCount)
+    for (std::size_t pair = 0; pair <= std::size_t(fieldCount); ++pair) {
+        Place &place = places[pair];
+        place.question = cursor;
+        place.questionEnd = 2 * pair < cuts.size() ? cuts[2 * pair] : size;
+        cursor = std::min(place.questionEnd + 1, size);
+        place.answer = cursor;
+        place.answerEnd = 2 * pair + 1 < cuts.size() ? cuts[2 * pair + 1] : size;
+        if (pair < std::size_t(fieldCount))
+            cursor = std::min(place.answerEnd + 1, size);
+    }
+    const char *bytes = items.bytes.constData();
+    questionWidth = std::max(questionWidth, characterCount(textFromBytes(bytes + places.back().question,
+                                                                         places.back().questionEnd - places.back().question)));
+    pairs.resize(std::size_t(fieldCount));
+    for (std::size_t pair = std::size_t(fieldCount); pair-- > 0;) {
+        const Place &place = places[pair];
+        Pair &out = pairs[pair];
+        out.question = textFromBytes(bytes + place.question, place.questionEnd - place.question);
+        questionWidth = std::max(questionWidth, characterCount(out.question));
+        const std::size_t length = place.answerEnd - place.answer;
+        if (pair == 0 && kernels().validUtf8(bytes + place.answer, length)) {
+            QByteArray answer = std::move(items.bytes);
+            answer.truncate(qsizetype(place.answerEnd));
+            answer.remove(0, qsizetype(place.answer));
+            out.answer = std::move(answer);
             break;
-        pairs.push_back({std::move(question), textFromBytes(bytes + cursor, answerEnd - cursor)});
-        cursor = std::min(answerEnd + 1, size);
+        }
+        out.answer = textFromBytes(bytes + place.answer, length);
+        items.bytes.truncate(qsizetype(place.question));
+        items.bytes.squeeze();
+        bytes = items.bytes.constData();
     }
     return ConversionStatus::Valid;
 }

@@ -241,7 +241,7 @@ TEST_F(PairViewTest, EnterEndsAnEditShiftEnterBreaksTheLine)
 TEST_F(PairViewTest, EditingACellChangesNothingElse)
 {
     decode("name=Ann&city=Paris");
-    const QByteArray result = window->decoded().result.Resu;
+    const QByteArray result = window->resultText();
     // A double click edits a cell and Tab keeps what was typed; F2 edits and Escape cancels.
     QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(0, 1));
     QTest::mouseDClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(0, 1));
@@ -259,7 +259,7 @@ TEST_F(PairViewTest, EditingACellChangesNothingElse)
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_EQ(answerColumn(), QStringLiteral("Berta\nParis\n"));
     EXPECT_EQ(questionColumn(), QStringLiteral("name\ncity\n"));
-    EXPECT_EQ(window->decoded().result.Resu, result);
+    EXPECT_EQ(window->resultText(), result);
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
     window->Command2_Click();
     EXPECT_EQ(clipboard.text, QString::fromUtf8(result));

@@ -463,7 +463,7 @@ TEST_F(StartTest, StoredSettingsAreApplied)
 
     clickFile(QStringLiteral("f.txt"));
     EXPECT_EQ(questionColumn(), QStringLiteral("NAME\nCITY\n"));
-    EXPECT_EQ(w.decoded().result.Resu, "ANN\r\nPARIS\r\n");
+    EXPECT_EQ(w.resultText(), "ANN\r\nPARIS\r\n");
 }
 
 TEST_F(StartTest, BothCaseFlagsPressNoCaseButtonAndShowMixedCase)
@@ -683,7 +683,7 @@ TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
     EXPECT_EQ(w.text9[Form1::SettingsCaption]->text(), QStringLiteral("show settings"));
     EXPECT_EQ(w.Reponse->geometry(), QRect(166, 105, 454, 297));
     EXPECT_EQ(answerColumn(), QStringLiteral("ANN\nPARIS\n"));
-    EXPECT_EQ(w.decoded().result.Resu, "ANN\r\nPARIS\r\n");
+    EXPECT_EQ(w.resultText(), "ANN\r\nPARIS\r\n");
     QTest::mouseClick(w.Command2, Qt::LeftButton);
     EXPECT_EQ(clipboard.text, QStringLiteral("ANN\r\nPARIS\r\n"));
 
@@ -696,7 +696,7 @@ TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
     w.picon_Click();
     EXPECT_EQ(w.Reponse->geometry(), QRect(326, 105, 297, 297));
     EXPECT_EQ(questionColumn(), QStringLiteral("name\ncity\n"));
-    EXPECT_EQ(w.decoded().result.Resu, "name    =    ann\r\ncity    =    paris\r\n");
+    EXPECT_EQ(w.resultText(), "name    =    ann\r\ncity    =    paris\r\n");
     EXPECT_EQ(enabledResultCommands(), int(resultCommands().size()));
 }
 

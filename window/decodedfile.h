@@ -16,7 +16,8 @@ struct DecodedFile {
     QString FileName;        ///< its name in FileDirectory, followed when it is renamed there
     std::shared_ptr<const OpenDirectory> FileDirectory; ///< the directory it was read from, held open
     velquor::FileStamp FileStamp; ///< what the file was when it was read, and a hash of its bytes
-    ConversionResult result; ///< what the conversion gave
+    ConversionResult result; ///< what the conversion gave; its result text made when first asked for
+    RunSettings settings;    ///< the run settings it was decoded with, which its result text is laid out in
 };
 
 } // namespace velquor

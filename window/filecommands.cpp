@@ -130,7 +130,7 @@ void Form1::Picture4_Click()
     const bool inPlace = identityOf(target).isSameFile(stamp.identity);
     const bool ok = directory && directory->isAt(decoded.absolutePath()) &&
                     directory->holds(decoded_.FileName, stamp) &&
-                    replaceFile(target, decoded_.result.Resu + QByteArrayLiteral("\r\n")) &&
+                    replaceFile(target, resultText() + QByteArrayLiteral("\r\n")) &&
                     (inPlace || directory->remove(decoded_.FileName, stamp) == RemoveOutcome::Removed);
     if (!ok)
         dialogs_.messageBox(windowText(kRenameFailed), MessageButtons::Ok, kAppTitle);
@@ -141,7 +141,7 @@ void Form1::Command2_Click()
 {
     clipboard_.clear();
     // The case chosen since the file was decoded reaches the result, as Save as writes it.
-    decoded_.result.Resu = inCase(decoded_.result.Resu, runSettings_.letterCase());
+    decoded_.result.Resu = inCase(resultText(), runSettings_.letterCase());
     clipboard_.setText(textOf(decoded_.result.Resu));
     copyOffered_ = false;
     updateCommands();

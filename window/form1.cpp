@@ -8,6 +8,7 @@
 #include "looks.h"
 
 #include <QCloseEvent>
+#include <numeric>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPainter>
@@ -676,7 +677,8 @@ bool Form1::ReadLines()
     FileStamp stamp;
     const bool read = opened->read(decoded_.FileName, kMaxFileBytes, bytes, stamp) == ReadStatus::Ok;
     if (read)
-        decoded_.result = convert(bytes, runSettings_);
+        decoded_.result = convert(bytes, runSettings_, ConversionParts{true, true, false});
+    decoded_.settings = runSettings_;
     bytes = QByteArray(); // unless the raw text shares them, the file's bytes go before the rows are laid out
     if (!read || !decoded_.result.valid()) {
         decoded_.result = ConversionResult();
@@ -692,6 +694,17 @@ bool Form1::ReadLines()
     if (run.hasExpired(kFrameMs))
         PBar1->setValue(PBar1->maximum());
     return true;
+}
+
+const QByteArray &Form1::resultText()
+{
+    ConversionResult &result = decoded_.result;
+    if (result.Resu.isEmpty() && result.valid() && !result.pairs.empty()) {
+        std::vector<int> everyRow(result.pairs.size());
+        std::iota(everyRow.begin(), everyRow.end(), 0);
+        result.Resu = resultLines(result, everyRow, decoded_.settings);
+    }
+    return result.Resu;
 }
 
 } // namespace velquor

@@ -48,6 +48,9 @@ public:
 
     /// The file the columns show and what its conversion gave.
     const DecodedFile &decoded() const { return decoded_; }
+    /// The decoded file's result text, as Copy and Save as give it: laid out in the settings
+    /// it was decoded with, when first asked for (a 16 MiB file's is as large again).
+    const QByteArray &resultText();
     /// The display settings in force.
     RunSettings &runSettings() { return runSettings_; }
     /// The directory last decoded in, stored at exit.
