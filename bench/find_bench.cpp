@@ -108,6 +108,7 @@ void BM_FindIn16MiBAnswer(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         w.Find1->FindText->setText(QStringLiteral("ABC")); // ASCII folded over accented text
+        QTest::keyClick(w.Find1->FindText, Qt::Key_Return); // found now, not after the typing's pause
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
@@ -122,6 +123,54 @@ void BM_FindIn16MiBAnswer(benchmark::State &state)
     state.counters["next_ms"] = median(next);
     state.counters["next_ms_worst"] = *std::max_element(next.begin(), next.end());
     state.SetLabel("targets: every place counted <= 50 ms, next_ms <= 16");
+}
+
+// Keys typed into the find field over one answer of 16 MiB, 30 ms apart: from the key to the
+// field painted with it.
+void BM_FindKeystrokeEcho_16MiB(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    {
+        QFile file(folder.filePath(QStringLiteral("form.txt")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(accentedFormInput(kMaxFileBytes - 64, 1)) < 0) {
+            state.SkipWithError("no form");
+            return;
+        }
+    }
+    Shown shown(folder.path());
+    Form1 &w = *shown.window;
+    w.File1->selectRow(0);
+    QCoreApplication::processEvents();
+    QTest::keyClick(w.Columns, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit *field = w.Find1->FindText;
+    Paints painted(field);
+    std::vector<double> echoes;
+    for (auto _ : state) {
+        field->clear();
+        QElapsedTimer run;
+        run.start();
+        for (const QChar c : QStringLiteral("abcab")) {
+            QElapsedTimer gap;
+            gap.start();
+            while (!gap.hasExpired(30))
+                QCoreApplication::processEvents();
+            const int before = painted.count;
+            QElapsedTimer timer;
+            timer.start();
+            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
+            painted.waitForOne(before);
+            echoes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        state.SetIterationTime(double(run.nsecsElapsed()) / 1e9);
+        if (!QTest::qWaitFor([&] { return !w.Find1->FindCount->text().isEmpty(); }, 5000)) {
+            state.SkipWithError("nothing was found");
+            return;
+        }
+    }
+    state.counters["echo_ms"] = median(echoes);
+    state.counters["echo_ms_worst"] = *std::max_element(echoes.begin(), echoes.end());
+    state.SetLabel("target: echo <= 16 ms");
 }
 
 constexpr const char *kRareText = "4242"; // the numbers of about 30 files in 100,000
@@ -216,6 +265,7 @@ void BM_FilterKeystrokeEcho(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FindIn16MiBAnswer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindKeystrokeEcho_16MiB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterFolder)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterKeystrokeEcho)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -149,7 +149,9 @@ TEST_F(FindTest, DeepInALongAnswerTheLineFoundIsBroughtIntoView)
     showDecoded("q=" + answer + "needle+" + answer);
     press(window->Columns, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(find().FindText, QStringLiteral("NEEDLE"));
-    ASSERT_EQ(find().FindCount->text(), QStringLiteral("1 of 1"));
+    // Over a long answer the places are found once the typing pauses.
+    EXPECT_TRUE(find().FindCount->text().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find().FindCount->text() == QStringLiteral("1 of 1"); }, 3000));
     PairView &view = *window->Columns;
     const LinePosition top = view.firstLineInView();
     EXPECT_GT(top.line, 1000);

@@ -6,8 +6,15 @@
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace velquor {
+namespace {
+
+constexpr qint64 kFindAtOnceBytes = 1 << 20; // found within a frame as each key is typed
+constexpr int kPauseMs = 150;                // past that, after the typing pauses this long
+
+} // namespace
 
 ColumnFind::ColumnFind(PairView &columns, QWidget *window) : QWidget(window), columns_(columns)
 {
@@ -41,7 +48,23 @@ ColumnFind::ColumnFind(PairView &columns, QWidget *window) : QWidget(window), co
     connect(findCommand, &QAction::triggered, this, &ColumnFind::open);
     connect(nextCommand, &QAction::triggered, this, [this] { isVisible() ? go(1) : open(); });
     connect(previousCommand, &QAction::triggered, this, [this] { isVisible() ? go(-1) : open(); });
-    connect(FindText, &QLineEdit::textChanged, this, &ColumnFind::find);
+    // Over a few pages of text the places are found at once, as each key is typed. Over a
+    // long answer, where finding takes longer than a frame, they are found once the typing
+    // pauses: the field shows each key at once, and a burst of keys costs one search.
+    findLater_.setSingleShot(true);
+    connect(&findLater_, &QTimer::timeout, this, &ColumnFind::find);
+    connect(FindText, &QLineEdit::textChanged, this, [this] {
+        qint64 shown = 0;
+        const PairModel &model = columns_.pairs();
+        for (int row = 0; row < model.rowCount() && shown <= kFindAtOnceBytes; ++row)
+            shown += model.cell(row, PairModel::QuestionSide).size() + model.cell(row, PairModel::AnswerSide).size();
+        if (shown <= kFindAtOnceBytes) {
+            findLater_.stop();
+            find();
+        } else {
+            findLater_.start(kPauseMs);
+        }
+    });
 
     // The places follow what the columns show: another file, letter case or layout.
     PairModel &model = columns_.pairs();
@@ -75,6 +98,7 @@ void ColumnFind::open()
 
 void ColumnFind::close()
 {
+    findLater_.stop();
     const bool hadFocus = FindText->hasFocus();
     hide();
     columns_.setFound(nullptr, -1);
@@ -128,6 +152,11 @@ void ColumnFind::find()
 
 void ColumnFind::go(int step)
 {
+    if (findLater_.isActive()) { // the places of what was just typed, first
+        findLater_.stop();
+        find();
+        return;
+    }
     if (!found_ || found_->empty())
         return;
     const auto count = qsizetype(found_->size());

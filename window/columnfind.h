@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -45,6 +46,7 @@ private:
     void showCurrent(); // the current place in view, highlighted and counted
 
     PairView &columns_;
+    QTimer findLater_; // over a long answer: the search once the typing pauses
     std::shared_ptr<std::vector<FoundText>> found_;
     qsizetype current_ = -1;
 };
