@@ -358,6 +358,45 @@ void BM_ExportOneFile_16MiB_WholeProcess_Csv(benchmark::State &state)
 {
     exportBigFileByTheProgram(state, QStringLiteral("csv"), false, "target >= 280 MB/s, start to exit");
 }
+// The folder of 100,000 forms exported as CSV by the program, to a file with -o and to standard
+// output redirected to a file, in turns within each round: start to exit.
+void BM_ExportFolder_Csv_StandardOutputAgainstFile(benchmark::State &state)
+{
+    const QString forms = folder().dir.path();
+    const QString out = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-folder.csv");
+    const auto once = [&](bool toStandardOutput) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess program;
+        QStringList arguments = {QStringLiteral("--export"), QStringLiteral("csv"), forms};
+        if (toStandardOutput)
+            program.setStandardOutputFile(out);
+        else
+            arguments << QStringLiteral("-o") << out;
+        program.start(QStringLiteral(VELQUOR_PROGRAM), arguments);
+        const bool ok = program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit &&
+                        program.exitCode() == kExitInvalidFiles; // one file in fifty is no form
+        return ok ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
+    };
+    double toFile = 0;
+    double toStandardOutput = 0;
+    for (auto _ : state) {
+        const double file = once(false);
+        const double standardOutput = once(true);
+        if (file < 0 || standardOutput < 0) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        state.SetIterationTime(standardOutput);
+        toFile += file;
+        toStandardOutput += standardOutput;
+    }
+    QFile::remove(out);
+    state.counters["to_file_ms"] = 1e3 * toFile / double(state.iterations());
+    state.counters["x_to_file"] = toStandardOutput / toFile;
+    state.SetLabel("target: x_to_file <= 1.1");
+}
+
 void BM_ExportOneFile_16MiB_WholeProcess_CsvToStandardOutput(benchmark::State &state)
 {
     exportBigFileByTheProgram(state, QStringLiteral("csv"), true,
@@ -395,6 +434,7 @@ BENCHMARK(BM_ExportFolderPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ExportOneFile_16MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess_Csv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ExportFolder_Csv_StandardOutputAgainstFile)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess_CsvToStandardOutput)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
