@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ namespace {
 // sign, is three bytes and folds to k, one), an anchor ties the folded offset after it to the
 // text's, and between anchors the two advance together.
 struct FoldedText {
+    static constexpr qsizetype kSlack = 16; ///< past the text's end: room for the eight-byte stores
     std::string bytes;
     struct Anchor {
         qsizetype folded, original;
@@ -95,7 +97,10 @@ private:
     {
         const auto *p = reinterpret_cast<const unsigned char *>(text.data());
         const qsizetype size = text.size();
-        bytes.resize(std::size_t(size) + 8);
+        // Room for the rest of the text, as long as it is, and a word's store past it: kept
+        // so throughout, since an ASCII byte folds to one byte, and checked before each
+        // character that may fold longer.
+        bytes.resize(std::size_t(size) + kSlack);
         char *out = bytes.data();
         qsizetype written = 0;
         qsizetype i = 0;
@@ -126,10 +131,10 @@ private:
                 ++i;
                 continue;
             }
-            // A folded character takes at most four bytes; the room for eight more keeps the
-            // ASCII loop's stores inside too.
-            if (std::size_t(written) + 12 > bytes.size()) {
-                bytes.resize(bytes.size() + bytes.size() / 2 + 16);
+            // A folded character takes at most four bytes, one to three more than it had.
+            const auto need = std::size_t(written + (size - i) + kSlack + 4);
+            if (need > bytes.size()) {
+                bytes.resize(std::max(need, bytes.size() + bytes.size() / 2));
                 out = bytes.data();
             }
             const int foldedLength = encode(QChar::toCaseFolded(c), out + written);

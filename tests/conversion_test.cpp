@@ -291,6 +291,21 @@ TEST(TextSearch, FindsEachPlaceIgnoringLetterCaseAsTheTextsBytes)
     }
 }
 
+TEST(TextSearch, ALongRunOfCharactersThatFoldLongerLeavesRoomForTheTextAfterIt)
+{
+    // Each Ⱥ (two bytes) folds to ⱥ (three): a thousand of them, then ten thousand ASCII
+    // bytes with the needle at their end, all of it folded into one buffer.
+    QByteArray text;
+    for (int i = 0; i < 1000; ++i)
+        text += "\xC8\xBA";
+    text += QByteArray(10000, 'a') + "NEEDLE";
+    const CaselessNeedle needle(QStringLiteral("needle"));
+    const auto places = placesOf(needle, text, false);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places.front(), std::make_pair(text.size() - 6, text.size()));
+    EXPECT_EQ(places, placesOf(needle, text, true));
+}
+
 TEST(TextSearch, TheByteSearchAgreesWithTheFoldedStringOne)
 {
     // Texts long enough to cross the eight-byte steps, of letters that fold, grow or shrink.
