@@ -1099,7 +1099,7 @@ void PairView::selectTextByKey(int key)
     } else if (key == Qt::Key_Left && at > 0) {
         do
             --at;
-        while (!lead(at));
+        while (at > 0 && !lead(at));
     } else if (key == Qt::Key_Home || key == Qt::Key_End) {
         const qint64 line = lineAtOffset(row, side, at);
         forLines(row, side, line, 1, [&](const DisplayLine &shown, qint64) {
