@@ -1,7 +1,8 @@
 #!/bin/sh
 # The window as a user meets it in a real X server: part of an answer dragged over and copied
 # with Ctrl+C; a subfolder that appears leaves the focus where it was, so Return does not
-# quit; the help opens beside the window, not over it.
+# quit; the help opens beside the window, not over it; started under LANGUAGE=de it speaks
+# German (its help window's title), under a language it has no translation for, English.
 set -eu
 velquor=$1
 
@@ -61,4 +62,22 @@ eval "$(xdotool getwindowgeometry --shell "$help" | sed 's/^/help_/')"
 if [ "$help_X" -lt $((main_X + main_WIDTH)) ] && [ $((help_X + help_WIDTH)) -gt "$main_X" ]; then
     fail "the help ($help_X+$help_WIDTH) lies over the window ($main_X+$main_WIDTH)"
 fi
-echo "e2e: part of an answer copied, the focus kept, the help beside the window"
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+app=""
+
+for language in de:Velquor-Hilfe xx:Velquor\ help; do
+    LANGUAGE=${language%%:*} XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$velquor" 2>>"$work/velquor.log" &
+    app=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor v1\.2$' | head -n 1) ||
+        fail "the window did not appear under LANGUAGE=${language%%:*}"
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    sleep 0.3
+    xdotool key F1
+    timeout 10 xdotool search --sync --onlyvisible --name "^${language#*:}\$" > /dev/null ||
+        fail "under LANGUAGE=${language%%:*} the help is not '${language#*:}'"
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    app=""
+done
+echo "e2e: part of an answer copied, the focus kept, the help beside the window, German and English"
