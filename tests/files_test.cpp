@@ -169,31 +169,43 @@ TEST_F(FilesTest, RemoveNeverTakesAFileRenamedOverTheOneChecked)
         FileStamp stamp;
         ASSERT_EQ(directory.read(QStringLiteral("a.txt"), 1024, bytes, stamp), ReadStatus::Ok);
         overwrite(at(QStringLiteral("theirs")), "q=2");
-        std::atomic<bool> go{false};
-        // Each side waits a while of its own after the start, so that either may go first
-        // and the rename lands before, during and after the removal, whatever the machine's speed.
-        const unsigned delay = random() % 4000, ours = random() % 4000;
-        std::atomic<bool> ready{false};
-        std::thread racer([&] {
-            ready = true;
-            while (!go.load())
+        const auto renameTheirs = [&] { ::rename(theirs.constData(), nativePath(path).constData()); };
+        // One time in ten their rename lands before the removal, and one in ten after it,
+        // whatever the load of the machine; the others race, each side waiting a while of its
+        // own after the start, so that the rename may also land in the middle.
+        if (i % 10 == 0) {
+            renameTheirs();
+            EXPECT_EQ(directory.remove(QStringLiteral("a.txt"), stamp), RemoveOutcome::Changed);
+        } else if (i % 10 == 1) {
+            const RemoveOutcome outcome = directory.remove(QStringLiteral("a.txt"), stamp);
+            EXPECT_EQ(outcome, RemoveOutcome::Removed);
+            removed += outcome == RemoveOutcome::Removed;
+            renameTheirs();
+        } else {
+            std::atomic<bool> go{false};
+            const unsigned delay = random() % 4000, ours = random() % 4000;
+            std::atomic<bool> ready{false};
+            std::thread racer([&] {
+                ready = true;
+                while (!go.load())
+                    ;
+                for (volatile unsigned spin = 0; spin < delay; ++spin)
+                    ;
+                renameTheirs();
+            });
+            while (!ready.load()) // a thread takes longer to start than a removal to run
                 ;
-            for (volatile unsigned spin = 0; spin < delay; ++spin)
+            go = true;
+            for (volatile unsigned spin = 0; spin < ours; ++spin)
                 ;
-            ::rename(theirs.constData(), nativePath(path).constData());
-        });
-        while (!ready.load()) // a thread takes longer to start than a removal to run
-            ;
-        go = true;
-        for (volatile unsigned spin = 0; spin < ours; ++spin)
-            ;
-        removed += directory.remove(QStringLiteral("a.txt"), stamp) == RemoveOutcome::Removed;
-        racer.join();
+            removed += directory.remove(QStringLiteral("a.txt"), stamp) == RemoveOutcome::Removed;
+            racer.join();
+        }
         lost += contentsOf(path) != "q=2";
         QFile::remove(path);
     }
     EXPECT_EQ(lost, 0);
-    EXPECT_GT(removed, 0); // the race was run both ways
+    EXPECT_GT(removed, 0);
     EXPECT_LT(removed, 10000);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
