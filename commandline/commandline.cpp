@@ -86,7 +86,7 @@ void applyStoredSettings(CommandLine &line, const RunSettings &stored)
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     // Each option by its long name; the toolkit's own options come with one dash.
-    const std::vector<OptionSpec> specs = {
+    const std::vector<KnownOption> known = {
         {QStringLiteral("help"), QLatin1Char('h'), false},
         {QStringLiteral("version"), QLatin1Char('v'), false},
         {QStringLiteral("export"), QChar(), true},
@@ -103,7 +103,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         {QStringLiteral("null"), QLatin1Char('0'), false},
         {QStringLiteral("version"), QLatin1Char('V'), false}, // as jq and ripgrep take it
     };
-    const ParsedOptions parser = parseOptions(arguments.mid(1), specs, kToolkitFlags, kToolkitValueOptions); // past the program's name
+    const ParsedOptions parser = parseOptions(arguments.mid(1), known, kToolkitFlags, kToolkitValueOptions); // past the program's name
     if (!parser.error.isEmpty())
         return failure(parser.error);
     const QString help = QStringLiteral("help"), version = QStringLiteral("version"),

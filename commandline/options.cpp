@@ -35,7 +35,7 @@ QString toolkitWord(const QString &word, const QStringList &flags, const QString
 
 } // namespace
 
-ParsedOptions parseOptions(const QStringList &arguments, const std::vector<OptionSpec> &specs,
+ParsedOptions parseOptions(const QStringList &arguments, const std::vector<KnownOption> &known,
                            const QStringList &toolkitFlags, const QStringList &toolkitValues)
 {
     ParsedOptions parsed;
@@ -63,38 +63,38 @@ ParsedOptions parseOptions(const QStringList &arguments, const std::vector<Optio
             const qsizetype equals = word.indexOf(QLatin1Char('='));
             const QString name = word.mid(2, equals < 0 ? -1 : equals - 2);
             // The option named whole, or the only one that it begins.
-            const OptionSpec *spec = nullptr;
-            std::vector<const OptionSpec *> begun;
-            for (const OptionSpec &candidate : specs) {
+            const KnownOption *option = nullptr;
+            std::vector<const KnownOption *> begun;
+            for (const KnownOption &candidate : known) {
                 if (candidate.name == name) {
-                    spec = &candidate;
+                    option = &candidate;
                     break;
                 }
                 const bool named = std::any_of(begun.begin(), begun.end(),
-                                               [&](const OptionSpec *other) { return other->name == candidate.name; });
+                                               [&](const KnownOption *other) { return other->name == candidate.name; });
                 if (candidate.name.startsWith(name) && !named) // a name with two letters is one option
                     begun.push_back(&candidate);
             }
-            if (!spec && begun.size() == 1)
-                spec = begun.front();
-            if (!spec && begun.empty())
+            if (!option && begun.size() == 1)
+                option = begun.front();
+            if (!option && begun.empty())
                 return fail(QStringLiteral("unrecognized option '%1'").arg(word));
-            if (!spec) {
+            if (!option) {
                 QString possibilities;
-                for (const OptionSpec *candidate : begun)
+                for (const KnownOption *candidate : begun)
                     possibilities += QStringLiteral(" '--%1'").arg(candidate->name);
                 return fail(QStringLiteral("option '%1' is ambiguous; possibilities:%2").arg(word, possibilities));
             }
-            if (!spec->takesValue) {
+            if (!option->takesValue) {
                 if (equals >= 0)
-                    return fail(QStringLiteral("option '--%1' doesn't allow an argument").arg(spec->name));
-                parsed.given.emplace_back(spec->name, QString());
+                    return fail(QStringLiteral("option '--%1' doesn't allow an argument").arg(option->name));
+                parsed.given.emplace_back(option->name, QString());
             } else if (equals >= 0) {
-                parsed.given.emplace_back(spec->name, word.mid(equals + 1));
+                parsed.given.emplace_back(option->name, word.mid(equals + 1));
             } else if (i + 1 < arguments.size()) {
-                parsed.given.emplace_back(spec->name, arguments[++i]);
+                parsed.given.emplace_back(option->name, arguments[++i]);
             } else {
-                return fail(QStringLiteral("option '--%1' requires an argument").arg(spec->name));
+                return fail(QStringLiteral("option '--%1' requires an argument").arg(option->name));
             }
             continue;
         }
@@ -102,20 +102,20 @@ ParsedOptions parseOptions(const QStringList &arguments, const std::vector<Optio
         // next word, as its value.
         for (qsizetype k = 1; k < word.size(); ++k) {
             const QChar letter = word[k];
-            const auto spec = std::find_if(specs.begin(), specs.end(),
-                                           [&](const OptionSpec &candidate) { return candidate.letter == letter; });
-            if (spec == specs.end()) {
+            const auto option = std::find_if(known.begin(), known.end(),
+                                           [&](const KnownOption &candidate) { return candidate.letter == letter; });
+            if (option == known.end()) {
                 const qsizetype length = letter.isHighSurrogate() && k + 1 < word.size() ? 2 : 1;
                 return fail(QStringLiteral("invalid option -- '%1'").arg(word.mid(k, length)));
             }
-            if (!spec->takesValue) {
-                parsed.given.emplace_back(spec->name, QString());
+            if (!option->takesValue) {
+                parsed.given.emplace_back(option->name, QString());
                 continue;
             }
             if (k + 1 < word.size())
-                parsed.given.emplace_back(spec->name, word.mid(k + 1));
+                parsed.given.emplace_back(option->name, word.mid(k + 1));
             else if (i + 1 < arguments.size())
-                parsed.given.emplace_back(spec->name, arguments[++i]);
+                parsed.given.emplace_back(option->name, arguments[++i]);
             else
                 return fail(QStringLiteral("option requires an argument -- '%1'").arg(letter));
             break;

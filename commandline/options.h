@@ -12,8 +12,8 @@
 
 namespace velquor {
 
-/// An option; two specs of one name are one option with two letters.
-struct OptionSpec {
+/// An option the command line knows; two of one name are one option with two letters.
+struct KnownOption {
     QString name;            ///< long name, without its dashes
     QChar letter;            ///< the short option, or null for none
     bool takesValue = false;
@@ -30,10 +30,10 @@ struct ParsedOptions {
     QStringList values(const QString &name) const;
 };
 
-/// Reads `arguments` (without the program's name) by `specs`. Words in `toolkitFlags` and
+/// Reads `arguments` (without the program's name) as the `known` options take them. Words in `toolkitFlags` and
 /// `toolkitValues` (with one dash or two, and the next word for the latter) are the window
 /// toolkit's own and are passed over.
-ParsedOptions parseOptions(const QStringList &arguments, const std::vector<OptionSpec> &specs,
+ParsedOptions parseOptions(const QStringList &arguments, const std::vector<KnownOption> &known,
                            const QStringList &toolkitFlags = {}, const QStringList &toolkitValues = {});
 
 } // namespace velquor
