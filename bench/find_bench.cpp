@@ -1,20 +1,16 @@
 // Finding: a text in a 16 MiB answer, the files of a folder of 100,000 forms by what they say
 // beside a plain reader, and the filter field's echo while such a search runs.
 
-#include "clipboard.h"
-#include "fakedialogs.h"
+#include "benchwindow.h"
 #include "folderfilter.h"
 #include "foldersearch.h"
 #include "form1.h"
 #include "inputs.h"
 #include "plainreader.h"
-#include "settingsstore.h"
-#include "volumes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -28,79 +24,46 @@
 namespace velquor::bench {
 namespace {
 
-struct NoClipboard : Clipboard {
-    void clear() override {}
-    void setText(const QString &) override {}
-};
+// A window on one answer of 16 MiB of accented text, decoded and shown, the find field open.
+std::unique_ptr<Bench> findOn16MiBAnswer()
+{
+    auto bench = std::make_unique<Bench>(accentedFormInput(kMaxFileBytes - 64, 1));
+    Form1 &w = *bench->window;
+    w.show();
+    QTest::qWaitForWindowExposed(&w);
+    w.File1->selectRow(0);
+    QCoreApplication::processEvents();
+    QTest::keyClick(w.Columns, Qt::Key_F, Qt::ControlModifier);
+    return bench;
+}
 
-// A window on `folder`, shown.
-struct Shown {
-    QTemporaryDir temp;
-    test::FakeDialogs dialogs;
-    QtVolumeSource volumes;
-    NoClipboard clipboard;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<Form1> window;
-
-    explicit Shown(const QString &folder)
-    {
-        const QString ini = temp.filePath(QStringLiteral("settings.ini"));
-        {
-            QSettings s(ini, QSettings::IniFormat);
-            s.setValue(QStringLiteral("SystemSettings/vq12_directorydefault="), folder);
-        }
-        store = std::make_unique<SettingsStore>(ini);
-        window = std::make_unique<Form1>(Form1Services{dialogs, *store, volumes, clipboard});
-        window->show();
-        QTest::qWaitForWindowExposed(window.get());
-    }
-};
-
-// Counts the paint events a widget receives.
-class Paints : public QObject {
-public:
-    explicit Paints(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-    void waitForOne(int before) const
-    {
+// Types `keys` into `field` as a user types, 30 ms apart, the event loop running between
+// them; each key's time to the field painted with it goes into `echoes`.
+void typeTimingEchoes(QLineEdit *field, const QString &keys, std::vector<double> &echoes)
+{
+    PaintCounter painted(field);
+    for (const QChar c : keys) {
+        QElapsedTimer gap;
+        gap.start();
+        while (!gap.hasExpired(30))
+            QCoreApplication::processEvents();
+        const int before = painted.paints;
         QElapsedTimer timer;
         timer.start();
-        while (count == before && !timer.hasExpired(1000))
-            QCoreApplication::processEvents();
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
+        untilPainted(painted, before);
+        echoes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Typing a text into the find field over one answer of 16 MiB of accented text, to every
 // place counted and the first shown; then Enter, to the next place painted.
 void BM_FindIn16MiBAnswer(benchmark::State &state)
 {
-    QTemporaryDir folder;
-    {
-        QFile file(folder.filePath(QStringLiteral("form.txt")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(accentedFormInput(kMaxFileBytes - 64, 1)) < 0) {
-            state.SkipWithError("no form");
-            return;
-        }
-    }
-    Shown shown(folder.path());
-    Form1 &w = *shown.window;
-    w.File1->selectRow(0);
-    QCoreApplication::processEvents();
-    QTest::keyClick(w.Columns, Qt::Key_F, Qt::ControlModifier);
-    Paints painted(w.Columns->viewport());
+    const auto bench = findOn16MiBAnswer();
+    Form1 &w = *bench->window;
+    PaintCounter painted(w.Columns->viewport());
     std::vector<double> next;
     for (auto _ : state) {
         w.Find1->FindText->clear();
@@ -112,10 +75,10 @@ void BM_FindIn16MiBAnswer(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
-            const int before = painted.count;
+            const int before = painted.paints;
             timer.restart();
             QTest::keyClick(w.Find1->FindText, Qt::Key_Return);
-            painted.waitForOne(before);
+            untilPainted(painted, before);
             next.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
     }
@@ -129,39 +92,15 @@ void BM_FindIn16MiBAnswer(benchmark::State &state)
 // field painted with it.
 void BM_FindKeystrokeEcho_16MiB(benchmark::State &state)
 {
-    QTemporaryDir folder;
-    {
-        QFile file(folder.filePath(QStringLiteral("form.txt")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(accentedFormInput(kMaxFileBytes - 64, 1)) < 0) {
-            state.SkipWithError("no form");
-            return;
-        }
-    }
-    Shown shown(folder.path());
-    Form1 &w = *shown.window;
-    w.File1->selectRow(0);
-    QCoreApplication::processEvents();
-    QTest::keyClick(w.Columns, Qt::Key_F, Qt::ControlModifier);
+    const auto bench = findOn16MiBAnswer();
+    Form1 &w = *bench->window;
     QLineEdit *field = w.Find1->FindText;
-    Paints painted(field);
     std::vector<double> echoes;
     for (auto _ : state) {
         field->clear();
         QElapsedTimer run;
         run.start();
-        for (const QChar c : QStringLiteral("abcab")) {
-            QElapsedTimer gap;
-            gap.start();
-            while (!gap.hasExpired(30))
-                QCoreApplication::processEvents();
-            const int before = painted.count;
-            QElapsedTimer timer;
-            timer.start();
-            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
-            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
-            painted.waitForOne(before);
-            echoes.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
+        typeTimingEchoes(field, QStringLiteral("abcab"), echoes);
         state.SetIterationTime(double(run.nsecsElapsed()) / 1e9);
         if (!QTest::qWaitFor([&] { return !w.Find1->FindCount->text().isEmpty(); }, 5000)) {
             state.SkipWithError("nothing was found");
@@ -225,31 +164,20 @@ void BM_FilterFolder(benchmark::State &state)
 // while the search of the one before runs: from the key to the field painted with it.
 void BM_FilterKeystrokeEcho(benchmark::State &state)
 {
-    Shown shown(formsFolder());
-    Form1 &w = *shown.window;
+    Bench bench({}, formsFolder());
+    Form1 &w = *bench.window;
+    w.show();
+    QTest::qWaitForWindowExposed(&w);
     QLineEdit *field = w.Filter1->FilterText;
     field->setFocus();
-    Paints painted(field);
     std::vector<double> echoes;
     const QString typed = QStringLiteral("42é4a2");
     for (auto _ : state) {
         field->clear();
         QElapsedTimer run;
         run.start();
-        for (const QChar c : typed) {
-            // The loop runs as it would between keystrokes: reports of the search are taken.
-            QElapsedTimer gap;
-            gap.start();
-            while (!gap.hasExpired(30))
-                QCoreApplication::processEvents();
-            const int before = painted.count;
-            QElapsedTimer timer;
-            timer.start();
-            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
-            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
-            painted.waitForOne(before);
-            echoes.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
+        // Between the keys the loop runs as it would: reports of the search are taken.
+        typeTimingEchoes(field, typed, echoes);
         state.SetIterationTime(double(run.nsecsElapsed()) / 1e9);
         const bool searched = QTest::qWaitFor([&] { return !w.Filter1->searching(); }, 10000);
         if (!searched || field->text() != typed) {

@@ -1,6 +1,7 @@
 // Timings of the window under the offscreen platform: start to window shown (a fresh process
 // each time), selecting a file to both columns painted, and listing a large directory.
 
+#include "benchwindow.h"
 #include "clipboard.h"
 #include "fakedialogs.h"
 #include "form1.h"
@@ -44,40 +45,6 @@
 #endif
 
 namespace velquor::bench {
-namespace {
-
-struct NullClipboard : Clipboard {
-    void clear() override {}
-    void setText(const QString &) override {}
-};
-
-// A window over a folder of its own, with settings that open it there.
-struct Bench {
-    QTemporaryDir temp;
-    test::FakeDialogs dialogs;
-    QtVolumeSource volumes;
-    NullClipboard clipboard;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<Form1> window;
-
-    explicit Bench(const QByteArray &form = {})
-    {
-        const QString ini = temp.filePath(QStringLiteral("settings.ini"));
-        {
-            QSettings s(ini, QSettings::IniFormat);
-            s.setValue(QStringLiteral("SystemSettings/vq12_directorydefault="), temp.path());
-        }
-        if (!form.isEmpty()) {
-            QFile f(temp.filePath(QStringLiteral("form.txt")));
-            f.open(QIODevice::WriteOnly);
-            f.write(form);
-        }
-        store = std::make_unique<SettingsStore>(ini);
-        window = std::make_unique<Form1>(Form1Services{dialogs, *store, volumes, clipboard});
-    }
-};
-
-} // namespace
 
 int startAndQuit(int argc, char **argv)
 {
@@ -203,29 +170,6 @@ public:
 private:
     Pairs pairs_;
 };
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-// Runs the event loop until `counter` has seen a paint since `before` (or a second passed).
-void untilPainted(const PaintCounter &counter, int before)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (counter.paints == before && !timer.hasExpired(1000))
-        QCoreApplication::processEvents();
-}
 
 struct BareTable {
     QByteArray form;

@@ -1,0 +1,85 @@
+#pragma once
+
+// What the window benchmarks share: a window over a folder, built on the test kit's dialogs,
+// a counter of a widget's paints, and the median of a run's timings.
+
+#include "clipboard.h"
+#include "fakedialogs.h"
+#include "form1.h"
+#include "settingsstore.h"
+#include "volumes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace velquor::bench {
+
+struct NullClipboard : Clipboard {
+    void clear() override {}
+    void setText(const QString &) override {}
+};
+
+/// A window with settings that open it on `folder`, or, without one, on a folder of its own
+/// that holds `form` as form.txt.
+struct Bench {
+    QTemporaryDir temp;
+    test::FakeDialogs dialogs;
+    QtVolumeSource volumes;
+    NullClipboard clipboard;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<Form1> window;
+
+    explicit Bench(const QByteArray &form = {}, const QString &folder = {})
+    {
+        const QString ini = temp.filePath(QStringLiteral("settings.ini"));
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            s.setValue(QStringLiteral("SystemSettings/vq12_directorydefault="), folder.isEmpty() ? temp.path() : folder);
+        }
+        if (!form.isEmpty()) {
+            QFile f(temp.filePath(QStringLiteral("form.txt")));
+            f.open(QIODevice::WriteOnly);
+            f.write(form);
+        }
+        store = std::make_unique<SettingsStore>(ini);
+        window = std::make_unique<Form1>(Form1Services{dialogs, *store, volumes, clipboard});
+    }
+};
+
+/// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+/// Runs the event loop until `counter` has seen a paint since `before` (or a second passed).
+inline void untilPainted(const PaintCounter &counter, int before)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (counter.paints == before && !timer.hasExpired(1000))
+        QCoreApplication::processEvents();
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace velquor::bench
