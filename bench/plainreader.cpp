@@ -99,6 +99,32 @@ void appendForm(std::string &out, const std::string &name, const std::string &fo
     out += "]}\n";
 }
 
+// The regular files of `dir` but hidden ones, sorted ignoring letter case.
+std::vector<std::string> sortedNames(DIR *dir)
+{
+    std::vector<std::string> names;
+    while (const dirent *entry = ::readdir(dir))
+        if (entry->d_type == DT_REG && entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    std::sort(names.begin(), names.end(),
+              [](const std::string &a, const std::string &b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+    return names;
+}
+
+// The file `name` of the directory `dirFd`, whole, into `form`; false when it cannot be opened.
+bool readAt(int dirFd, const std::string &name, std::string &form)
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    form.clear();
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        form.append(buffer, std::size_t(n));
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
 double plainReaderExport(const std::string &folder, int threads, const std::string &output)
@@ -107,12 +133,7 @@ double plainReaderExport(const std::string &folder, int threads, const std::stri
     DIR *const dir = ::opendir(folder.c_str());
     if (!dir)
         return -1;
-    std::vector<std::string> names;
-    while (const dirent *entry = ::readdir(dir))
-        if (entry->d_type == DT_REG && entry->d_name[0] != '.')
-            names.emplace_back(entry->d_name);
-    std::sort(names.begin(), names.end(),
-              [](const std::string &a, const std::string &b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+    const std::vector<std::string> names = sortedNames(dir);
     const int dirFd = ::dirfd(dir);
 
     const std::size_t chunks = (names.size() + kChunk - 1) / kChunk;
@@ -128,14 +149,8 @@ double plainReaderExport(const std::string &folder, int threads, const std::stri
             for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks;) {
                 std::string &out = results[chunk];
                 for (std::size_t k = chunk * kChunk; k < std::min(names.size(), (chunk + 1) * kChunk); ++k) {
-                    const int fd = ::openat(dirFd, names[k].c_str(), O_RDONLY | O_CLOEXEC);
-                    if (fd < 0)
+                    if (!readAt(dirFd, names[k], form))
                         continue;
-                    form.clear();
-                    char buffer[4096];
-                    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                        form.append(buffer, std::size_t(n));
-                    ::close(fd);
                     appendForm(out, folder + '/' + names[k], form);
                 }
                 done[chunk].store(true, std::memory_order_release);
@@ -169,12 +184,7 @@ double plainReaderFilter(const std::string &folder, int threads, const std::stri
     DIR *const dir = ::opendir(folder.c_str());
     if (!dir)
         return -1;
-    std::vector<std::string> names;
-    while (const dirent *entry = ::readdir(dir))
-        if (entry->d_type == DT_REG && entry->d_name[0] != '.')
-            names.emplace_back(entry->d_name);
-    std::sort(names.begin(), names.end(),
-              [](const std::string &a, const std::string &b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+    const std::vector<std::string> names = sortedNames(dir);
     const int dirFd = ::dirfd(dir);
     std::vector<char> matched(names.size(), 0);
     std::atomic<std::size_t> next{0};
@@ -185,14 +195,8 @@ double plainReaderFilter(const std::string &folder, int threads, const std::stri
             const std::size_t chunks = (names.size() + kChunk - 1) / kChunk;
             for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks;) {
                 for (std::size_t k = chunk * kChunk; k < std::min(names.size(), (chunk + 1) * kChunk); ++k) {
-                    const int fd = ::openat(dirFd, names[k].c_str(), O_RDONLY | O_CLOEXEC);
-                    if (fd < 0)
+                    if (!readAt(dirFd, names[k], form))
                         continue;
-                    form.clear();
-                    char buffer[4096];
-                    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                        form.append(buffer, std::size_t(n));
-                    ::close(fd);
                     for (auto &[question, answer] : decodeFields(form)) {
                         for (std::string *text : {&question, &answer}) {
                             for (char &c : *text)
