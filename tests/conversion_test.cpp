@@ -227,19 +227,30 @@ TEST(Query, TheFolderFilterTakesQuestionEqualsTextOrTheWholeText)
         EXPECT_EQ(FilterMatcher(QString::fromUtf8(text)).matches(decoded.pairs), kept) << text;
 }
 
+namespace {
+// Texts of up to a number of letters, each drawn at random from `letters`.
+struct RandomText {
+    RandomText(const QStringList &letters, unsigned seed) : letters(letters), random(seed) {}
+    QString operator()(int most)
+    {
+        QString t;
+        for (int n = int(random() % unsigned(most + 1)); n > 0; --n)
+            t += letters[qsizetype(random() % unsigned(letters.size()))];
+        return t;
+    }
+    const QStringList letters;
+    std::mt19937 random;
+};
+} // namespace
+
 TEST(Query, TheByteComparisonAgreesWithTheFoldedOne)
 {
     // Pairs and needles of a few letters, ASCII and not, in both cases and folding ones.
     const QStringList letters = {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("k"),
                                  QStringLiteral("K"), QString(QChar(0x212A)), QStringLiteral("é"), QStringLiteral("É"),
                                  QStringLiteral("s"), QStringLiteral("ß"), QStringLiteral(" "), QStringLiteral("=")};
-    std::mt19937 random(11);
-    const auto text = [&](int most) {
-        QString t;
-        for (int n = int(random() % unsigned(most + 1)); n > 0; --n)
-            t += letters[qsizetype(random() % unsigned(letters.size()))];
-        return t;
-    };
+    RandomText text(letters, 11);
+    std::mt19937 &random = text.random;
     for (int i = 0; i < 3000; ++i) {
         velquor::Pairs pairs;
         for (int n = 1 + int(random() % 3); n > 0; --n)
@@ -313,13 +324,7 @@ TEST(TextSearch, TheByteSearchAgreesWithTheFoldedStringOne)
                                  QStringLiteral("é"), QStringLiteral("É"), QString(QChar(0x023A)), QString(QChar(0x2C65)),
                                  QStringLiteral("ß"), QStringLiteral(" "), QString::fromUcs4(U"\U00010400"),
                                  QString::fromUcs4(U"\U00010428")};
-    std::mt19937 random(5);
-    const auto text = [&](int most) {
-        QString t;
-        for (int n = int(random() % unsigned(most + 1)); n > 0; --n)
-            t += letters[qsizetype(random() % unsigned(letters.size()))];
-        return t;
-    };
+    RandomText text(letters, 5);
     for (int i = 0; i < 3000; ++i) {
         const CaselessNeedle needle(text(2));
         const QByteArray haystack = text(60).toUtf8();
