@@ -42,9 +42,7 @@ protected:
 TEST_F(FileCommandsTest, ShortcutsPressTheirCommandsOnlyWhileTheyAreEnabled)
 {
     startWith({{"a.txt", "name=Ann&city=Paris"}, {"b.txt", "q=2"}});
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(showActive());
     struct Key {
         QKeySequence keys;
         std::function<int()> pressed; ///< how often the command has run so far

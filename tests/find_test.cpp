@@ -21,9 +21,7 @@ protected:
     {
         writeForm(QStringLiteral("a.txt"), form);
         startInForms();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(showActive());
         clickFile(QStringLiteral("a.txt"));
         window->Columns->setFocus();
     }
@@ -195,9 +193,7 @@ protected:
         for (const auto &[name, contents] : files)
             writeForm(name, contents);
         startInForms();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(showActive());
     }
     /// Types `text` into the filter field, as a user would, and waits for its search.
     QStringList filterBy(const QString &text)

@@ -623,9 +623,7 @@ TEST_F(BrowsingTest, AChangeInTheFolderNeverMovesTheFocus)
     startInForms();
     clickFile(QStringLiteral("a.txt"));
     Form1 &w = *window;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(showActive());
     int step = 0;
     for (QWidget *focused : std::vector<QWidget *>{w.Dir1, w.File1, w.Filter1->FilterText, w.Columns, w.Command2,
                                                    w.voiroff, w.bruleoff, w.Picture4, w.Picture3, w.picoff, w.Drive1}) {
@@ -703,9 +701,7 @@ TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
 TEST_F(PanelTest, AChoiceLeavesTheFocusInThePanel)
 {
     start();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(showActive());
     window->picoff_Click();
     for (QPushButton *choice : {window->SSTab1->display->Command4, window->SSTab1->font->Command6,
                                 window->SSTab1->font->Command7}) {
@@ -828,9 +824,7 @@ TEST_F(LayoutTest, TabVisitsTheControlsInTheDesignedOrderBothWaysAndTheFocusIsDr
     startInForms();
     clickFile(QStringLiteral("a.txt"));
     Form1 &w = *window;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(showActive());
     const std::vector<QWidget *> order = {w.Command1, w.Drive1,  w.Dir1,     w.Filter1->FilterText,
                                           w.File1,    w.Command2, w.voiroff, w.bruleoff,
                                           w.Picture4, w.Picture3, w.picoff,  w.Picture2, w.Columns};

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -88,6 +89,15 @@ protected:
     {
         storeSetting(QStringLiteral("vq12_directorydefault="), forms());
         start();
+    }
+
+    /// Shows the window and makes it the active one, as the keys need it; false when the
+    /// platform would not.
+    bool showActive()
+    {
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
     }
 
     /// Clicks the file called `name` in the file list.
