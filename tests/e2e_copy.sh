@@ -5,16 +5,7 @@
 set -eu
 velquor=$1
 
-work=$(mktemp -d)
-app=""
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    stop_xserver 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "e2e: $*" >&2; exit 1; }
-. "$(dirname "$0")/xserver.sh"
+. "$(dirname "$0")/e2e.sh"
 
 printf 'name=Ann+Smith&city=S%%C3%%A3o+Paulo&note=x%%26y%%3Dz' > "$work/forms/a.txt"
 printf 'q=other' > "$work/forms/b.txt"

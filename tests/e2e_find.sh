@@ -6,16 +6,7 @@
 set -eu
 velquor=$1
 
-work=$(mktemp -d)
-app=""
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    stop_xserver 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "e2e: $*" >&2; exit 1; }
-. "$(dirname "$0")/xserver.sh"
+. "$(dirname "$0")/e2e.sh"
 
 printf 'name=Ann&city=Paris' > "$work/forms/a.txt"
 printf 'name=Bo&city=S%%C3%%A3o+Paulo&note=Oslo+next+week' > "$work/forms/b.txt"

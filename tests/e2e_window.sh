@@ -6,17 +6,8 @@
 set -eu
 velquor=$1
 
-work=$(mktemp -d)
-app=""
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    stop_xserver 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "e2e: $*" >&2; exit 1; }
 screen=1600x900x24 # the room of a laptop: the help beside the window, narrowed to it
-. "$(dirname "$0")/xserver.sh"
+. "$(dirname "$0")/e2e.sh"
 
 printf 'note=order+4711+arrived' > "$work/forms/a.txt"
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$velquor" 2>"$work/velquor.log" &
