@@ -48,6 +48,30 @@ std::size_t nextCsvQuoteCauseSimple(const char *data, std::size_t from, std::siz
 std::size_t nextCsvQuoteCauseBlocks(const char *data, std::size_t from, std::size_t size);
 #endif
 
+/// The code point of the UTF-8 sequence at `p`, before `end`, and its length in bytes; a byte
+/// that begins no valid sequence is U+FFFD, one byte long.
+inline char32_t codePointAt(const unsigned char *p, const unsigned char *end, int &length)
+{
+    const unsigned char lead = *p;
+    int need = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
+    if (lead >= 0xF5)
+        need = -1;
+    if (need < 0 || end - p <= need) {
+        length = 1;
+        return 0xFFFD;
+    }
+    char32_t c = lead & (0x3F >> need);
+    for (int i = 1; i <= need; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            length = 1;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    length = need + 1;
+    return c;
+}
+
 /// The bytes as UTF-8 text: taken as they are when they are valid UTF-8, otherwise read as
 /// Windows-1252, the code page the form-result files of the older tools were written in.
 QByteArray textFromBytes(const char *data, std::size_t size);

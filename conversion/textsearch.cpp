@@ -1,5 +1,7 @@
 #include "textsearch.h"
 
+#include "textcodec.h"
+
 #include <QChar>
 #include <cstdint>
 #include <algorithm>
@@ -46,27 +48,6 @@ private:
         const std::uint64_t fromA = word + ones * (0x80 - 'A');
         const std::uint64_t upper = fromA & ~aboveZ & (ones * 0x80);
         return word | (upper >> 2);
-    }
-
-    // The character at `p` (of `size` bytes left), and its length; an invalid sequence is
-    // its first byte alone, kept as it is.
-    static int decode(const unsigned char *p, qsizetype size, char32_t &c)
-    {
-        const unsigned char lead = p[0];
-        int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-        if (length == 0 || length > size || lead > 0xF4)
-            return 0;
-        char32_t value = lead & (0x7F >> length);
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return 0;
-            value = (value << 6) | (p[i] & 0x3F);
-        }
-        const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-        if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return 0;
-        c = value;
-        return length;
     }
 
     static int encode(char32_t c, char *out)
@@ -124,9 +105,9 @@ private:
                 ++i;
                 continue;
             }
-            char32_t c = 0;
-            const int length = decode(p + i, size - i, c);
-            if (length == 0) {
+            int length = 0;
+            const char32_t c = codePointAt(p + i, p + size, length);
+            if (length == 1) { // a byte that begins no character: kept as it is
                 out[written++] = char(b);
                 ++i;
                 continue;

@@ -1,33 +1,11 @@
 #include "linebreaker.h"
 
+#include "textcodec.h"
+
 #include <QString>
 
 namespace velquor {
 namespace {
-
-// The code point at p and its length in bytes; a byte that begins no valid sequence is one
-// replacement character.
-inline char32_t decodeAt(const unsigned char *p, const unsigned char *end, int &length)
-{
-    const unsigned char lead = *p;
-    int need = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
-    if (lead >= 0xF5)
-        need = -1;
-    if (need < 0 || end - p <= need) {
-        length = 1;
-        return 0xFFFD;
-    }
-    char32_t c = lead & (0x3F >> need);
-    for (int i = 1; i <= need; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            length = 1;
-            return 0xFFFD;
-        }
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    length = need + 1;
-    return c;
-}
 
 bool isSpace(unsigned char byte)
 {
@@ -86,7 +64,7 @@ DisplayLine LineBreaker::next(const QByteArray &text, qsizetype from, qreal widt
             }
             a = ascii_[byte];
         } else {
-            const char32_t c = decodeAt(s + p, s + size, length);
+            const char32_t c = codePointAt(s + p, s + size, length);
             a = c < 0x10000 && basic_[c] >= 0 ? qreal(basic_[c]) : advance(c);
         }
         if (used + a > width && p > from) {

@@ -723,8 +723,10 @@ PairView::TextSpot PairView::textSpotAt(const QPoint &point)
         qreal x = point.x() - sideLeft(spot.side);
         qsizetype at = shown.begin;
         while (at < shown.end) {
-            const auto lead = static_cast<unsigned char>(text[at]);
-            const qsizetype next = std::min(shown.end, at + (lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4));
+            int length = 1;
+            const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
+            codePointAt(bytes + at, bytes + shown.end, length);
+            const qsizetype next = at + length;
             const qreal advance = metrics.horizontalAdvance(textOf(text.constData() + at, next - at));
             if (x < advance / 2)
                 break;
@@ -1099,7 +1101,7 @@ void PairView::selectTextByKey(int key)
     } else if (key == Qt::Key_Left && at > 0) {
         do
             --at;
-        while (at > 0 && !lead(at));
+        while (!lead(at)); // a cell is UTF-8: its first byte begins a character
     } else if (key == Qt::Key_Home || key == Qt::Key_End) {
         const qint64 line = lineAtOffset(row, side, at);
         forLines(row, side, line, 1, [&](const DisplayLine &shown, qint64) {
