@@ -464,13 +464,18 @@ TEST(Export, CsvToStandardOutputIsTheSameWhereverItGoes)
 {
     // A folder whose last file adds a column: what was written is taken back and written
     // again, wider, where standard output is a file it can read back, and spooled where it
-    // is not. Every way gives the same bytes, after what a file held before.
+    // is not. Every way gives the same bytes, after what a file held before. Its first file
+    // is no form: where the message goes into the same file, it stands before the export.
     QTemporaryDir dir, home;
+    writeFile(dir.filePath(QStringLiteral("a-invalid.txt")), "no form at all, only a sentence of words");
     for (int i = 0; i < 300; ++i)
         writeFile(dir.filePath(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))),
                   "q=" + QByteArray::number(i) + (i == 299 ? "&late=column" : ""));
     const QString expectedFile = home.filePath(QStringLiteral("expected.csv"));
-    ASSERT_EQ(runProgram({"--export", "csv", "-o", expectedFile, dir.path()}, home.path()).exitCode, 0);
+    const ProgramRun reference = runProgram({"--export", "csv", "-o", expectedFile, dir.path()}, home.path());
+    ASSERT_EQ(reference.exitCode, 1);
+    const QByteArray message = reference.err;
+    ASSERT_TRUE(message.endsWith("a-invalid.txt: This is not a valid file for conversion !\n"));
     QFile expectedRead(expectedFile);
     ASSERT_TRUE(expectedRead.open(QIODevice::ReadOnly));
     const QByteArray expected = expectedRead.readAll();
@@ -480,23 +485,26 @@ TEST(Export, CsvToStandardOutputIsTheSameWhereverItGoes)
         const char *what;
         QString shell;
         QByteArray before; ///< in the file before the export
+        bool messagesToo;  ///< the messages go into it
     } ways[] = {
-        {"a file", QStringLiteral("exec \"$0\" \"$@\" > ") + out, {}},
-        {"appended to a file", QStringLiteral("exec \"$0\" \"$@\" >> ") + out, "kept\n"},
-        {"a file that messages share", QStringLiteral("exec \"$0\" \"$@\" > ") + out + QStringLiteral(" 2>&1"), {}},
-        {"a pipe", QStringLiteral("exec \"$0\" \"$@\" | cat > ") + out, {}},
-        {"a file only written", QStringLiteral("chmod 200 ") + out + QStringLiteral("; exec \"$0\" \"$@\" > ") + out, {}},
+        {"a file", QStringLiteral("exec \"$0\" \"$@\" > ") + out, {}, false},
+        {"appended to a file", QStringLiteral("exec \"$0\" \"$@\" >> ") + out, "kept\n", false},
+        {"a file that messages share", QStringLiteral("exec \"$0\" \"$@\" > ") + out + QStringLiteral(" 2>&1"), {}, true},
+        {"a pipe", QStringLiteral("exec \"$0\" \"$@\" | cat > ") + out, {}, false},
+        {"a file only written", QStringLiteral("chmod 200 ") + out + QStringLiteral("; exec \"$0\" \"$@\" > ") + out, {},
+         false},
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.what);
         QFile::remove(out);
         writeFile(out, way.before);
         const ProgramRun run = runProgram({"--export", "csv", dir.path()}, home.path(), way.shell);
-        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, way.shell.contains(QLatin1Char('|')) ? 0 : 1) << run.err.toStdString(); // a pipe's is cat's
+        EXPECT_EQ(run.err, way.messagesToo ? QByteArray() : message);
         QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner);
         QFile written(out);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-        EXPECT_EQ(written.readAll(), way.before + expected);
+        EXPECT_EQ(written.readAll(), way.before + (way.messagesToo ? message : QByteArray()) + expected);
     }
 }
 
