@@ -164,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EscapedCrAtEnd", "a=x%0D", {{"a", "x "}}},
         DecodeCase{"LineEndIsData", "a=1\r\n&b=2\n", {{"a", "1\r\n"}, {"b", "2\n"}}},
         DecodeCase{"TrailingAmpersand", "a=1&", {{"a", "1"}}},
+        DecodeCase{"Windows1252Alone", "a=caf%E9", {{"a", "caf\xC3\xA9"}}},           // the first answer too
+        DecodeCase{"Windows1252First", "a=caf%E9&b=2", {{"a", "caf\xC3\xA9"}, {"b", "2"}}},
         DecodeCase{"EmptyNameAndValue", "=", {{"", ""}}},
         DecodeCase{"ThirtiethIsPlus", QByteArray(29, 'x') + "+=1", {{std::string(29, 'x') + " ", "1"}}},
         DecodeCase{"ThirtiethIsEscape", QByteArray(29, 'x') + "%41=1", {{std::string(29, 'x') + "A", "1"}}},
