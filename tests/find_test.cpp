@@ -270,6 +270,30 @@ TEST_F(FilterTest, AFileThatArrivesIsSearchedBeforeItShows)
     EXPECT_FALSE(window->File1->fileNames().contains(QStringLiteral("d.txt")));
 }
 
+TEST_F(FilterTest, AFileThatArrivesWhileTheFolderIsSearchedShowsToo)
+{
+    // The search of a large folder on one thread lasts; a file that matches comes meanwhile,
+    // after the search listed the folder.
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 20000; ++i)
+        files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), "q=other"});
+    files.push_back({QStringLiteral("f00000x.txt"), "q=oslo"});
+    startWithFiles(files);
+    filter().setThreads(1);
+    press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClicks(filter().FilterText, QStringLiteral("oslo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->File1->fileNames().isEmpty(); }, 5000));
+    ASSERT_TRUE(filter().searching());
+    // The list reads the folder again while the search still runs (at once, not after the
+    // wait with which it follows changes, which a search this size would outlast).
+    writeForm(QStringLiteral("late.txt"), "q=Oslo+again");
+    ASSERT_TRUE(filter().searching());
+    window->File1->refresh();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !filter().searching() && window->File1->fileNames().contains(QStringLiteral("late.txt")); }, 10000));
+    EXPECT_EQ(window->File1->fileNames(), (QStringList{"f00000x.txt", "late.txt"}));
+}
+
 TEST_F(FilterTest, RemoveGoesOnWithTheNextFileOfTheFilteredList)
 {
     startWithFiles({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}, {"c.txt", "city=Oslo+too"}});

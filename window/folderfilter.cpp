@@ -9,7 +9,6 @@
 namespace velquor {
 
 struct FolderFilter::Running {
-    bool whole = false; // of the whole folder, not only of files that arrived
     int generation = 0; // of the text it searches for
     std::unique_ptr<FolderSearch> search;
 };
@@ -68,7 +67,6 @@ void FolderFilter::start()
     text_ = FilterText->text();
     folder_ = files_.path();
     kept_.clear();
-    waiting_.clear();
     tested_ = 0;
     expected_ = 0;
     if (text_.isEmpty()) {
@@ -89,23 +87,17 @@ void FolderFilter::listed(const QString &path, const QStringList &arrivals)
         start(); // another folder: searched afresh for the same text
         return;
     }
-    // A search of the whole folder may have listed it before they came: they wait for it.
-    const bool wholeRunning = std::any_of(searches_.begin(), searches_.end(), [this](const auto &running) {
-        return running->whole && running->generation == generation_;
-    });
-    if (wholeRunning)
-        waiting_ += arrivals;
-    else
-        search(arrivals);
+    // Searched at once, beside a search of the whole folder that may have listed them too:
+    // a file found twice is kept once.
+    search(arrivals);
 }
 
 void FolderFilter::search(const QStringList &names)
 {
     auto running = std::make_unique<Running>();
     Running *const handle = running.get();
-    running->whole = names.isEmpty();
     running->generation = generation_;
-    expected_ += running->whole ? files_.listedNames().size() : names.size();
+    expected_ += names.isEmpty() ? files_.listedNames().size() : names.size(); // the whole folder, or the files that came
     FilterProgress->setRange(0, int(std::max<qint64>(1, expected_)));
     FilterProgress->setValue(int(std::min(tested_, expected_)));
     FilterProgress->show();
@@ -142,10 +134,7 @@ void FolderFilter::take(Running *from, FolderSearch::Progress progress)
     }
     if (!progress.done)
         return;
-    const bool whole = current && (*it)->whole;
     searches_.erase(it); // its job has ended: the thread is joined at once
-    if (whole && !waiting_.isEmpty())
-        search(std::exchange(waiting_, {}));
     if (current && !searching()) {
         FilterProgress->hide();
         told();

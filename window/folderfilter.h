@@ -53,7 +53,6 @@ private:
     QString text_;         // the text searched for; empty when every file shows
     int generation_ = 0;   // of the text: reports of searches for an earlier one are dropped
     QSet<QString> kept_;   // files found
-    QStringList waiting_;  // files listed during a search of the whole folder, searched after it
     qint64 tested_ = 0;    // files searched for the text
     qint64 expected_ = 0;  // files the searches for the text go through
     int threads_;
