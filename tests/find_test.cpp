@@ -150,6 +150,13 @@ TEST_F(FindTest, DeepInALongAnswerTheLineFoundIsBroughtIntoView)
     // Over a long answer the places are found once the typing pauses.
     EXPECT_TRUE(find().FindCount->text().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return find().FindCount->text() == QStringLiteral("1 of 1"); }, 3000));
+    // Enter does not wait for the pause: it finds what was typed, then.
+    QTest::keyClicks(find().FindText, QStringLiteral("X"));
+    press(find().FindText, Qt::Key_Return);
+    EXPECT_EQ(find().FindCount->text(), QStringLiteral("No match"));
+    press(find().FindText, Qt::Key_Backspace);
+    press(find().FindText, Qt::Key_Return);
+    ASSERT_EQ(find().FindCount->text(), QStringLiteral("1 of 1"));
     PairView &view = *window->Columns;
     const LinePosition top = view.firstLineInView();
     EXPECT_GT(top.line, 1000);
