@@ -130,21 +130,18 @@ private:
     void openStandardOutputForReadingBack()
     {
 #ifdef Q_OS_LINUX
-        struct stat out, err, again;
+        struct stat out, err;
         if (::fstat(1, &out) != 0 || !S_ISREG(out.st_mode))
             return;
         if (::fstat(2, &err) == 0 && err.st_dev == out.st_dev && err.st_ino == out.st_ino)
             return; // messages go into it too: what was written is not the export's alone
+        // The link names the very file standard output writes to, opened anew for reading.
         const int fd = ::open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0)
             return;
-        const off_t start = (::fcntl(1, F_GETFL) & O_APPEND) ? out.st_size : ::lseek(1, 0, SEEK_CUR);
-        if (::fstat(fd, &again) != 0 || again.st_dev != out.st_dev || again.st_ino != out.st_ino || start < 0) {
-            ::close(fd);
-            return;
-        }
         readBack_ = fd;
-        start_ = start;
+        // Appended to, it is written at its end, wherever the offset stands.
+        start_ = (::fcntl(1, F_GETFL) & O_APPEND) ? out.st_size : ::lseek(1, 0, SEEK_CUR);
 #endif
     }
 
