@@ -31,9 +31,8 @@ public:
 
     /// Whether the field can be opened: only while the columns are shown.
     void setAvailable(bool available);
-    /// Places found, and the current one's index (-1 for none).
+    /// Places found.
     qsizetype foundCount() const { return found_ ? qsizetype(found_->size()) : 0; }
-    qsizetype current() const { return current_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -116,11 +116,5 @@ int FolderSearch::windowThreads()
     return std::max(1, QThread::idealThreadCount() - 1);
 }
 
-QStringList FolderSearch::matching(const QString &folder, const QStringList &names, const QString &text, int threads)
-{
-    QStringList matched;
-    run(folder, names, text, threads, nullptr, [&matched](Progress progress) { matched += progress.matched; });
-    return matched;
-}
 
 } // namespace velquor

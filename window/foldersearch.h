@@ -39,9 +39,6 @@ public:
     /// window's own thread always has one and a keystroke is never kept waiting.
     static int windowThreads();
 
-    /// The search on the caller's thread: what the report would be given, all at once.
-    static QStringList matching(const QString &folder, const QStringList &names, const QString &text, int threads);
-
 private:
     static void run(const QString &folder, const QStringList &names, const QString &text, int threads,
                     const std::atomic<bool> *cancel, const Report &report);
