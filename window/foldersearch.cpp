@@ -116,5 +116,4 @@ int FolderSearch::windowThreads()
     return std::max(1, QThread::idealThreadCount() - 1);
 }
 
-
 } // namespace velquor
