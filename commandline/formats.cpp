@@ -5,6 +5,7 @@
 #include "textcodec.h"
 
 #include <algorithm>
+#include <cstring>
 
 
 namespace velquor {
@@ -86,10 +87,49 @@ QByteArray csvCell(const QByteArray &text, bool escapeFormulas)
 
 namespace {
 
-void appendJsonString(QByteArray &out, const QByteArray &text)
+// Writes into a byte array through a pointer, growing it only when the room asked for is
+// not there: a JSON line is many short pieces, and QByteArray's own append is a call each.
+class Appender {
+public:
+    explicit Appender(qsizetype expected) : out_(std::max<qsizetype>(expected, 16), Qt::Uninitialized), at_(out_.data()) {}
+
+    void put(const char *data, qsizetype size)
+    {
+        room(size);
+        std::memcpy(at_, data, std::size_t(size));
+        at_ += size;
+    }
+    template <std::size_t N> void put(const char (&literal)[N]) { put(literal, qsizetype(N - 1)); }
+    void put(char c)
+    {
+        room(1);
+        *at_++ = c;
+    }
+
+    QByteArray take()
+    {
+        out_.truncate(at_ - out_.data());
+        return std::move(out_);
+    }
+
+private:
+    void room(qsizetype size)
+    {
+        const qsizetype used = at_ - out_.data();
+        if (out_.size() - used >= size)
+            return;
+        out_.resize(std::max(out_.size() * 2, used + size));
+        at_ = out_.data() + used;
+    }
+
+    QByteArray out_;
+    char *at_;
+};
+
+void appendJsonString(Appender &out, const QByteArray &text)
 {
     static const char hex[] = "0123456789abcdef";
-    out += '"';
+    out.put('"');
     const char *const data = text.constData();
     const qsizetype size = text.size();
     qsizetype run = 0; // start of the characters not yet written
@@ -98,32 +138,31 @@ void appendJsonString(QByteArray &out, const QByteArray &text)
         if (i == size)
             break;
         const auto u = static_cast<unsigned char>(data[i]);
-        out.append(data + run, i - run);
+        out.put(data + run, i - run);
         run = i + 1;
         switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
+        case '"': out.put("\\\""); break;
+        case '\\': out.put("\\\\"); break;
+        case '\n': out.put("\\n"); break;
+        case '\r': out.put("\\r"); break;
+        case '\t': out.put("\\t"); break;
+        default: {
+            const char escape[] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 0xF]};
+            out.put(escape, qsizetype(sizeof escape));
+        }
         }
     }
-    out.append(data + run, size - run);
-    out += '"';
+    out.put(data + run, size - run);
+    out.put('"');
 }
 
 } // namespace
 
 QByteArray jsonString(const QByteArray &text)
 {
-    QByteArray out;
-    out.reserve(text.size() + 2);
+    Appender out(text.size() + 2);
     appendJsonString(out, text);
-    return out;
+    return out.take();
 }
 
 QByteArray jsonLine(const QByteArray &file, const Pairs &fields)
@@ -131,22 +170,19 @@ QByteArray jsonLine(const QByteArray &file, const Pairs &fields)
     qsizetype size = 64 + file.size();
     for (const Pair &field : fields)
         size += field.question.size() + field.answer.size() + 8;
-    QByteArray line;
-    line.reserve(size + size / 8);
-    line += "{\"file\": ";
+    Appender line(size + size / 8);
+    line.put("{\"file\": ");
     appendJsonString(line, file);
-    line += ", \"fields\": [";
+    line.put(", \"fields\": [");
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i)
-            line += ", ";
-        line += '[';
+        line.put(i ? ", [" : "[", i ? 3 : 1);
         appendJsonString(line, fields[i].question);
-        line += ", ";
+        line.put(", ");
         appendJsonString(line, fields[i].answer);
-        line += ']';
+        line.put(']');
     }
-    line += "]}\n";
-    return line;
+    line.put("]}\n");
+    return line.take();
 }
 
 std::vector<QByteArray> columnKeys(const Pairs &fields)

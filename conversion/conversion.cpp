@@ -11,6 +11,7 @@ namespace {
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 const QByteArray kEqualsColumn = QByteArrayLiteral("    =    ");
+constexpr qsizetype kGiveBackFrom = qsizetype(64) << 10; ///< bytes of items no pair needs any more
 
 // The pair table of decoded items: each name and value read as text. The part after the
 // last field counts towards the question width, as it always has, but is no field.
@@ -44,25 +45,32 @@ ConversionStatus pairItems(DecodedItems &items, int fieldCount, Pairs &pairs, in
             cursor = std::min(place.answerEnd + 1, size);
     }
     const char *bytes = items.bytes.constData();
-    questionWidth = std::max(questionWidth, characterCount(textFromBytes(bytes + places.back().question,
-                                                                         places.back().questionEnd - places.back().question)));
+    // Valid UTF-8 as a whole is valid in every piece, the pieces being cut at ASCII
+    // separators: then one pass tells it for all of them.
+    const bool allValid = kernels().validUtf8(bytes, size);
+    const auto text = [&](std::size_t from, std::size_t to) {
+        return allValid ? QByteArray(bytes + from, qsizetype(to - from)) : textFromBytes(bytes + from, to - from);
+    };
+    questionWidth = std::max(questionWidth, characterCount(text(places.back().question, places.back().questionEnd)));
     pairs.resize(std::size_t(fieldCount));
     for (std::size_t pair = std::size_t(fieldCount); pair-- > 0;) {
         const Place &place = places[pair];
         Pair &out = pairs[pair];
-        out.question = textFromBytes(bytes + place.question, place.questionEnd - place.question);
+        out.question = text(place.question, place.questionEnd);
         questionWidth = std::max(questionWidth, characterCount(out.question));
-        const std::size_t length = place.answerEnd - place.answer;
-        if (pair == 0 && kernels().validUtf8(bytes + place.answer, length)) {
+        if (pair == 0 && (allValid || kernels().validUtf8(bytes + place.answer, place.answerEnd - place.answer))) {
             QByteArray answer = std::move(items.bytes);
             answer.truncate(qsizetype(place.answerEnd));
             answer.remove(0, qsizetype(place.answer));
             out.answer = std::move(answer);
             break;
         }
-        out.answer = textFromBytes(bytes + place.answer, length);
+        out.answer = text(place.answer, place.answerEnd);
         items.bytes.truncate(qsizetype(place.question));
-        items.bytes.squeeze();
+        // Given back once it is worth a call to the allocator: a small file's pairs would
+        // each copy the rest of the items otherwise.
+        if (items.bytes.capacity() - items.bytes.size() >= kGiveBackFrom)
+            items.bytes.squeeze();
         bytes = items.bytes.constData();
     }
     return ConversionStatus::Valid;

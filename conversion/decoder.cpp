@@ -141,11 +141,11 @@ constexpr PackTable makePackTable()
 }
 constexpr PackTable kPack = makePackTable();
 
-// Decodes whole blocks of sixteen characters while they hold no separator and only plain
-// escapes, each block with a fixed run of steps: the escapes' digits are dropped and the bytes
-// left are packed by two shuffles. Stops at the first other block, which it leaves alone, and
-// kBlockReadAhead bytes before `end`. An escape that begins in a block's last two places is left for the
-// next block. The stores reach at most 16 bytes past the output position, which never passes
+// Decodes blocks of sixteen characters, each up to its first separator, while they hold only
+// plain escapes, each block with a fixed run of steps: the escapes' digits are dropped and the
+// bytes left are packed by two shuffles. Stops at a separator, which step() takes, at a block
+// with another escape, which it leaves alone, and kBlockReadAhead bytes before `end`. An
+// escape that begins in a block's last two places is left for the next block. The stores reach at most 16 bytes past the output position, which never passes
 // the read position, so they end before the input's size.
 __attribute__((target("ssse3"))) const unsigned char *
 shuffleBlocks(const unsigned char *p, const unsigned char *end, char *&outRef, std::int64_t &count)
@@ -159,15 +159,19 @@ shuffleBlocks(const unsigned char *p, const unsigned char *end, char *&outRef, s
     const __m128i highHalf = _mm_set1_epi8(8);
     while (end - p >= kBlockReadAhead) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, ampersand))))
-            break;
+        const unsigned separators =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, ampersand))));
         const __m128i isPercent = _mm_cmpeq_epi8(v, percent);
         const unsigned escapes = unsigned(_mm_movemask_epi8(isPercent));
         // A `%` among an escape's digits makes that escape bad, which the plain test tells.
         const unsigned digits = ((escapes << 1) | (escapes << 2)) & 0xFFFFu;
-        // An escape in place 14 or 15 has a digit in the next block: the block ends before it.
+        // An escape in place 14 or 15 has a digit in the next block: the block ends before it,
+        // and before its first separator, which step() takes. (An escape whose digits hold the
+        // separator is no plain one.)
         const unsigned cut = escapes & 0xC000u;
-        const unsigned length = cut ? unsigned(ctz(cut)) : 16u;
+        const unsigned length = unsigned(ctz(cut | separators | 0x10000u));
+        if (length == 0)
+            break;
         const unsigned inBlock = (1u << length) - 1u;
         __m128i bytes = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, plus), space),
                                      _mm_andnot_si128(_mm_cmpeq_epi8(v, plus), v));
@@ -284,11 +288,11 @@ private:
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at.p));
         const __m128i separators =
             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-        if (_mm_movemask_epi8(separators)) {
-            // A separator: this stretch goes a character at a time.
-            const unsigned char *const stretchEnd = at.p + 16;
+        if (const unsigned found = unsigned(_mm_movemask_epi8(separators))) {
+            // A separator: the characters up to it and itself go one at a time.
+            const unsigned char *const separator = at.p + ctz(found);
             DecodeStatus status = DecodeStatus::Ok;
-            while (at.p < stretchEnd && status == DecodeStatus::Ok)
+            while (at.p <= separator && status == DecodeStatus::Ok)
                 status = stepAt(at);
             return status;
         }
