@@ -23,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <functional>
 #include <numeric>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,19 +76,25 @@ QString outputFolder(const QString &fallback)
     return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : fallback;
 }
 
-// One export of the folder; seconds taken, or a negative number when it failed.
-double exportOnce(const QString &path, ExportFormat format, int threads, const QString &output)
+// One export of the folder, as `adjust` sets it up; seconds taken, or a negative number when
+// it failed.
+double exportOnce(const QString &path, ExportFormat format, int threads, const QString &output,
+                  const std::function<void(ExportOptions &)> &adjust = {})
 {
     ExportOptions options;
     options.format = format;
     options.paths = {path};
     options.threads = threads;
     options.output = output;
+    if (adjust)
+        adjust(options);
     prepareExportProcess(); // as the program does
     QElapsedTimer timer;
     timer.start();
     const int code = exportFiles(options, {[](const QString &) {}, {}});
-    return code == kExitInvalidFiles ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
+    // An invalid file is in the folder: JSON Lines says so; names keeps what the query finds.
+    const int expected = format == ExportFormat::Names ? kExitOk : kExitInvalidFiles;
+    return code == expected ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
 }
 
 // The core's whole run on one 1 KB file, again and again for about half a second: bytes a second.
@@ -266,6 +274,53 @@ void BM_ExportFolder_Text(benchmark::State &state) { exportFolder(state, ExportF
 void BM_ExportFolder_Csv(benchmark::State &state) { exportFolder(state, ExportFormat::Csv, false); }
 void BM_ExportFolder_JsonLines(benchmark::State &state) { exportFolder(state, ExportFormat::JsonLines, true); }
 
+// The folder on every core, its files decoded while it is listed and after it: the names of
+// the files holding a text (the window's folder filter does the same) and JSON Lines, each
+// pair run back to back in a random order. Above 1, decoding during the listing is faster.
+void BM_ExportFolder_ListedAhead(benchmark::State &state)
+{
+    Folder &files = folder();
+    const int cores = QThread::idealThreadCount();
+    const QString output = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-ahead.out");
+    struct Case {
+        const char *name;
+        ExportFormat format;
+    };
+    const Case cases[] = {{"names", ExportFormat::Names}, {"jsonl", ExportFormat::JsonLines}};
+    std::vector<double> ahead(std::size(cases), 0.0), after(std::size(cases), 0.0);
+    std::mt19937 random(std::random_device{}());
+    for (auto _ : state) {
+        double total = 0;
+        for (std::size_t c = 0; c < std::size(cases); ++c) {
+            const bool aheadFirst = random() % 2;
+            for (const bool listAhead : {aheadFirst, !aheadFirst}) {
+                const double seconds = exportOnce(files.dir.path(), cases[c].format, cores, output,
+                                                  [&](ExportOptions &options) {
+                                                      options.listAhead = listAhead;
+                                                      if (cases[c].format == ExportFormat::Names)
+                                                          options.query.anywhere = {QStringLiteral("77777")};
+                                                  });
+                if (seconds < 0) {
+                    state.SkipWithError("the export failed");
+                    return;
+                }
+                (listAhead ? ahead : after)[c] += seconds;
+                total += seconds;
+            }
+        }
+        state.SetIterationTime(total);
+    }
+    QFile::remove(output);
+    const double n = double(state.iterations());
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        const std::string name = cases[c].name;
+        state.counters[name + "_ahead_ms"] = ahead[c] / n * 1e3;
+        state.counters[name + "_after_ms"] = after[c] / n * 1e3;
+        state.counters[name + "_x"] = after[c] / ahead[c];
+    }
+    state.SetLabel("names decode during the listing; jsonl after it");
+}
+
 #ifdef __linux__
 void BM_ExportFolderPeakMemory(benchmark::State &state)
 {
@@ -428,6 +483,7 @@ int exportPeakChild() { return 1; }
 BENCHMARK(BM_ExportFolder_Text)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_Csv)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_JsonLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFolder_ListedAhead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 #ifdef __linux__
 BENCHMARK(BM_ExportFolderPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif

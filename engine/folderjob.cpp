@@ -14,6 +14,39 @@
 namespace velquor::engine {
 namespace {
 
+using Made = std::unique_ptr<Outcome>;
+
+// The files of a directory worked on while it is still being listed, in batches in the order
+// of the listing: what each gave waits here until the names are sorted and its turn comes.
+struct ListedAhead {
+    static constexpr qsizetype kBatchFiles = 256;
+    struct Batch {
+        NameList names;
+        std::vector<Made> made; ///< by place in the batch; null where the file was not worked on
+    };
+    QString directory;
+    // Added by the lister and handed out under the pool's lock; the outcomes are read once no
+    // thread is busy with them (`busy` back at 0 under the same lock).
+    std::deque<std::unique_ptr<Batch>> batches;
+    std::size_t handedOut = 0;
+    int busy = 0;
+    std::atomic<bool> closed{false}; ///< the listing ended: no more is worked on ahead
+    std::atomic<bool> full{false};   ///< the room for outcomes ahead ran out
+    NameList pending;              ///< the lister's: names not yet in a batch
+    std::vector<std::uint32_t> listedAt; ///< for each sorted name, its place in the listing
+
+    /// What the file at `place` in the listing gave, when it was worked on.
+    Made take(std::uint32_t place)
+    {
+        const std::size_t batch = place / std::size_t(kBatchFiles);
+        if (batch >= batches.size())
+            return nullptr;
+        std::vector<Made> &made = batches[batch]->made;
+        const std::size_t k = place % std::size_t(kBatchFiles);
+        return k < made.size() ? std::move(made[k]) : nullptr;
+    }
+};
+
 // Files worked on in one go, of one directory: `count` names of `names` from `from`.
 struct Chunk {
     QString directory; ///< where the files are, as the paths named it
@@ -22,6 +55,7 @@ struct Chunk {
     qsizetype count = 0;
     QString named;        ///< a file named alone, shown as it was named
     QStringList problems; ///< told before the files: a directory that could not be read
+    ListedAhead *ahead = nullptr; ///< what was made of the directory's files while it was listed
 };
 
 // The files of one directory in the order they are handed over, or one file named alone, or
@@ -34,6 +68,7 @@ struct FileRun {
     std::shared_ptr<const NameList> names = std::make_shared<const NameList>();
     QString named;
     QStringList problems;
+    std::shared_ptr<ListedAhead> ahead;
 
     /// Chunks to work on; a run of problems alone is one chunk that carries them.
     qint64 chunks() const { return std::max<qint64>(1, (names->size() + kChunkFiles - 1) / kChunkFiles); }
@@ -42,9 +77,19 @@ struct FileRun {
     Chunk chunk(qint64 k) const
     {
         const qsizetype from = qsizetype(k) * kChunkFiles;
-        return {directory, names, from, std::max<qsizetype>(0, std::min(kChunkFiles, names->size() - from)), named,
-                k == 0 ? problems : QStringList()};
+        return {directory, names,  from, std::max<qsizetype>(0, std::min(kChunkFiles, names->size() - from)), named,
+                k == 0 ? problems : QStringList(), ahead.get()};
     }
+};
+
+// Told of a directory's listing as it goes, so that its files may be worked on before it ends.
+class ListingWatch {
+public:
+    virtual ~ListingWatch() = default;
+    virtual void begin(const QString &directory) = 0;
+    virtual void listed(QByteArrayView name) = 0;
+    /// What was made ahead, once the listing ended; null when it failed, and then let go.
+    virtual std::shared_ptr<ListedAhead> end(bool failed) = 0;
 };
 
 // The runs the paths name, one at a time: a directory's files as the file list shows them,
@@ -52,6 +97,9 @@ struct FileRun {
 class JobSource {
 public:
     JobSource(PathSource &paths, bool recursive) : paths_(paths), recursive_(recursive) {}
+
+    /// Who is told of each listing; none: directories are listed before their files are worked on.
+    void watchListings(ListingWatch *watch) { watch_ = watch; }
 
     // The next run; false when there are none left. A path that cannot be read is a run of
     // its problem alone, and the paths after it go on.
@@ -97,11 +145,19 @@ private:
         run = FileRun();
         run.directory = directory;
         int error = 0;
-        FolderNames listed = listFolderNames(directory, recursive_, &error);
+        if (watch_)
+            watch_->begin(directory);
+        FolderNames listed = watch_ ? listFolderNames(directory, recursive_, &error,
+                                                      [this](QByteArrayView name) { watch_->listed(name); })
+                                    : listFolderNames(directory, recursive_, &error);
+        if (watch_)
+            run.ahead = watch_->end(error != 0);
         if (error) {
             run.problems = {directory + QStringLiteral(": ") + errorText(error)};
             return;
         }
+        if (run.ahead)
+            run.ahead->listedAt = std::move(listed.listedAt);
         run.names = std::make_shared<const NameList>(std::move(listed.files));
         // Depth first: the subdirectories come before the directories still waiting.
         for (auto it = listed.folders.crbegin(); it != listed.folders.crend(); ++it)
@@ -111,9 +167,8 @@ private:
     PathSource &paths_;
     const bool recursive_;
     std::deque<QString> directories_;
+    ListingWatch *watch_ = nullptr;
 };
-
-using Made = std::unique_ptr<Outcome>;
 
 // The outcomes a chunk gives: one per file, or one of its problems alone when it has none.
 qsizetype outcomesOf(const Chunk &chunk)
@@ -121,17 +176,18 @@ qsizetype outcomesOf(const Chunk &chunk)
     return std::max<qsizetype>(1, chunk.count);
 }
 
-// Works on every file of `chunk` with `worker`, handing each outcome to `each` as it is made;
-// the chunk's own problems come with the first. `directory` is the thread's directory held
-// open, opened again when the chunk's is another. `admit` is asked for room for the `k`th
-// file with its size.
+// Works on every file of `chunk` with `worker`, handing each outcome to `each` as it is made,
+// with whether it was counted in flight already (made while the directory was listed); the
+// chunk's own problems come with the first. `directory` is the thread's directory held open,
+// opened again when the chunk's is another. `admit` is asked for room for the `k`th file with
+// its size.
 template <typename Each, typename Admit>
 void workOn(const Chunk &chunk, Worker &worker, OpenDirectory &directory, Each &&each, Admit &&admit)
 {
     if (chunk.count == 0) {
         auto problems = std::make_unique<Outcome>();
         problems->problems = chunk.problems;
-        each(problems);
+        each(problems, false);
         return;
     }
     // The thread's own copy: the text shared with other threads is not touched per file.
@@ -139,6 +195,14 @@ void workOn(const Chunk &chunk, Worker &worker, OpenDirectory &directory, Each &
     if (chunk.named.isEmpty() && directory.path() != path)
         directory = OpenDirectory(path); // a run's files are opened by name in it
     for (qsizetype k = 0; k < chunk.count; ++k) {
+        if (chunk.ahead) {
+            if (Made held = chunk.ahead->take(chunk.ahead->listedAt[std::size_t(chunk.from + k)])) {
+                if (k == 0 && !chunk.problems.isEmpty())
+                    held->problems = chunk.problems + held->problems;
+                each(held, true);
+                continue;
+            }
+        }
         FileTask task;
         task.name = (*chunk.names)[chunk.from + k];
         if (chunk.named.isEmpty()) {
@@ -147,13 +211,16 @@ void workOn(const Chunk &chunk, Worker &worker, OpenDirectory &directory, Each &
         } else {
             task.path = chunk.named;
         }
-        Made outcome = worker.work(task, [&](std::int64_t size) { admit(k, size); });
+        Made outcome = worker.work(task, [&](std::int64_t size) {
+            admit(k, size);
+            return true;
+        });
         if (!outcome)
             outcome = std::make_unique<Outcome>();
         outcome->files = 1;
         if (k == 0 && !chunk.problems.isEmpty())
             outcome->problems = chunk.problems + outcome->problems;
-        each(outcome);
+        each(outcome, false);
     }
 }
 
@@ -171,11 +238,16 @@ bool cancelled(const JobOptions &options)
 // once it knows its size, before reading it, and waits while there is none. The file the
 // sink takes next never waits, so one file of any size always goes, and memory stays bounded
 // by bytes however large and however many the files are, and however many the threads.
-class ParallelRun {
+//
+// While a directory is listed, the threads work on its files in the order of the listing, in
+// batches, with at most half the room: what they make waits until the names are sorted and
+// each file's turn comes, and once that room is taken, no more is worked on ahead.
+class ParallelRun : public ListingWatch {
 public:
     ParallelRun(const JobOptions &options, const std::function<std::unique_ptr<Worker>()> &makeWorker, Sink &sink)
         : window_(std::max<qint64>(1, options.filesAhead / FileRun::kChunkFiles)), budget_(options.bytesInFlight),
-          slotFreed_(std::size_t(window_)), ring_(std::size_t(window_)), sink_(sink)
+          aheadBudget_(options.listAhead ? options.bytesInFlight / 2 : 0), slack_(window_ >= 4 ? window_ / 4 : 0),
+          wakeEvery_(std::max<qint64>(1, window_ / 4)), ring_(std::size_t(window_)), sink_(sink)
     {
         spent_ = std::vector<Spent>(std::size_t(options.threads));
         // The system may refuse threads (a limit on processes, no memory for their stacks):
@@ -194,7 +266,7 @@ public:
     /// Threads that were started; with none, the caller works on its own thread.
     int threads() const { return int(threads_.size()); }
 
-    ~ParallelRun()
+    ~ParallelRun() override
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -202,8 +274,7 @@ public:
         }
         work_.notify_all();
         room_.notify_all();
-        for (std::condition_variable &freed : slotFreed_)
-            freed.notify_all();
+        slotsFreed_.notify_all();
         for (std::thread &thread : threads_)
             thread.join();
     }
@@ -242,7 +313,57 @@ public:
     /// Whether the sink stopped the job.
     bool stopped() const { return stopped_; }
 
+    void begin(const QString &directory) override
+    {
+        if (aheadBudget_ <= 0)
+            return;
+        auto ahead = std::make_shared<ListedAhead>();
+        ahead->directory = directory;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ahead_ = std::move(ahead);
+    }
+
+    void listed(QByteArrayView name) override
+    {
+        ListedAhead *const ahead = ahead_.get(); // set and cleared by this thread alone
+        if (!ahead || ahead->full.load())
+            return;
+        ahead->pending.append(name);
+        if (ahead->pending.size() < ListedAhead::kBatchFiles)
+            return;
+        auto batch = std::make_unique<ListedAhead::Batch>();
+        std::swap(batch->names, ahead->pending);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ahead->batches.push_back(std::move(batch));
+        }
+        work_.notify_one();
+    }
+
+    std::shared_ptr<ListedAhead> end(bool failed) override
+    {
+        std::shared_ptr<ListedAhead> ahead;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ahead = std::move(ahead_);
+            if (!ahead)
+                return nullptr;
+            ahead->closed = true;
+            ++waiters_;
+            aheadIdle_.wait(lock, [&] { return ahead->busy == 0; });
+            --waiters_;
+        }
+        if (!failed)
+            return ahead;
+        for (const std::unique_ptr<ListedAhead::Batch> &batch : ahead->batches)
+            for (Made &made : batch->made)
+                if (made)
+                    count(-made->size());
+        return nullptr;
+    }
+
     qint64 peakInFlight() const { return peak_.load(); }
+    qint64 madeAhead() const { return madeAhead_.load(); }
 
 private:
     // A run being handed out: chunk `next` is the next to take.
@@ -306,12 +427,15 @@ private:
             const qint64 head = written_.load();
             Slot &slot = ring_[std::size_t(head % window_)];
             if (taken_ >= slot.made.load()) {
-                if (!wait || head >= added())
+                if (!wait || head >= added()) {
+                    settle();
                     return;
+                }
                 sinkWaits_.store(place(head, taken_));
                 {
-                    // The file waited for may belong to a thread that waits for room: it has
-                    // room now.
+                    // The file waited for may belong to a thread that waits for room, or for
+                    // a slot: it has them now.
+                    settle();
                     std::unique_lock<std::mutex> lock(mutex_);
                     if (roomWaiters_ > 0)
                         room_.notify_all();
@@ -343,22 +467,60 @@ private:
             }
             next_.store(place(written_.load(), taken_));
             if (!large) {
-                std::lock_guard<std::mutex> lock(spent_[maker].mutex);
-                spent_[maker].outcomes.push_back(std::move(outcome));
-                spent_[maker].bytes += bytes;
-                spent_[maker].any.store(true);
+                // A chunk's outcomes have one maker: they go back to it together.
+                if (!spentHere_.empty() && spentMaker_ != maker)
+                    giveBackSpent();
+                spentMaker_ = maker;
+                spentHere_.push_back(std::move(outcome));
+                spentHereBytes_ += bytes;
             }
-            // Of the threads waiting, the one whose chunk takes the freed slot may go on, and
+            if (last)
+                giveBackSpent();
+            // Of the threads waiting, those whose chunks take the freed slots may go on, and
             // any waiting for room: the one whose file is next, and the maker, to free what
             // it made.
             if (waiters_.load() > 0) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (last)
-                    slotFreed_[std::size_t(head % window_)].notify_all();
+                if (slotWaiters_ > 0 && written_.load() - slotsNoticed_ >= wakeEvery_) {
+                    slotsNoticed_ = written_.load();
+                    slotsFreed_.notify_all();
+                }
                 if (roomWaiters_ > 0)
                     room_.notify_all();
             }
         }
+        settle();
+    }
+
+    // The small outcomes the sink is done with, handed back to their maker to free.
+    void giveBackSpent()
+    {
+        if (spentHere_.empty())
+            return;
+        Spent &spent = spent_[spentMaker_];
+        std::lock_guard<std::mutex> lock(spent.mutex);
+        for (Made &outcome : spentHere_)
+            spent.outcomes.push_back(std::move(outcome));
+        spentHere_.clear();
+        spent.bytes += spentHereBytes_;
+        spentHereBytes_ = 0;
+        spent.any.store(true);
+    }
+
+    // Before the sink's thread waits or goes: what it is done with goes back to the makers, and
+    // the threads waiting for slots learn of every slot freed.
+    void settle()
+    {
+        giveBackSpent();
+        if (waiters_.load() == 0)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (slotWaiters_ > 0 && written_.load() > slotsNoticed_) {
+            slotsNoticed_ = written_.load();
+            slotsFreed_.notify_all();
+        }
+        if (roomWaiters_ > 0)
+            room_.notify_all();
     }
 
     // Drops the runs whose every chunk is handed over up to `head`; looked at when a run may
@@ -433,6 +595,8 @@ private:
         for (;;) {
             freeSpent(self);
             Entry *entry = nullptr;
+            std::shared_ptr<ListedAhead> ahead;
+            ListedAhead::Batch *batch = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 // Runs handed over and dropped while this thread was busy are behind it.
@@ -440,21 +604,41 @@ private:
                     runIndex = std::max(runIndex, dropped_);
                     return runIndex < dropped_ + qint64(entries_.size());
                 };
-                work_.wait(lock, [&] { return closing_ || runWaiting(); });
+                const auto batchWaiting = [&] {
+                    return ahead_ && !ahead_->closed && !ahead_->full.load() &&
+                           ahead_->handedOut < ahead_->batches.size();
+                };
+                work_.wait(lock, [&] { return closing_ || runWaiting() || batchWaiting(); });
                 if (closing_)
                     return;
-                entry = entries_[std::size_t(runIndex - dropped_)].get();
-                ++entry->users;
+                if (!runWaiting()) {
+                    ahead = ahead_;
+                    batch = ahead->batches[ahead->handedOut++].get();
+                    ++ahead->busy;
+                } else {
+                    entry = entries_[std::size_t(runIndex - dropped_)].get();
+                    ++entry->users;
+                }
+            }
+            if (batch) {
+                workAhead(worker, directory, *ahead, *batch);
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (--ahead->busy == 0 && ahead->closed)
+                    aheadIdle_.notify_all();
+                continue;
             }
             // The run's chunks, one atomic step each.
             for (qint64 k; (k = entry->next.fetch_add(1)) < entry->chunks;) {
                 freeSpent(self);
                 const qint64 number = entry->base + k;
                 // A chunk takes its slot in the ring once the chunk that had it is handed over.
-                const auto slotFree = [&] { return number < written_.load() + window_; };
-                if (!slotFree()) {
+                // A thread that finds it taken waits until a quarter of the ring is free, so
+                // that the sink wakes it once for many chunks, not for each.
+                if (number >= written_.load() + window_) {
                     std::unique_lock<std::mutex> lock(mutex_);
-                    waitOn(lock, slotFreed_[std::size_t(number % window_)], slotFree);
+                    ++slotWaiters_;
+                    waitOn(lock, slotsFreed_, [&] { return number < written_.load() + window_ - slack_; });
+                    --slotWaiters_;
                     if (closing_)
                         return;
                 }
@@ -467,8 +651,9 @@ private:
                 qint64 admitted = 0; // the room asked for the file being worked on
                 workOn(
                     chunk, worker, directory,
-                    [&](Made &outcome) {
-                        count(outcome->size() - admitted);
+                    [&](Made &outcome, bool counted) {
+                        if (!counted)
+                            count(outcome->size() - admitted);
                         admitted = 0;
                         slot.made_[std::size_t(made)] = std::move(outcome);
                         slot.made.store(++made);
@@ -487,6 +672,48 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             --entry->users;
             ++runIndex;
+        }
+    }
+
+    // The files of `batch` worked on while their directory is listed, each kept in the batch,
+    // until the listing ends or the room ahead is taken: a file there is no room for is not
+    // read, and waits for its turn.
+    void workAhead(Worker &worker, OpenDirectory &directory, ListedAhead &ahead, ListedAhead::Batch &batch)
+    {
+        if (directory.path() != ahead.directory)
+            directory = OpenDirectory(ahead.directory);
+        batch.made.resize(std::size_t(batch.names.size()));
+        for (qsizetype k = 0; k < batch.names.size(); ++k) {
+            if (closing_ || ahead.full.load() || ahead.closed.load())
+                return;
+            FileTask task;
+            task.directory = &directory;
+            task.name = batch.names[k];
+            task.path = joinPath(ahead.directory, pathFromNative(task.name.data(), task.name.size()));
+            qint64 admitted = 0;
+            bool refused = false;
+            Made outcome = worker.work(task, [&](std::int64_t size) {
+                const qint64 cost = costOf(size);
+                for (qint64 now = inFlight_.load(); now + cost <= aheadBudget_;) {
+                    if (inFlight_.compare_exchange_weak(now, now + cost)) {
+                        notePeak(now + cost);
+                        admitted = cost;
+                        return true;
+                    }
+                }
+                refused = true;
+                return false;
+            });
+            if (refused) {
+                ahead.full = true;
+                return;
+            }
+            if (!outcome)
+                outcome = std::make_unique<Outcome>();
+            outcome->files = 1;
+            count(outcome->size() - admitted);
+            batch.made[std::size_t(k)] = std::move(outcome);
+            ++madeAhead_;
         }
     }
 
@@ -512,7 +739,17 @@ private:
     std::condition_variable work_; ///< a run was added, or closing
     std::condition_variable done_; ///< the outcome the sink waits for is made
     std::condition_variable room_; ///< an outcome was handed over, or the sink waits for a file
-    std::vector<std::condition_variable> slotFreed_; ///< by slot: its chunk was handed over
+    std::condition_variable aheadIdle_; ///< no thread works on a listing's files any more
+    const qint64 aheadBudget_;          ///< bytes in flight at most while files are worked on ahead
+    std::shared_ptr<ListedAhead> ahead_; ///< the listing going on, set and cleared by the lister under the lock
+    std::condition_variable slotsFreed_; ///< chunks were handed over, their slots freed
+    const qint64 slack_;                 ///< slots a thread that waits for one waits to be free beside its own
+    const qint64 wakeEvery_;             ///< chunks handed over between two wakes of the threads waiting for slots
+    int slotWaiters_ = 0;                ///< under the lock
+    qint64 slotsNoticed_ = 0;            ///< chunks handed over at the last wake, under the lock
+    std::vector<Made> spentHere_;        ///< the sink's thread's: small outcomes not yet handed back
+    qint64 spentHereBytes_ = 0;
+    std::size_t spentMaker_ = 0;
     int roomWaiters_ = 0;
     std::deque<std::unique_ptr<Entry>> entries_; ///< runs not yet handed over, the first being number dropped_
     qint64 dropped_ = 0;
@@ -525,6 +762,7 @@ private:
     std::atomic<qint64> next_{0};       ///< the place of the outcome the sink takes next
     std::atomic<qint64> inFlight_{0};   ///< bytes read, worked on, or not yet freed
     std::atomic<qint64> peak_{0};
+    std::atomic<qint64> madeAhead_{0};  ///< files worked on while their directory was listed
     std::atomic<qint64> sinkWaits_{-1}; ///< the place of the outcome the sink waits for, or -1
     std::atomic<int> waiters_{0};       ///< threads waiting for a slot or for room
     std::atomic<bool> closing_{false};  ///< read by the threads between files, without the lock
@@ -549,6 +787,7 @@ JobEnd runJob(PathSource &paths, const JobOptions &options, const std::function<
     if (statistics)
         statistics->threads = pool ? pool->threads() : 1;
     if (pool) {
+        jobs.watchListings(pool.get());
         // However long the paths, no more runs wait than the threads have room for.
         while (!pool->stopped() && !cancelled(options) && jobs.next(run)) {
             pool->add(std::move(run));
@@ -556,8 +795,10 @@ JobEnd runJob(PathSource &paths, const JobOptions &options, const std::function<
         }
         if (!cancelled(options))
             pool->finish();
-        if (statistics)
+        if (statistics) {
             statistics->peakInFlight = pool->peakInFlight();
+            statistics->filesListedAhead = pool->madeAhead();
+        }
         return pool->stopped() ? JobEnd::Stopped : cancelled(options) ? JobEnd::Cancelled : JobEnd::Done;
     }
     // Alone: each file on this thread, handed over as it is made.
@@ -568,7 +809,7 @@ JobEnd runJob(PathSource &paths, const JobOptions &options, const std::function<
         for (qint64 k = 0; k < run.chunks() && !stopped && !cancelled(options); ++k)
             workOn(
                 run.chunk(k), *worker, directory,
-                [&](Made &outcome) {
+                [&](Made &outcome, bool) {
                     if (!stopped)
                         stopped = !sink.take(*outcome);
                 },

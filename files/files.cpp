@@ -371,8 +371,8 @@ ReadStatus readOpened(const Descriptor &fd, std::int64_t maxBytes, QByteArray &b
         return ReadStatus::NotRegular;
     if (st.st_size > maxBytes)
         return ReadStatus::TooLarge;
-    if (admit)
-        admit(std::int64_t(st.st_size));
+    if (admit && !admit(std::int64_t(st.st_size)))
+        return ReadStatus::NotAdmitted;
 
     // The file may have grown since it was measured: one byte more than allowed tells.
     QByteArray data(qsizetype(st.st_size) + 1, Qt::Uninitialized);
@@ -938,8 +938,8 @@ ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArra
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ReadStatus::CannotOpen;
-    if (admit)
-        admit(info.size());
+    if (admit && !admit(info.size()))
+        return ReadStatus::NotAdmitted;
     QByteArray data = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return ReadStatus::CannotOpen;

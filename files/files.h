@@ -102,12 +102,12 @@ FileIdentity identityOf(const QString &path);
 FileIdentity identityOfDescriptor(int fd);
 
 /// Why a file could not be read.
-enum class ReadStatus { Ok, CannotOpen, NotRegular, TooLarge };
+enum class ReadStatus { Ok, CannotOpen, NotRegular, TooLarge, NotAdmitted };
 
 /// Called with the size of a file once it is open and found to be one that may be read, before
 /// any room is made for its bytes: where a caller that holds many files at once waits for
-/// room. Empty: no wait.
-using ReadAdmission = std::function<void(std::int64_t size)>;
+/// room. False: the file is not read now (ReadStatus::NotAdmitted). Empty: no wait.
+using ReadAdmission = std::function<bool(std::int64_t size)>;
 
 /// Reads the whole of `path` (links followed) when it is a regular file of at most `maxBytes`.
 /// The file is opened without blocking and checked after opening, so a device, a pipe or a

@@ -47,6 +47,7 @@ public:
             keys_ += pathFromNative(name, qsizetype(length)).toCaseFolded().toStdString();
         }
         entry.keyLength = std::uint32_t(keys_.size() - entry.key);
+        entry.order = std::uint32_t(entries_.size());
         entries_.push_back(entry);
     }
 
@@ -62,7 +63,7 @@ public:
 
     /// The names in order, as their bytes; the keys are let go first, so that their room is
     /// given back before the list grows.
-    NameList sortedBytes()
+    NameList sortedBytes(std::vector<std::uint32_t> *listedAt = nullptr)
     {
         sort();
         std::string().swap(keys_);
@@ -70,6 +71,12 @@ public:
         names.reserve(qsizetype(entries_.size()), qsizetype(names_.size()));
         for (const Entry &entry : entries_)
             names.append(QByteArrayView(names_.data() + entry.name, qsizetype(entry.nameLength)));
+        if (listedAt) {
+            listedAt->clear();
+            listedAt->reserve(entries_.size());
+            for (const Entry &entry : entries_)
+                listedAt->push_back(entry.order);
+        }
         return names;
     }
 
@@ -94,6 +101,7 @@ private:
     struct Entry {
         std::uint64_t high = 0, low = 0; ///< key bytes past the shared start, most significant first
         std::uint32_t name = 0, nameLength = 0, key = 0, keyLength = 0;
+        std::uint32_t order = 0; ///< its place in the order of adding
         bool ascii = true;
     };
 
@@ -160,8 +168,15 @@ bool isOfKind(Entries kind, bool recorded, unsigned char type, bool link, mode_t
 
 // One reading of `path`: the names of its entries, hidden ones left out, into the table of
 // each kind wanted that they are of.
-void readEntries(const QString &path, const std::vector<std::pair<Entries, NameTable *>> &wanted, int &error)
+void readEntries(const QString &path, const std::vector<std::pair<Entries, NameTable *>> &wanted, int &error,
+                 const std::function<void(QByteArrayView name)> &listed = {})
 {
+    // Told of each entry that the first table takes, as it takes it.
+    const auto add = [&](std::size_t table, const char *name) {
+        wanted[table].second->add(name);
+        if (table == 0 && listed)
+            listed(QByteArrayView(name));
+    };
     error = 0;
 #ifdef Q_OS_UNIX
     // The directory's own record of each entry's kind spares a stat of every file; only
@@ -194,9 +209,9 @@ void readEntries(const QString &path, const std::vector<std::pair<Entries, NameT
                 continue; // a dangling link
             mode = link ? st.st_mode : own.st_mode;
         }
-        for (const auto &[kind, table] : wanted)
-            if (isOfKind(kind, recorded, entry->d_type, link, mode))
-                table->add(entry->d_name);
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (isOfKind(wanted[i].first, recorded, entry->d_type, link, mode))
+                add(i, entry->d_name);
     }
     ::closedir(dir);
 #else
@@ -204,13 +219,14 @@ void readEntries(const QString &path, const std::vector<std::pair<Entries, NameT
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        for (const auto &[kind, table] : wanted) {
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            const Entries kind = wanted[i].first;
             const bool kept = kind == Entries::Directories ? info.isDir() && !info.isSymLink()
                               : kind == Entries::Folders   ? info.isDir()
                               : kind == Entries::RegularFiles ? info.isFile()
                                                               : !info.isDir();
             if (kept)
-                table->add(it.fileName().toUtf8().constData());
+                add(i, it.fileName().toUtf8().constData());
         }
     }
 #endif
@@ -228,7 +244,8 @@ QStringList sortedNames(const QString &path, Entries kind, int *error)
     return failure ? QStringList() : table.sorted();
 }
 
-FolderNames listFolderNames(const QString &path, bool withFolders, int *error)
+FolderNames listFolderNames(const QString &path, bool withFolders, int *error,
+                            const std::function<void(QByteArrayView name)> &listed)
 {
     NameTable files;
     NameTable folders;
@@ -236,16 +253,16 @@ FolderNames listFolderNames(const QString &path, bool withFolders, int *error)
     std::vector<std::pair<Entries, NameTable *>> wanted = {{Entries::Listed, &files}};
     if (withFolders)
         wanted.push_back({Entries::Directories, &folders});
-    readEntries(path, wanted, failure);
+    readEntries(path, wanted, failure, listed);
     if (error)
         *error = failure;
     if (failure)
         return {};
-    FolderNames listed;
-    listed.files = files.sortedBytes();
+    FolderNames names;
+    names.files = files.sortedBytes(&names.listedAt);
     if (withFolders)
-        listed.folders = folders.sorted();
-    return listed;
+        names.folders = folders.sorted();
+    return names;
 }
 
 FolderListing listFolder(const QString &path, int *error, Entries folderKind)

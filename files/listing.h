@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace velquor {
@@ -65,8 +66,12 @@ private:
 /// links to them).
 struct FolderNames {
     NameList files;
+    std::vector<std::uint32_t> listedAt; ///< for each of `files`, its place in the order they were listed
     QStringList folders;
 };
-FolderNames listFolderNames(const QString &path, bool folders, int *error = nullptr);
+/// `listed`, when given, is called with each file's name as it is read from the directory,
+/// before the names are sorted.
+FolderNames listFolderNames(const QString &path, bool folders, int *error = nullptr,
+                            const std::function<void(QByteArrayView name)> &listed = {});
 
 } // namespace velquor

@@ -30,7 +30,7 @@ struct Read : Outcome {
 // a little by chance, so that the threads finish out of order.
 class ReadingWorker : public Worker {
 public:
-    explicit ReadingWorker(std::atomic<int> &worked, unsigned seed) : worked_(worked), random_(seed) {}
+    ReadingWorker(std::atomic<int> &worked, unsigned seed, bool waits) : worked_(worked), random_(seed), waits_(waits) {}
     std::unique_ptr<Outcome> work(const FileTask &task, const ReadAdmission &admit) override
     {
         ++worked_;
@@ -42,13 +42,15 @@ public:
                                       : readRegularFile(task.path, 1 << 24, out->bytes, identity, admit);
         if (status != ReadStatus::Ok)
             out->problems.append(task.path + QStringLiteral(": unread"));
-        std::this_thread::sleep_for(std::chrono::microseconds(random_() % 200));
+        if (waits_)
+            std::this_thread::sleep_for(std::chrono::microseconds(random_() % 200));
         return out;
     }
 
 private:
     std::atomic<int> &worked_;
     std::mt19937 random_;
+    const bool waits_;
 };
 
 // Keeps what it is given, in order; may be slow, may stop the job, may cancel it.
@@ -97,11 +99,12 @@ protected:
         if (sink.cancelAt > 0)
             options.cancel = &sink.cancel;
         unsigned seed = 1;
-        return runJob(named, options, [&] { return std::make_unique<ReadingWorker>(worked, seed++); }, sink,
-                      statistics);
+        return runJob(named, options, [&] { return std::make_unique<ReadingWorker>(worked, seed++, workersWait); },
+                      sink, statistics);
     }
     QTemporaryDir dir;
     std::atomic<int> worked{0};
+    bool workersWait = true; ///< each file's work takes a while, by chance
 };
 
 TEST_F(EngineTest, OutcomesComeInTheOrderOfTheFilesWhateverTheThreads)
@@ -141,6 +144,40 @@ TEST_F(EngineTest, ASlowSinkHoldsNoMoreInFlightThanItsRoomAndTheNextFile)
     EXPECT_GT(statistics.peakInFlight, 512 << 10);
     // The room, and the next file's: its bytes and what is made of them, at most three times.
     EXPECT_LE(statistics.peakInFlight, options.bytesInFlight + 3 * (512 << 10) + 4096);
+}
+
+TEST_F(EngineTest, FilesWorkedOnWhileTheirFolderIsListedComeInOrderWithinTheRoom)
+{
+    // Enough files in one folder for the listing to hand batches out before it ends, each
+    // quickly read, so that the files worked on ahead would soon fill any room.
+    makeFolder(4000, 4096);
+    workersWait = false;
+    KeepingSink alone;
+    ASSERT_EQ(run(alone, {}), JobEnd::Done);
+    for (const qint64 room : {qint64(128) << 20, qint64(256) << 10}) {
+        SCOPED_TRACE(room);
+        JobOptions options;
+        options.threads = 8;
+        options.listAhead = true;
+        options.bytesInFlight = room;
+        JobStatistics statistics;
+        QStringList taken;
+        // Whether the threads take a batch before the listing ends is the scheduler's choice:
+        // a few tries make it all but certain.
+        for (int attempt = 0; attempt < 5 && statistics.filesListedAhead == 0; ++attempt) {
+            KeepingSink sink;
+            worked = 0;
+            ASSERT_EQ(run(sink, options, &statistics), JobEnd::Done);
+            taken = sink.taken;
+        }
+        EXPECT_GT(statistics.filesListedAhead, 0);
+        EXPECT_EQ(taken, alone.taken);
+        // What was made ahead is what the sink took, not made again; a file refused for want of
+        // room ahead is passed to the worker once more, on each thread at most.
+        EXPECT_LE(worked.load(), 4000 + options.threads);
+        // Room, and the next file's: its bytes and what is made of them, at most three times.
+        EXPECT_LE(statistics.peakInFlight, room + 3 * 4096 + 4096);
+    }
 }
 
 TEST_F(EngineTest, ASinkThatSaysNoOrACancelEndsTheJobSoon)

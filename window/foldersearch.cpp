@@ -92,6 +92,7 @@ void FolderSearch::run(const QString &folder, const QStringList &names, const QS
     engine::JobOptions options;
     options.threads = threads;
     options.cancel = cancel;
+    options.listAhead = true; // the sink only keeps names: the listing is a third of the search
     SearchSink sink(report);
     engine::runJob(source, options, [&text] { return std::make_unique<SearchWorker>(text); }, sink);
     sink.flush(true);
