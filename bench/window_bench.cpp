@@ -145,11 +145,12 @@ std::vector<std::string> readdirAndSort(const QString &path)
     return names;
 }
 
-// A bare table of the same pairs, a line each with its text cut off: what a click costs when
-// nothing is wrapped. The reference of the click benchmarks, measured beside them.
+// A bare table of the same pairs: with each text cut off, a line each, what a click costs when
+// nothing is wrapped; whole, as a table app a user could write shows them, each cell laid out
+// by Qt's own delegate. The references of the click benchmarks, measured beside them.
 class BareTableModel : public QAbstractTableModel {
 public:
-    static constexpr qsizetype kShownBytes = 1024;
+    explicit BareTableModel(qsizetype shownBytes) : shownBytes_(shownBytes) {}
     void setPairs(Pairs pairs)
     {
         beginResetModel();
@@ -162,25 +163,29 @@ public:
     {
         if (role != Qt::DisplayRole)
             return {};
-        // A cell one line high shows a few hundred characters at most: the rest is cut off.
         const Pair &pair = pairs_[std::size_t(index.row())];
-        return QString::fromUtf8((index.column() == 0 ? pair.question : pair.answer).left(kShownBytes));
+        const QByteArray &text = index.column() == 0 ? pair.question : pair.answer;
+        return QString::fromUtf8(shownBytes_ < 0 ? text : text.left(shownBytes_));
     }
 
 private:
+    const qsizetype shownBytes_; ///< of each text; negative: all
     Pairs pairs_;
 };
 
 struct BareTable {
+    // A cell one line high shows a few hundred characters at most: the rest may be cut off.
+    static constexpr qsizetype kCutBytes = 1024;
     QByteArray form;
     BareTableModel model;
     QTableView table;
     std::unique_ptr<PaintCounter> paints;
 
-    explicit BareTable(const QByteArray &bytes) : form(bytes)
+    /// `whole`: every text as it is, wrapped as the table wraps it; else each cut to a line.
+    explicit BareTable(const QByteArray &bytes, bool whole = false) : form(bytes), model(whole ? -1 : kCutBytes)
     {
         table.setModel(&model);
-        table.setWordWrap(false);
+        table.setWordWrap(whole);
         table.resize(457, 297);
         table.show();
         paints = std::make_unique<PaintCounter>(table.viewport());
@@ -200,8 +205,10 @@ void clickToColumns(benchmark::State &state, const QByteArray &form)
 {
     Bench bench(form);
     BareTable reference(form);
+    BareTable app(form, true);
     bench.window->show();
-    if (!QTest::qWaitForWindowExposed(bench.window.get()) || !QTest::qWaitForWindowExposed(&reference.table)) {
+    if (!QTest::qWaitForWindowExposed(bench.window.get()) || !QTest::qWaitForWindowExposed(&reference.table) ||
+        !QTest::qWaitForWindowExposed(&app.table)) {
         state.SkipWithError("the window was not shown");
         return;
     }
@@ -209,6 +216,7 @@ void clickToColumns(benchmark::State &state, const QByteArray &form)
     const int row = int(bench.window->File1->fileNames().indexOf(QStringLiteral("form.txt")));
     double ours = 0;
     double bare = 0;
+    double whole = 0;
     for (auto _ : state) {
         bench.window->File1->selectionModel()->clear();
         QCoreApplication::processEvents();
@@ -225,11 +233,18 @@ void clickToColumns(benchmark::State &state, const QByteArray &form)
         timer.restart();
         reference.click();
         bare += double(timer.nsecsElapsed()) / 1e9;
+        app.model.setPairs({});
+        QCoreApplication::processEvents();
+        timer.restart();
+        app.click();
+        whole += double(timer.nsecsElapsed()) / 1e9;
     }
     if (!bench.dialogs.messages.empty())
         state.SkipWithError("the file did not decode");
     state.counters["bare_table_ms"] = 1e3 * bare / double(state.iterations());
     state.counters["x_bare_table"] = ours / bare;
+    state.counters["table_app_ms"] = 1e3 * whole / double(state.iterations());
+    state.counters["x_table_app"] = ours / whole;
 }
 
 void BM_ClickToColumns_1KB(benchmark::State &state)
@@ -245,12 +260,12 @@ void BM_ClickToColumns_1MiB(benchmark::State &state)
 void BM_ClickToColumns_16MiB_100Fields(benchmark::State &state)
 {
     clickToColumns(state, accentedFormInput(kMaxFileBytes - 64, 100));
-    state.SetLabel("target < 250 ms");
+    state.SetLabel("target < 250 ms, <= 0.3 x table app");
 }
 void BM_ClickToColumns_16MiB_1Field(benchmark::State &state)
 {
     clickToColumns(state, accentedFormInput(kMaxFileBytes - 64, 1));
-    state.SetLabel("target < 250 ms");
+    state.SetLabel("target < 250 ms, <= 0.4 x table app");
 }
 
 // "View unconverted" of a 16 MiB file to painted, then a scroll step of it to painted.
