@@ -11,15 +11,22 @@ namespace velquor::bench {
 inline constexpr const char *kPeakChildFlag = "--peak-memory-child";
 inline constexpr const char *kShownChildFlag = "--start-and-quit";
 inline constexpr const char *kBareShownChildFlag = "--bare-window-start-and-quit";
+inline constexpr const char *kPlainShownChildFlag = "--plain-window-start-and-quit";
+/// The settings file the started window reads, written by the benchmark before the start.
+inline constexpr const char *kStartSettingsVariable = "VELQUOR_BENCH_START_SETTINGS";
 inline constexpr const char *kWindowPeakChildFlag = "--window-peak-memory-child";
 inline constexpr const char *kExportPeakChildFlag = "--export-peak-memory-child";
 
 /// One 16 MiB run of the core; prints its peak memory above the baseline in KiB.
 int peakMemoryChild();
-/// Starts the window, waits until it is shown, and ends.
+/// Starts the window as the program does, its settings read from kStartSettingsVariable's
+/// file, waits until it is shown, and ends.
 int startAndQuit(int argc, char **argv);
 /// The same for a bare window of as many plain widgets as Velquor's: the start reference.
 int bareStartAndQuit(int argc, char **argv);
+/// The same for a plain window that shows what Velquor's shows at its start, built as plainly
+/// as Qt allows.
+int plainStartAndQuit(int argc, char **argv);
 /// Shows the window, clicks a 16 MiB file; prints the peak memory above the size before the
 /// click, in KiB.
 int windowPeakMemoryChild(int argc, char **argv);

@@ -8,11 +8,23 @@
 #include "pairview.h"
 #include "inputs.h"
 #include "children.h"
+#include "lists.h"
 #include "looks.h"
+#include "translation.h"
 #include "settingsstore.h"
 #include "volumes.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
+#include <QFileInfo>
+#include <QToolButton>
+#include <QStandardItemModel>
+#include <QProgressBar>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QGroupBox>
+#include <QFileSystemWatcher>
+#include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -35,6 +47,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,11 +61,89 @@ namespace velquor::bench {
 
 int startAndQuit(int argc, char **argv)
 {
+    // As the program starts: its settings read from a file that is there, nothing written.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velquor"));
+    installFontSubstitutions();
+    useTranslation(desktopLanguages());
+    test::FakeDialogs dialogs;
+    SettingsStore settings(qEnvironmentVariable(kStartSettingsVariable));
+    QtVolumeSource volumes;
+    NullClipboard clipboard;
+    Form1 window({dialogs, settings, volumes, clipboard});
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) ? 0 : 1;
+}
+
+int plainStartAndQuit(int argc, char **argv)
+{
     QApplication app(argc, argv);
     installFontSubstitutions();
-    Bench bench;
-    bench.window->show();
-    return QTest::qWaitForWindowExposed(bench.window.get()) ? 0 : 1;
+    const QString folder = QFileInfo(qEnvironmentVariable(kStartSettingsVariable)).absolutePath();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Velquor v1.2"));
+    window.setWindowIcon(pictureIcon(QStringLiteral("velquor")));
+    window.setFont(sansFont(8.25));
+    window.resize(629, 451);
+    const auto label = [&window](const char *text, int x, int y, const QFont &font) {
+        auto *shown = new QLabel(QString::fromLatin1(text), &window);
+        shown->setFont(font);
+        shown->move(x, y);
+    };
+    const QFont labelFont = sansFont(9.75);
+    const QFont bold = sansFont(9.75, true);
+    label("Select the drive", 11, 16, labelFont);
+    label("Select the directory", 11, 70, labelFont);
+    label("Click the file to decode", 11, 208, labelFont);
+    label("processing file", 168, 403, labelFont);
+    label("Questions ?", 166, 75, serifFont(14.25));
+    label("Answers...", 326, 75, serifFont(14.25));
+    auto *drives = new QComboBox(&window);
+    for (const Volume &volume : QtVolumeSource().volumes())
+        drives->addItem(volume.root);
+    drives->setGeometry(11, 40, 137, 21);
+    // The folder's ancestors from the root down, then its subfolders, then its files.
+    auto *directories = new QListWidget(&window);
+    QStringList chain;
+    for (QDir up(folder);;) {
+        chain.prepend(up.absolutePath());
+        if (!up.cdUp())
+            break;
+    }
+    for (const QString &ancestor : chain)
+        directories->addItem(new QListWidgetItem(folderIcon(true), QFileInfo(ancestor).fileName()));
+    for (const QString &sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        directories->addItem(new QListWidgetItem(folderIcon(false), sub));
+    directories->setGeometry(11, 96, 137, 107);
+    auto *filter = new QLineEdit(&window);
+    filter->setGeometry(11, 232, 137, 20);
+    auto *files = new QListWidget(&window);
+    files->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+    files->setGeometry(11, 256, 137, 97);
+    QFileSystemWatcher watcher({folder, QFileInfo(folder).absolutePath()});
+    for (const auto &[text, y] : {std::pair<const char *, int>{"&Copy to clipboard", 368}, {"&Exit to Windows", 400}}) {
+        auto *button = new QPushButton(QString::fromLatin1(text), &window);
+        button->setFont(bold);
+        button->setGeometry(11, y, 137, 25);
+    }
+    auto *frame = new QGroupBox(QStringLiteral("file managing and general settings"), &window);
+    frame->setGeometry(166, 6, 447, 62);
+    int x = 176;
+    for (const char *picture : {"view", "remove", "save", "print", "settings", "help"}) {
+        auto *button = new QToolButton(&window);
+        button->setIcon(pictureIcon(QString::fromLatin1(picture)));
+        button->setIconSize(QSize(32, 32));
+        button->setGeometry(x, 18, 34, 34);
+        label(picture, x, 52, sansFont(8.25));
+        x += 72;
+    }
+    auto *table = new QTableView(&window);
+    table->setModel(new QStandardItemModel(0, 2, table));
+    table->setGeometry(166, 106, 457, 297);
+    auto *progress = new QProgressBar(&window);
+    progress->setGeometry(168, 425, 457, 16);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) ? 0 : 1;
 }
 
 int bareStartAndQuit(int argc, char **argv)
@@ -95,36 +186,62 @@ int windowPeakMemoryChild(int, char **) { return 1; }
 
 namespace {
 
-// One start of `flag`'s program to its window shown, in seconds; negative on failure.
-double startOnce(const char *flag)
+// One start of `flag`'s program to its window shown, its settings in `settingsFile`, in
+// seconds; negative on failure.
+double startOnce(const char *flag, const QString &settingsFile)
 {
     QElapsedTimer timer;
     timer.start();
     QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kStartSettingsVariable), settingsFile);
+    child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(flag)});
     if (!child.waitForFinished(10000) || child.exitCode() != 0)
         return -1;
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// The window started on a folder of a few forms, as a user starts it on one, beside two
+// references started the same way: a bare window of as many plain widgets, and a plain window
+// that shows what ours shows (the lists filled, the fonts, the pictures, the folder watched),
+// built as plainly as Qt allows. Each round starts the three in a random order.
 void BM_StartToWindowShown(benchmark::State &state)
 {
-    double ours = 0;
-    double bare = 0;
-    for (auto _ : state) {
-        const double seconds = startOnce(kShownChildFlag);
-        const double reference = startOnce(kBareShownChildFlag);
-        if (seconds < 0 || reference < 0) {
-            state.SkipWithError("the started program failed");
-            return;
-        }
-        state.SetIterationTime(seconds);
-        ours += seconds;
-        bare += reference;
+    QTemporaryDir folder;
+    const QString settingsFile = folder.filePath(QStringLiteral("settings.ini"));
+    {
+        QSettings written(settingsFile, QSettings::IniFormat);
+        written.setValue(QStringLiteral("SystemSettings/vq12_directorydefault="), folder.path());
     }
-    state.counters["bare_window_ms"] = 1e3 * bare / double(state.iterations());
-    state.counters["x_bare_window"] = ours / bare;
-    state.SetLabel("target <= bare window of 88 widgets");
+    for (int i = 0; i < 20; ++i) {
+        QFile form(folder.filePath(QStringLiteral("form%1.txt").arg(i)));
+        if (form.open(QIODevice::WriteOnly))
+            form.write(typicalAccentedInput());
+    }
+    const char *const flags[] = {kShownChildFlag, kBareShownChildFlag, kPlainShownChildFlag};
+    double seconds[3] = {};
+    std::mt19937 random(std::random_device{}());
+    for (auto _ : state) {
+        int order[] = {0, 1, 2};
+        std::shuffle(std::begin(order), std::end(order), random);
+        for (const int which : order) {
+            const double taken = startOnce(flags[which], settingsFile);
+            if (taken < 0) {
+                state.SkipWithError("the started program failed");
+                return;
+            }
+            seconds[which] += taken;
+            if (which == 0)
+                state.SetIterationTime(taken);
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["bare_window_ms"] = 1e3 * seconds[1] / n;
+    state.counters["x_bare_window"] = seconds[0] / seconds[1];
+    state.counters["plain_window_ms"] = 1e3 * seconds[2] / n;
+    state.counters["x_plain_window"] = seconds[0] / seconds[2];
+    state.SetLabel("target: x_bare_window <= 1.2");
 }
 
 // The names of a directory's files as readdir gives them, sorted case-insensitively.

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -197,6 +199,38 @@ void DirectoryList::showSubdirectories(const QString &path, const QStringList &s
             setCurrentRow(row, QItemSelectionModel::NoUpdate);
 }
 
+QIcon folderIcon(bool open)
+{
+    // Drawn, not looked up: the style's pictures come through the icon theme's search, a
+    // millisecond at the window's start.
+    // Sixteen pixels on the list, as sharp as the screen's pixels allow.
+    QIcon icon;
+    for (const qreal ratio : {qreal(1), QGuiApplication::primaryScreen() ? qGuiApp->devicePixelRatio() : qreal(1)}) {
+        const int side = qRound(16 * ratio);
+        QPixmap picture(side, side);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor outline(26, 95, 180);
+        painter.setPen(QPen(outline, 1.0));
+        QLinearGradient fill(0, 4, 0, 14);
+        fill.setColorAt(0, QColor(98, 160, 234));
+        fill.setColorAt(1, QColor(53, 132, 228));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(1.5, 2.5, 6, 3), 1, 1); // the tab
+        painter.drawRoundedRect(QRectF(1.5, 4.5, 13, 9), 1, 1);
+        if (open) { // the open folder's paper
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawRect(QRectF(2.5, 5.5, 11, 2));
+        }
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
+
 void DirectoryList::fill(const QString &target, const QStringList &subdirectories)
 {
     // The ancestors, from the root down to the path itself.
@@ -205,8 +239,8 @@ void DirectoryList::fill(const QString &target, const QStringList &subdirectorie
         chain.prepend(up);
 
     if (openIcon_.isNull()) {
-        openIcon_ = style()->standardIcon(QStyle::SP_DirOpenIcon);
-        closedIcon_ = style()->standardIcon(QStyle::SP_DirClosedIcon);
+        openIcon_ = folderIcon(true);
+        closedIcon_ = folderIcon(false);
     }
     clear();
     for (int depth = 0; depth < chain.size(); ++depth) {

@@ -39,6 +39,9 @@ private:
     QList<Volume> list_;
 };
 
+/// The directory list's picture of a folder, open (the path and its ancestors) or closed.
+QIcon folderIcon(bool open);
+
 /// The directory list: the path's ancestors from the root down, indented a step each, then
 /// the subdirectories of the path. A click selects an entry; a double click or Enter opens it.
 class DirectoryList : public QListWidget {
@@ -66,7 +69,7 @@ private:
     void fill(const QString &path, const QStringList &subdirectories); // the entries for `path`
     QString path_;
     QStringList subdirectories_; ///< as last listed
-    QIcon openIcon_, closedIcon_; ///< the style's folder pictures, looked up once
+    QIcon openIcon_, closedIcon_; ///< drawn once
 };
 
 /// File names as a list shows them, each byte that is no UTF-8 made visible; the names
