@@ -318,7 +318,7 @@ void BM_ExportFolder_ListedAhead(benchmark::State &state)
         state.counters[name + "_after_ms"] = after[c] / n * 1e3;
         state.counters[name + "_x"] = after[c] / ahead[c];
     }
-    state.SetLabel("names decode during the listing; jsonl after it");
+    state.SetLabel("the export decodes after the listing; the window's filter during it");
 }
 
 #ifdef __linux__

@@ -24,13 +24,17 @@
 namespace velquor::bench {
 namespace {
 
-// A window on one answer of 16 MiB of accented text, decoded and shown, the find field open.
-std::unique_ptr<Bench> findOn16MiBAnswer()
+// A window on one answer of 16 MiB of accented text, decoded and shown, the find field open;
+// null, the state told, when it could not be shown.
+std::unique_ptr<Bench> findOn16MiBAnswer(benchmark::State &state)
 {
     auto bench = std::make_unique<Bench>(accentedFormInput(kMaxFileBytes - 64, 1));
     Form1 &w = *bench->window;
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w)) {
+        state.SkipWithError("the window was not shown");
+        return nullptr;
+    }
     w.File1->selectRow(0);
     QCoreApplication::processEvents();
     QTest::keyClick(w.Columns, Qt::Key_F, Qt::ControlModifier);
@@ -61,7 +65,9 @@ void typeTimingEchoes(QLineEdit *field, const QString &keys, std::vector<double>
 // place counted and the first shown; then Enter, to the next place painted.
 void BM_FindIn16MiBAnswer(benchmark::State &state)
 {
-    const auto bench = findOn16MiBAnswer();
+    const auto bench = findOn16MiBAnswer(state);
+    if (!bench)
+        return;
     Form1 &w = *bench->window;
     PaintCounter painted(w.Columns->viewport());
     std::vector<double> next;
@@ -92,7 +98,9 @@ void BM_FindIn16MiBAnswer(benchmark::State &state)
 // field painted with it.
 void BM_FindKeystrokeEcho_16MiB(benchmark::State &state)
 {
-    const auto bench = findOn16MiBAnswer();
+    const auto bench = findOn16MiBAnswer(state);
+    if (!bench)
+        return;
     Form1 &w = *bench->window;
     QLineEdit *field = w.Find1->FindText;
     std::vector<double> echoes;
@@ -167,7 +175,10 @@ void BM_FilterKeystrokeEcho(benchmark::State &state)
     Bench bench({}, formsFolder());
     Form1 &w = *bench.window;
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w)) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
     QLineEdit *field = w.Filter1->FilterText;
     field->setFocus();
     std::vector<double> echoes;

@@ -77,7 +77,7 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     job.threads = oneFile ? 1 : std::min(options.threads > 0 ? options.threads : cores, kThreadsPerCore * cores);
     job.recursive = options.recursive;
     job.bytesInFlight = options.bytesAhead;
-    job.listAhead = options.listAhead.value_or(options.format == ExportFormat::Names);
+    job.listAhead = options.listAhead;
     job.filesAhead = options.filesAhead;
 
     // Each format: the renderer every thread writes a file with, and the sink.

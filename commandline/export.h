@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
 
 namespace velquor {
 
@@ -32,10 +31,11 @@ struct ExportOptions {
     int filesAhead = 16384;                 ///< files on their way at once
     qint64 bytesAhead = qint64(128) << 20;  ///< bytes in flight: read, decoded, rendered or waiting to be written
     qint64 spoolHeldInMemory = qint64(32) << 20; ///< CSV rows waiting for their header in memory before the scratch file
-    /// Whether files are decoded while their folder is still being listed; unset: where the
-    /// format writes little for each file (names). Where the output is most of the work, its
-    /// writing sets the pace and cannot begin before the names are sorted.
-    std::optional<bool> listAhead;
+    /// Files decoded while their folder is still being listed. Off: where the output is most
+    /// of the work, its writing sets the pace and cannot begin before the names are sorted;
+    /// where it is little (names), the outcomes held ahead lift the peak of a folder of a
+    /// million small files past what its names need.
+    bool listAhead = false;
 };
 
 /// Exit codes of the program when it exports or reads its command line.

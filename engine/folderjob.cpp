@@ -246,7 +246,7 @@ class ParallelRun : public ListingWatch {
 public:
     ParallelRun(const JobOptions &options, const std::function<std::unique_ptr<Worker>()> &makeWorker, Sink &sink)
         : window_(std::max<qint64>(1, options.filesAhead / FileRun::kChunkFiles)), budget_(options.bytesInFlight),
-          aheadBudget_(options.listAhead ? options.bytesInFlight / 2 : 0), slack_(window_ >= 4 ? window_ / 4 : 0),
+          aheadBudget_(options.listAhead ? options.bytesInFlight / 2 : 0), filesAhead_(4 * qint64(options.filesAhead)), slack_(window_ >= 4 ? window_ / 4 : 0),
           wakeEvery_(std::max<qint64>(1, window_ / 4)), ring_(std::size_t(window_)), sink_(sink)
     {
         spent_ = std::vector<Spent>(std::size_t(options.threads));
@@ -326,7 +326,9 @@ public:
     void listed(QByteArrayView name) override
     {
         ListedAhead *const ahead = ahead_.get(); // set and cleared by this thread alone
-        if (!ahead || ahead->full.load())
+        // At most four times the files that may be on their way: in a folder of a million
+        // small files, what each outcome holds beside its bytes would add up.
+        if (!ahead || ahead->full.load() || qint64(ahead->batches.size()) * ListedAhead::kBatchFiles >= filesAhead_)
             return;
         ahead->pending.append(name);
         if (ahead->pending.size() < ListedAhead::kBatchFiles)
@@ -741,6 +743,7 @@ private:
     std::condition_variable room_; ///< an outcome was handed over, or the sink waits for a file
     std::condition_variable aheadIdle_; ///< no thread works on a listing's files any more
     const qint64 aheadBudget_;          ///< bytes in flight at most while files are worked on ahead
+    const qint64 filesAhead_;           ///< files worked on ahead at most, in each listing
     std::shared_ptr<ListedAhead> ahead_; ///< the listing going on, set and cleared by the lister under the lock
     std::condition_variable slotsFreed_; ///< chunks were handed over, their slots freed
     const qint64 slack_;                 ///< slots a thread that waits for one waits to be free beside its own

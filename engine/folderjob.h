@@ -59,9 +59,10 @@ struct JobOptions {
     /// next, which always goes.
     qint64 bytesInFlight = qint64(128) << 20;
     int filesAhead = 16384;                    ///< files on their way at once
-    /// A directory's files worked on while it is still being listed, with half the room, on
-    /// more than one thread. It pays where the sink does little with each outcome: a sink
-    /// that writes much sets the job's pace, and it cannot begin before the names are sorted.
+    /// A directory's files worked on while it is still being listed, on more than one thread:
+    /// with half the room, four times `filesAhead` at most. It pays where the sink does little
+    /// with each outcome: a sink that writes much sets the job's pace, and it cannot begin
+    /// before the names are sorted.
     bool listAhead = false;
     const std::atomic<bool> *cancel = nullptr; ///< once set, the job ends as soon as it can
 };

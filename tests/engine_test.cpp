@@ -154,12 +154,20 @@ TEST_F(EngineTest, FilesWorkedOnWhileTheirFolderIsListedComeInOrderWithinTheRoom
     workersWait = false;
     KeepingSink alone;
     ASSERT_EQ(run(alone, {}), JobEnd::Done);
-    for (const qint64 room : {qint64(128) << 20, qint64(256) << 10}) {
-        SCOPED_TRACE(room);
+    // Roomy, short of bytes, and short of files on their way (four times as many may be
+    // worked on ahead: one batch).
+    struct Case {
+        qint64 room;
+        int filesAhead;
+    };
+    for (const Case c : {Case{qint64(128) << 20, 16384}, Case{qint64(256) << 10, 16384}, Case{qint64(128) << 20, 64}}) {
+        SCOPED_TRACE(testing::Message() << c.room << " bytes, " << c.filesAhead << " files");
+        const qint64 room = c.room;
         JobOptions options;
         options.threads = 8;
         options.listAhead = true;
         options.bytesInFlight = room;
+        options.filesAhead = c.filesAhead;
         JobStatistics statistics;
         QStringList taken;
         // Whether the threads take a batch before the listing ends is the scheduler's choice:
@@ -171,6 +179,7 @@ TEST_F(EngineTest, FilesWorkedOnWhileTheirFolderIsListedComeInOrderWithinTheRoom
             taken = sink.taken;
         }
         EXPECT_GT(statistics.filesListedAhead, 0);
+        EXPECT_LE(statistics.filesListedAhead, 2 * 4 * c.filesAhead); // in each of the two folders
         EXPECT_EQ(taken, alone.taken);
         // What was made ahead is what the sink took, not made again; a file refused for want of
         // room ahead is passed to the worker once more, on each thread at most.

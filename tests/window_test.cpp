@@ -293,13 +293,17 @@ TEST_F(StartTest, UnderGermanOrFrenchTheWindowSpeaksItAndEnglishOtherwise)
         EXPECT_EQ(w.Label4->text(), QString::fromUtf8(c.heading));
         EXPECT_EQ(w.SSTab1->tabText(1), QString::fromUtf8(c.tab));
         // Every text is shown whole: no label, caption or button cuts its words.
-        for (QLabel *label : w.findChildren<QLabel *>())
-            if (label->isVisibleTo(&w) && !label->text().isEmpty() && label->pixmap().isNull())
+        for (QLabel *label : w.findChildren<QLabel *>()) {
+            if (label->isVisibleTo(&w) && !label->text().isEmpty() && label->pixmap().isNull()) {
                 EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
-        for (QPushButton *button : w.findChildren<QPushButton *>())
-            if (button->isVisibleTo(&w))
+            }
+        }
+        for (QPushButton *button : w.findChildren<QPushButton *>()) {
+            if (button->isVisibleTo(&w)) {
                 EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&'))),
                           button->width() - 8) << button->text().toStdString();
+            }
+        }
         clickFile(QStringLiteral("b.txt")); // no form: the message in the language too
         ASSERT_FALSE(dialogs.messages.empty());
         EXPECT_EQ(dialogs.messages.back().text, QString::fromUtf8(c.invalid));
