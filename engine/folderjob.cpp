@@ -476,7 +476,8 @@ private:
                 spentHere_.push_back(std::move(outcome));
                 spentHereBytes_ += bytes;
             }
-            if (last)
+            // At once when a thread waits for room: what it made may be what frees it.
+            if (last || roomWaiters_.load() > 0)
                 giveBackSpent();
             // Of the threads waiting, those whose chunks take the freed slots may go on, and
             // any waiting for room: the one whose file is next, and the maker, to free what
@@ -753,7 +754,7 @@ private:
     std::vector<Made> spentHere_;        ///< the sink's thread's: small outcomes not yet handed back
     qint64 spentHereBytes_ = 0;
     std::size_t spentMaker_ = 0;
-    int roomWaiters_ = 0;
+    std::atomic<int> roomWaiters_{0}; ///< changed under the lock
     std::deque<std::unique_ptr<Entry>> entries_; ///< runs not yet handed over, the first being number dropped_
     qint64 dropped_ = 0;
     qint64 releaseAt_ = 0; ///< the sink's thread's: the chunk number at which runs may next be dropped

@@ -184,8 +184,10 @@ TEST_F(EngineTest, FilesWorkedOnWhileTheirFolderIsListedComeInOrderWithinTheRoom
         // What was made ahead is what the sink took, not made again; a file refused for want of
         // room ahead is passed to the worker once more, on each thread at most.
         EXPECT_LE(worked.load(), 4000 + options.threads);
-        // Room, and the next file's: its bytes and what is made of them, at most three times.
-        EXPECT_LE(statistics.peakInFlight, room + 3 * 4096 + 4096);
+        // Room, and a file's for each thread: the next file goes whatever the room, and what a
+        // thread made of a small file counts until that thread frees it (its bytes and what is
+        // made of them, at most three times).
+        EXPECT_LE(statistics.peakInFlight, room + options.threads * (3 * 4096 + 4096));
     }
 }
 
