@@ -233,6 +233,13 @@ PairView::PairView(QWidget *parent) : QTableView(parent)
 
 PairView::~PairView() = default;
 
+LineBreaker &PairView::breaker()
+{
+    if (!breaker_)
+        breaker_ = std::make_unique<LineBreaker>(font());
+    return *breaker_;
+}
+
 void PairView::forgetShapedLines()
 {
     shownNow_.clear();
@@ -353,7 +360,7 @@ void PairView::breakTo(int row, int side, qint64 lines)
     while (!cell.complete && cell.found < lines) {
         if (cell.found % kLinesPerMark == 0)
             cell.marks.push_back(cell.next);
-        const DisplayLine line = breaker_->next(text, cell.next, width);
+        const DisplayLine line = breaker().next(text, cell.next, width);
         ++cell.found;
         cell.next = line.next;
         cell.complete = line.last;
@@ -381,10 +388,10 @@ template<typename F> void PairView::forLines(int row, int side, qint64 first, qi
     qint64 index = first / kLinesPerMark * kLinesPerMark;
     qsizetype at = cell.marks[std::size_t(first / kLinesPerMark)];
     for (; index < first; ++index)
-        at = breaker_->next(text, at, width).next;
+        at = breaker().next(text, at, width).next;
     const qint64 end = std::min(first + count, cell.found);
     for (; index < end; ++index) {
-        const DisplayLine line = breaker_->next(text, at, width);
+        const DisplayLine line = breaker().next(text, at, width);
         f(line, index);
         at = line.next;
     }
@@ -474,7 +481,7 @@ void PairView::reflow()
 
 void PairView::settle()
 {
-    if (!breaker_)
+    if (!fontKnown_)
         return;
     if (laidOutWidth_[0] != textWidth(0) || laidOutWidth_[1] != textWidth(1))
         reflow();
@@ -857,7 +864,8 @@ void PairView::changeEvent(QEvent *event)
         lineHeight_ = std::max(1, int(std::ceil(metrics.height())));
         ascent_ = metrics.ascent();
         averageCharWidth_ = std::max<qreal>(1, metrics.averageCharWidth());
-        breaker_ = std::make_unique<LineBreaker>(font());
+        breaker_.reset(); // made again when a line is next broken: none is at the start
+        fontKnown_ = true;
         forgetShapedLines();
         laidOutWidth_[0] = laidOutWidth_[1] = -1; // every line is found again
         for (RowLines &row : rows_)

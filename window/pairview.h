@@ -215,6 +215,8 @@ private:
     /// A line in view, shaped once while it stays in view.
     const QStaticText &shapedLine(int row, int side, const DisplayLine &line);
     void forgetShapedLines();
+    /// The line breaker of the font in force, made when it is first needed.
+    LineBreaker &breaker();
     /// What a screen reader hears of a cell longer than a page: its lines in view, or, out of
     /// view, its first page; a null string for a cell of a page or less, heard whole.
     QString accessibleLines(int row, int side);
@@ -233,7 +235,8 @@ private:
     qreal ascent_ = 0;
     qreal averageCharWidth_ = 1;
     int laidOutWidth_[2] = {-1, -1};
-    std::unique_ptr<LineBreaker> breaker_;
+    std::unique_ptr<LineBreaker> breaker_; ///< of the font in force; see breaker()
+    bool fontKnown_ = false;               ///< the font's measures are taken
     // The shaped lines of the last paint and of this one: what stays in view is not shaped again.
     struct ShownLine {
         int row, side;
