@@ -32,7 +32,7 @@ struct ListedAhead {
     int busy = 0;
     std::atomic<bool> closed{false}; ///< the listing ended: no more is worked on ahead
     std::atomic<bool> full{false};   ///< the room for outcomes ahead ran out
-    NameList pending;              ///< the lister's: names not yet in a batch
+    NameList pending;                ///< the lister's: names not yet in a batch
     std::vector<std::uint32_t> listedAt; ///< for each sorted name, its place in the listing
 
     /// What the file at `place` in the listing gave, when it was worked on.
@@ -77,7 +77,7 @@ struct FileRun {
     Chunk chunk(qint64 k) const
     {
         const qsizetype from = qsizetype(k) * kChunkFiles;
-        return {directory, names,  from, std::max<qsizetype>(0, std::min(kChunkFiles, names->size() - from)), named,
+        return {directory, names, from, std::max<qsizetype>(0, std::min(kChunkFiles, names->size() - from)), named,
                 k == 0 ? problems : QStringList(), ahead.get()};
     }
 };
@@ -246,7 +246,8 @@ class ParallelRun : public ListingWatch {
 public:
     ParallelRun(const JobOptions &options, const std::function<std::unique_ptr<Worker>()> &makeWorker, Sink &sink)
         : window_(std::max<qint64>(1, options.filesAhead / FileRun::kChunkFiles)), budget_(options.bytesInFlight),
-          aheadBudget_(options.listAhead ? options.bytesInFlight / 2 : 0), filesAhead_(4 * qint64(options.filesAhead)), slack_(window_ >= 4 ? window_ / 4 : 0),
+          aheadBudget_(options.listAhead ? options.bytesInFlight / 2 : 0),
+          filesAhead_(4 * qint64(options.filesAhead)), slack_(window_ >= 4 ? window_ / 4 : 0),
           wakeEvery_(std::max<qint64>(1, window_ / 4)), ring_(std::size_t(window_)), sink_(sink)
     {
         spent_ = std::vector<Spent>(std::size_t(options.threads));
