@@ -91,7 +91,10 @@ namespace {
 // not there: a JSON line is many short pieces, and QByteArray's own append is a call each.
 class Appender {
 public:
-    explicit Appender(qsizetype expected) : out_(std::max<qsizetype>(expected, 16), Qt::Uninitialized), at_(out_.data()) {}
+    explicit Appender(qsizetype expected)
+        : out_(std::max<qsizetype>(expected, 16), Qt::Uninitialized), at_(out_.data())
+    {
+    }
 
     void put(const char *data, qsizetype size)
     {

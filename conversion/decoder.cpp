@@ -145,8 +145,9 @@ constexpr PackTable kPack = makePackTable();
 // plain escapes, each block with a fixed run of steps: the escapes' digits are dropped and the
 // bytes left are packed by two shuffles. Stops at a separator, which step() takes, at a block
 // with another escape, which it leaves alone, and kBlockReadAhead bytes before `end`. An
-// escape that begins in a block's last two places is left for the next block. The stores reach at most 16 bytes past the output position, which never passes
-// the read position, so they end before the input's size.
+// escape that begins in a block's last two places is left for the next block. The stores
+// reach at most 16 bytes past the output position, which never passes the read position, so
+// they end before the input's size.
 __attribute__((target("ssse3"))) const unsigned char *
 shuffleBlocks(const unsigned char *p, const unsigned char *end, char *&outRef, std::int64_t &count)
 {

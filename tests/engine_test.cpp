@@ -26,11 +26,14 @@ struct Read : Outcome {
     qint64 size() const override { return bytes.size(); }
 };
 
-// Reads each file through the file layer, so that the engine's room is asked for, and waits
-// a little by chance, so that the threads finish out of order.
+// Reads each file through the file layer, so that the engine's room is asked for, and, when
+// `waits`, waits a little by chance, so that the threads finish out of order.
 class ReadingWorker : public Worker {
 public:
-    ReadingWorker(std::atomic<int> &worked, unsigned seed, bool waits) : worked_(worked), random_(seed), waits_(waits) {}
+    ReadingWorker(std::atomic<int> &worked, unsigned seed, bool waits)
+        : worked_(worked), random_(seed), waits_(waits)
+    {
+    }
     std::unique_ptr<Outcome> work(const FileTask &task, const ReadAdmission &admit) override
     {
         ++worked_;
