@@ -2,43 +2,43 @@
 // each time), selecting a file to both columns painted, and listing a large directory.
 
 #include "benchwindow.h"
+#include "children.h"
 #include "clipboard.h"
 #include "fakedialogs.h"
 #include "form1.h"
-#include "pairview.h"
 #include "inputs.h"
-#include "children.h"
 #include "lists.h"
 #include "looks.h"
-#include "translation.h"
+#include "pairview.h"
 #include "settingsstore.h"
+#include "translation.h"
 #include "volumes.h"
 
 #include <QApplication>
-#include <QProcessEnvironment>
-#include <QFileInfo>
-#include <QToolButton>
-#include <QStandardItemModel>
-#include <QProgressBar>
-#include <QListWidget>
-#include <QLineEdit>
-#include <QGroupBox>
-#include <QFileSystemWatcher>
 #include <QComboBox>
-#include <QLabel>
-#include <QPainter>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QStaticText>
-#include <QTableView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStandardItemModel>
+#include <QStaticText>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -110,10 +110,11 @@ int plainStartAndQuit(int argc, char **argv)
         if (!up.cdUp())
             break;
     }
+    const QIcon open = folderIcon(true), closed = folderIcon(false); // drawn once, as ours are
     for (const QString &ancestor : chain)
-        directories->addItem(new QListWidgetItem(folderIcon(true), QFileInfo(ancestor).fileName()));
+        directories->addItem(new QListWidgetItem(open, QFileInfo(ancestor).fileName()));
     for (const QString &sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        directories->addItem(new QListWidgetItem(folderIcon(false), sub));
+        directories->addItem(new QListWidgetItem(closed, sub));
     directories->setGeometry(11, 96, 137, 107);
     auto *filter = new QLineEdit(&window);
     filter->setGeometry(11, 232, 137, 20);

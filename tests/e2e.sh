@@ -1,7 +1,9 @@
 # Sourced by the tests that drive the built program in a real X server: `work`, a folder of
 # the test's own; `app`, the program they started last, which they clear once it has ended;
-# `fail`, which ends the test with a message; on exit, the program, the X server and the
-# folder go. Then the X server itself, as xserver.sh starts it (`screen` sets its size).
+# `fail`, which ends the test with a message; `find_window`, which sets `window` to the main
+# window once it shows, and `activate_window`, which gives it the keyboard; on exit, the
+# program, the X server and the folder go. Then the X server itself, as xserver.sh starts it
+# (`screen` sets its size).
 
 work=$(mktemp -d)
 app=""
@@ -12,4 +14,8 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "e2e: $*" >&2; exit 1; }
+find_window() {
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor v1\.2$' | head -n 1) || fail "$1"
+}
+activate_window() { xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"; }
 . "$(dirname "$0")/xserver.sh"

@@ -14,8 +14,7 @@ printf 'asked=given+on+the+command+line' > "$work/elsewhere/c.txt"
 
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$velquor" 2>"$work/velquor.log" &
 app=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor v1\.2$' | head -n 1) ||
-    fail "the window did not appear"
+find_window "the window did not appear"
 sleep 0.3
 
 # Window pixels: the file list's first row, "Copy to clipboard" and "Exit to Windows".
@@ -40,8 +39,7 @@ app=""
 # Named on the command line: browsed to and decoded at start, so Copy works at once.
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$velquor" "$work/elsewhere/c.txt" 2>>"$work/velquor.log" &
 app=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor v1\.2$' | head -n 1) ||
-    fail "the window did not appear for a file named on the command line"
+find_window "the window did not appear for a file named on the command line"
 sleep 0.3
 xdotool mousemove --window "$window" 79 380 click 1
 sleep 0.3

@@ -14,9 +14,8 @@ printf 'name=Cy&city=Oslo' > "$work/forms/c.txt"
 
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$velquor" 2>"$work/velquor.log" &
 app=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor v1\.2$' | head -n 1) ||
-    fail "the window did not appear"
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+find_window "the window did not appear"
+activate_window
 sleep 0.3
 
 copied() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }

@@ -6,20 +6,12 @@ set -eu
 velquor=$1
 grabwindow=$2
 
-work=$(mktemp -d)
-cleanup() {
-    stop_xserver 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "e2e-theme: $*" >&2; exit 1; }
+. "$(dirname "$0")/e2e.sh"
 
 if [ ! -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so ] &&
    ! ls /usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so >/dev/null 2>&1; then
     fail "the GTK platform theme of Qt is not installed (scripts/install-deps installs it)"
 fi
-
-. "$(dirname "$0")/xserver.sh"
 printf 'name=Ann&city=Paris' > "$work/forms/a.txt"
 
 # Inside the Copy and Exit buttons, the drive list, the directory list's scroll bar, the
@@ -31,8 +23,7 @@ colours() {
     XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME="$1" GTK_THEME="$2" \
         "$velquor" 2>/dev/null &
     app=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor v1\.2$' | head -n 1) ||
-        fail "the window did not open"
+    find_window "the window did not open"
     sleep 1
     # shellcheck disable=SC2086
     "$grabwindow" "$window" "$work/shot.png" $points || fail "the window could not be read"

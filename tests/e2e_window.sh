@@ -12,9 +12,8 @@ screen=1600x900x24 # the room of a laptop: the help beside the window, narrowed 
 printf 'note=order+4711+arrived' > "$work/forms/a.txt"
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$velquor" 2>"$work/velquor.log" &
 app=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor v1\.2$' | head -n 1) ||
-    fail "the window did not appear"
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+find_window "the window did not appear"
+activate_window
 sleep 0.3
 xdotool mousemove --window "$window" 40 264 click 1 # the file
 sleep 0.5
@@ -60,9 +59,8 @@ app=""
 for language in de:Velquor-Hilfe xx:Velquor\ help; do
     LANGUAGE=${language%%:*} XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$velquor" 2>>"$work/velquor.log" &
     app=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor v1\.2$' | head -n 1) ||
-        fail "the window did not appear under LANGUAGE=${language%%:*}"
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    find_window "the window did not appear under LANGUAGE=${language%%:*}"
+    activate_window
     sleep 0.3
     xdotool key F1
     timeout 10 xdotool search --sync --onlyvisible --name "^${language#*:}\$" > /dev/null ||
