@@ -34,11 +34,12 @@ struct Result {
 
 // What a file gave the export: its output, or for CSV its row; a file that was not valid
 // is one of the problems.
-struct ExportOutcome : engine::Outcome {
+struct ExportOutcome {
+    QStringList problems; ///< told before what the file gave
     bool kept = false; ///< a valid file that says what the query asks
     QByteArray bytes;
     std::vector<Result> rows; ///< CSV: the file's row, when it is valid
-    qint64 size() const override
+    qint64 size() const
     {
         qint64 n = bytes.size();
         for (const Result &row : rows) {
@@ -71,7 +72,7 @@ public:
 
 /// One thread's work: each file read, decoded by the core, and rendered in the export's
 /// format by `renderer`.
-class ExportWorker : public engine::Worker {
+class ExportWorker : public engine::Worker<ExportOutcome> {
 public:
     /// Only the files that `matcher`, when given, finds are rendered.
     ExportWorker(const ExportOptions &options, OutputGuard &guard, std::unique_ptr<Renderer> renderer,
@@ -83,18 +84,15 @@ public:
         settings_.LowerCaseOnly = options.letterCase == LetterCase::Lower ? kTrue : kFalse;
     }
 
-    std::unique_ptr<engine::Outcome> work(const engine::FileTask &task, const ReadAdmission &admit) override
+    ExportOutcome work(const engine::FileTask &task, const ReadAdmission &admit) override
     {
-        auto out = std::make_unique<ExportOutcome>();
+        ExportOutcome out;
         QByteArray bytes;
         FileIdentity identity;
         const QString &path = task.path;
-        const ReadStatus read = task.directory ? task.directory->readNative(task.name, kMaxFileBytes, bytes, identity, admit)
-                                : path == kStandardInputPath ? readStandardInput(kMaxFileBytes, bytes, identity)
-                                                             : readRegularFile(path, kMaxFileBytes, bytes, identity, admit);
-        if (read != ReadStatus::Ok) {
+        if (task.read(kMaxFileBytes, bytes, identity, admit) != ReadStatus::Ok) {
             if (renderer_->reportsInvalid())
-                out->problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
+                out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
             return out;
         }
         if (identity.isSameFile(guard_.output))
@@ -107,12 +105,12 @@ public:
         bytes = QByteArray();
         if (!converted.valid()) {
             if (renderer_->reportsInvalid())
-                out->problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
+                out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
         } else if (!matcher_ || matcher_->matches(converted.pairs)) {
-            out->kept = true;
+            out.kept = true;
             if (mixed)
                 converted.shown = std::move(converted.pairs);
-            renderer_->render(path, converted, *out);
+            renderer_->render(path, converted, out);
         }
         return out;
     }
@@ -127,25 +125,28 @@ private:
 
 /// Takes each file's outcome in the order of the files: tells its problems and the progress,
 /// and has the format write the rest. Once a file read is the output, it stops the export.
-class ExportSink : public engine::Sink {
+class ExportSink : public engine::Sink<ExportOutcome> {
 public:
     ExportSink(const ExportReport &report, const OutputGuard &guard) : report_(report), guard_(guard) {}
 
-    bool take(engine::Outcome &outcome) override
+    bool take(ExportOutcome &outcome) override
     {
-        for (const QString &problem : outcome.problems)
-            report_.problem(problem);
-        anyInvalid_ = anyInvalid_ || !outcome.problems.isEmpty();
-        if (auto *made = dynamic_cast<ExportOutcome *>(&outcome)) {
-            kept_ += made->kept ? 1 : 0;
-            write(*made);
-        }
-        files_ += outcome.files;
+        for (const QString &problem : std::as_const(outcome.problems))
+            tell(problem);
+        kept_ += outcome.kept ? 1 : 0;
+        write(outcome);
+        ++files_;
         if (report_.progress && files_ - lastProgress_ >= 256) {
             lastProgress_ = files_;
             report_.progress(files_);
         }
         return !guard_.read;
+    }
+
+    bool problem(const QString &problem) override
+    {
+        tell(problem);
+        return true;
     }
 
     /// Writes what the format holds back to the end; false when it could not.
@@ -168,6 +169,12 @@ protected:
     virtual bool finishWriting() = 0;
 
 private:
+    void tell(const QString &problem)
+    {
+        report_.problem(problem);
+        anyInvalid_ = true;
+    }
+
     const ExportReport &report_;
     const OutputGuard &guard_;
     qint64 files_ = 0;

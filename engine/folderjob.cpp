@@ -14,7 +14,9 @@
 namespace velquor::engine {
 namespace {
 
-using Made = std::unique_ptr<Outcome>;
+using detail::Carried;
+using detail::CarryingWorker;
+using Made = std::unique_ptr<Carried>;
 
 // The files of a directory worked on while it is still being listed, in batches in the order
 // of the listing: what each gave waits here until the names are sorted and its turn comes.
@@ -54,7 +56,7 @@ struct Chunk {
     qsizetype from = 0;
     qsizetype count = 0;
     QString named;        ///< a file named alone, shown as it was named
-    QStringList problems; ///< told before the files: a directory that could not be read
+    QStringList problems; ///< in the place of files: a path or a directory that could not be read
     ListedAhead *ahead = nullptr; ///< what was made of the directory's files while it was listed
 };
 
@@ -170,24 +172,43 @@ private:
     ListingWatch *watch_ = nullptr;
 };
 
-// The outcomes a chunk gives: one per file, or one of its problems alone when it has none.
+// What stands in the place of a run's files: the problems of a path or a directory that
+// cannot be read, or nothing, for a directory with no files.
+class Problems final : public Carried {
+public:
+    Problems(ProblemSink &sink, QStringList problems) : sink_(sink), problems_(std::move(problems)) {}
+    qint64 size() const override { return 0; }
+    bool handOver() override
+    {
+        for (const QString &problem : std::as_const(problems_))
+            if (!sink_.problem(problem))
+                return false;
+        return true;
+    }
+
+private:
+    ProblemSink &sink_;
+    const QStringList problems_;
+};
+
+// The outcomes a chunk gives: one per file, or its problems in their place when it has none.
 qsizetype outcomesOf(const Chunk &chunk)
 {
     return std::max<qsizetype>(1, chunk.count);
 }
 
 // Works on every file of `chunk` with `worker`, handing each outcome to `each` as it is made,
-// with whether it was counted in flight already (made while the directory was listed); the
-// chunk's own problems come with the first. `directory` is the thread's directory held open,
-// opened again when the chunk's is another. `admit` is asked for room for the `k`th file with
-// its size.
+// with whether it was counted in flight already (made while the directory was listed); a
+// chunk of no files gives its problems instead. `directory` is the thread's directory held
+// open, opened again when the chunk's is another. `admit` is asked for room for the `k`th
+// file with its size.
 template <typename Each, typename Admit>
-void workOn(const Chunk &chunk, Worker &worker, OpenDirectory &directory, Each &&each, Admit &&admit)
+void workOn(const Chunk &chunk, CarryingWorker &worker, ProblemSink &problems, OpenDirectory &directory, Each &&each,
+            Admit &&admit)
 {
     if (chunk.count == 0) {
-        auto problems = std::make_unique<Outcome>();
-        problems->problems = chunk.problems;
-        each(problems, false);
+        Made told = std::make_unique<Problems>(problems, chunk.problems);
+        each(told, false);
         return;
     }
     // The thread's own copy: the text shared with other threads is not touched per file.
@@ -197,8 +218,6 @@ void workOn(const Chunk &chunk, Worker &worker, OpenDirectory &directory, Each &
     for (qsizetype k = 0; k < chunk.count; ++k) {
         if (chunk.ahead) {
             if (Made held = chunk.ahead->take(chunk.ahead->listedAt[std::size_t(chunk.from + k)])) {
-                if (k == 0 && !chunk.problems.isEmpty())
-                    held->problems = chunk.problems + held->problems;
                 each(held, true);
                 continue;
             }
@@ -215,11 +234,6 @@ void workOn(const Chunk &chunk, Worker &worker, OpenDirectory &directory, Each &
             admit(k, size);
             return true;
         });
-        if (!outcome)
-            outcome = std::make_unique<Outcome>();
-        outcome->files = 1;
-        if (k == 0 && !chunk.problems.isEmpty())
-            outcome->problems = chunk.problems + outcome->problems;
         each(outcome, false);
     }
 }
@@ -244,7 +258,8 @@ bool cancelled(const JobOptions &options)
 // each file's turn comes, and once that room is taken, no more is worked on ahead.
 class ParallelRun : public ListingWatch {
 public:
-    ParallelRun(const JobOptions &options, const std::function<std::unique_ptr<Worker>()> &makeWorker, Sink &sink)
+    ParallelRun(const JobOptions &options, const std::function<std::unique_ptr<CarryingWorker>()> &makeWorker,
+                ProblemSink &sink)
         : window_(std::max<qint64>(1, options.filesAhead / FileRun::kChunkFiles)), budget_(options.bytesInFlight),
           aheadBudget_(options.listAhead ? options.bytesInFlight / 2 : 0),
           filesAhead_(4 * qint64(options.filesAhead)), slack_(window_ >= 4 ? window_ / 4 : 0),
@@ -255,8 +270,8 @@ public:
         // then the run goes on with those it has.
         try {
             for (int i = 0; i < options.threads; ++i) {
-                std::unique_ptr<Worker> worker = makeWorker();
-                threads_.emplace_back([this, i, w = std::shared_ptr<Worker>(std::move(worker))] {
+                std::unique_ptr<CarryingWorker> worker = makeWorker();
+                threads_.emplace_back([this, i, w = std::shared_ptr<CarryingWorker>(std::move(worker))] {
                     work(*w, std::size_t(i));
                 });
             }
@@ -459,7 +474,7 @@ private:
                 written_.store(head + 1);
             }
             const qint64 bytes = outcome->size(); // as it was counted; the sink may add to it
-            stopped_ = !sink_.take(*outcome);
+            stopped_ = !outcome->handOver();
             if (last)
                 releaseWrittenRuns(head);
             // Freed before the next file may go regardless of the room, so that two never do.
@@ -591,7 +606,7 @@ private:
         }
     }
 
-    void work(Worker &worker, std::size_t self)
+    void work(CarryingWorker &worker, std::size_t self)
     {
         useOwnDescriptorTable(); // the files a working thread opens are its own alone
         OpenDirectory directory;
@@ -654,7 +669,7 @@ private:
                 qsizetype made = 0;
                 qint64 admitted = 0; // the room asked for the file being worked on
                 workOn(
-                    chunk, worker, directory,
+                    chunk, worker, sink_, directory,
                     [&](Made &outcome, bool counted) {
                         if (!counted)
                             count(outcome->size() - admitted);
@@ -682,7 +697,7 @@ private:
     // The files of `batch` worked on while their directory is listed, each kept in the batch,
     // until the listing ends or the room ahead is taken: a file there is no room for is not
     // read, and waits for its turn.
-    void workAhead(Worker &worker, OpenDirectory &directory, ListedAhead &ahead, ListedAhead::Batch &batch)
+    void workAhead(CarryingWorker &worker, OpenDirectory &directory, ListedAhead &ahead, ListedAhead::Batch &batch)
     {
         if (directory.path() != ahead.directory)
             directory = OpenDirectory(ahead.directory);
@@ -712,9 +727,6 @@ private:
                 ahead.full = true;
                 return;
             }
-            if (!outcome)
-                outcome = std::make_unique<Outcome>();
-            outcome->files = 1;
             count(outcome->size() - admitted);
             batch.made[std::size_t(k)] = std::move(outcome);
             ++madeAhead_;
@@ -773,13 +785,26 @@ private:
     std::atomic<bool> closing_{false};  ///< read by the threads between files, without the lock
     bool stopped_ = false;              ///< the sink's thread's: the sink stopped the job
     std::vector<std::thread> threads_;
-    Sink &sink_;
+    ProblemSink &sink_; ///< where the problems the pool makes go; what a worker makes knows its own sink
 };
 
 } // namespace
 
-JobEnd runJob(PathSource &paths, const JobOptions &options, const std::function<std::unique_ptr<Worker>()> &makeWorker,
-              Sink &sink, JobStatistics *statistics)
+ReadStatus FileTask::read(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
+                          const ReadAdmission &admit) const
+{
+    if (directory)
+        return directory->readNative(name, maxBytes, bytes, identity, admit);
+    if (path == kStandardInputPath)
+        return readStandardInput(maxBytes, bytes, identity);
+    return readRegularFile(path, maxBytes, bytes, identity, admit);
+}
+
+namespace detail {
+
+JobEnd runCarried(PathSource &paths, const JobOptions &options,
+                  const std::function<std::unique_ptr<CarryingWorker>()> &makeWorker, ProblemSink &sink,
+                  JobStatistics *statistics)
 {
     JobSource jobs(paths, options.recursive);
     FileRun run;
@@ -807,20 +832,22 @@ JobEnd runJob(PathSource &paths, const JobOptions &options, const std::function<
         return pool->stopped() ? JobEnd::Stopped : cancelled(options) ? JobEnd::Cancelled : JobEnd::Done;
     }
     // Alone: each file on this thread, handed over as it is made.
-    const std::unique_ptr<Worker> worker = makeWorker();
+    const std::unique_ptr<CarryingWorker> worker = makeWorker();
     OpenDirectory directory;
     bool stopped = false;
     while (!stopped && !cancelled(options) && jobs.next(run)) {
         for (qint64 k = 0; k < run.chunks() && !stopped && !cancelled(options); ++k)
             workOn(
-                run.chunk(k), *worker, directory,
+                run.chunk(k), *worker, sink, directory,
                 [&](Made &outcome, bool) {
                     if (!stopped)
-                        stopped = !sink.take(*outcome);
+                        stopped = !outcome->handOver();
                 },
                 [](qsizetype, std::int64_t) {});
     }
     return stopped ? JobEnd::Stopped : cancelled(options) ? JobEnd::Cancelled : JobEnd::Done;
 }
+
+} // namespace detail
 
 } // namespace velquor::engine

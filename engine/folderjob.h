@@ -23,34 +23,86 @@ struct FileTask {
     const OpenDirectory *directory = nullptr; ///< where `name` is, held open; null for a path named alone
     QByteArrayView name;                      ///< its name in `directory`, as the file system's bytes
     QString path;                             ///< as messages and output name it; - for standard input
+
+    /// Reads the file however it was named: by its name in its directory held open, as
+    /// standard input, or by its path; as readRegularFile reads.
+    ReadStatus read(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
+                    const ReadAdmission &admit = {}) const;
 };
 
-/// What a worker made of one file, or a problem in the place of files (a path or a directory
-/// that cannot be read). A job's own outcomes derive from it.
-struct Outcome {
-    virtual ~Outcome() = default;
-    QStringList problems; ///< told before what the file gave
-    qint64 files = 0;     ///< the files it stands for
-    /// The bytes it holds: they count against the job's room until the sink is done with it.
-    virtual qint64 size() const { return 0; }
+/// Told of what stands in the place of files: a path or a directory that cannot be read.
+class ProblemSink {
+public:
+    virtual ~ProblemSink() = default;
+    /// False stops the job, as Sink::take does.
+    virtual bool problem(const QString &problem) = 0;
 };
 
-/// Works on one file at a time, on a thread of its own.
+/// Works on one file at a time, on a thread of its own, making a `Made` of each: the job's
+/// own type, which holds what the sink needs and says how many bytes it holds (`qint64
+/// size() const`: they count against the job's room until the sink is done with it).
+template <typename Made>
 class Worker {
 public:
     virtual ~Worker() = default;
     /// What `task` gives; `admit`, when the worker reads the file through the file layer, waits
     /// for room for it once its size is known.
-    virtual std::unique_ptr<Outcome> work(const FileTask &task, const ReadAdmission &admit) = 0;
+    virtual Made work(const FileTask &task, const ReadAdmission &admit) = 0;
 };
 
-/// Takes the outcomes in the order of the files, on the thread that runs the job.
-class Sink {
+/// Takes what the workers made, in the order of the files, and the problems in their place
+/// among them, on the thread that runs the job.
+template <typename Made>
+class Sink : public ProblemSink {
 public:
-    virtual ~Sink() = default;
     /// False stops the job: no more is read, and nothing more is handed over.
-    virtual bool take(Outcome &outcome) = 0;
+    virtual bool take(Made &made) = 0;
 };
+
+namespace detail {
+
+// What the engine carries from a worker to the sink, whatever the job's type: it hands
+// itself over to the sink it was made for, so nothing on the way needs to know what it holds.
+class Carried {
+public:
+    virtual ~Carried() = default;
+    virtual qint64 size() const = 0;
+    virtual bool handOver() = 0; // false stops the job
+};
+
+class CarryingWorker {
+public:
+    virtual ~CarryingWorker() = default;
+    virtual std::unique_ptr<Carried> work(const FileTask &task, const ReadAdmission &admit) = 0;
+};
+
+template <typename Made>
+class Holding final : public Carried {
+public:
+    Holding(Made made, Sink<Made> &sink) : made_(std::move(made)), sink_(sink) {}
+    qint64 size() const override { return made_.size(); }
+    bool handOver() override { return sink_.take(made_); }
+
+private:
+    Made made_;
+    Sink<Made> &sink_;
+};
+
+template <typename Made>
+class Carrying final : public CarryingWorker {
+public:
+    Carrying(std::unique_ptr<Worker<Made>> worker, Sink<Made> &sink) : worker_(std::move(worker)), sink_(sink) {}
+    std::unique_ptr<Carried> work(const FileTask &task, const ReadAdmission &admit) override
+    {
+        return std::make_unique<Holding<Made>>(worker_->work(task, admit), sink_);
+    }
+
+private:
+    const std::unique_ptr<Worker<Made>> worker_;
+    Sink<Made> &sink_;
+};
+
+} // namespace detail
 
 struct JobOptions {
     int threads = 1;        ///< 1: every file on the caller's thread
@@ -76,8 +128,25 @@ struct JobStatistics {
 
 enum class JobEnd { Done, Stopped, Cancelled };
 
+namespace detail {
+JobEnd runCarried(PathSource &paths, const JobOptions &options,
+                  const std::function<std::unique_ptr<CarryingWorker>()> &makeWorker, ProblemSink &problems,
+                  JobStatistics *statistics);
+} // namespace detail
+
 /// Runs a job over `paths`, each thread with a worker of its own from `makeWorker`.
-JobEnd runJob(PathSource &paths, const JobOptions &options, const std::function<std::unique_ptr<Worker>()> &makeWorker,
-              Sink &sink, JobStatistics *statistics = nullptr);
+/// The job's type is the sink's; `makeWorker` returns a std::unique_ptr to a Worker of it.
+template <typename Made, typename MakeWorker>
+JobEnd runJob(PathSource &paths, const JobOptions &options, const MakeWorker &makeWorker, Sink<Made> &sink,
+              JobStatistics *statistics = nullptr)
+{
+    return detail::runCarried(
+        paths, options,
+        [&]() -> std::unique_ptr<detail::CarryingWorker> {
+            std::unique_ptr<Worker<Made>> worker = makeWorker();
+            return std::make_unique<detail::Carrying<Made>>(std::move(worker), sink);
+        },
+        sink, statistics);
+}
 
 } // namespace velquor::engine

@@ -20,31 +20,28 @@ namespace velquor::engine {
 namespace {
 
 // What the test's worker made of a file: its path and its bytes.
-struct Read : Outcome {
+struct Read {
     QString path;
     QByteArray bytes;
-    qint64 size() const override { return bytes.size(); }
+    bool unread = false;
+    qint64 size() const { return bytes.size(); }
 };
 
 // Reads each file through the file layer, so that the engine's room is asked for, and, when
 // `waits`, waits a little by chance, so that the threads finish out of order.
-class ReadingWorker : public Worker {
+class ReadingWorker : public Worker<Read> {
 public:
     ReadingWorker(std::atomic<int> &worked, unsigned seed, bool waits)
         : worked_(worked), random_(seed), waits_(waits)
     {
     }
-    std::unique_ptr<Outcome> work(const FileTask &task, const ReadAdmission &admit) override
+    Read work(const FileTask &task, const ReadAdmission &admit) override
     {
         ++worked_;
-        auto out = std::make_unique<Read>();
-        out->path = task.path;
+        Read out;
+        out.path = task.path;
         FileIdentity identity;
-        const ReadStatus status = task.directory
-                                      ? task.directory->readNative(task.name, 1 << 24, out->bytes, identity, admit)
-                                      : readRegularFile(task.path, 1 << 24, out->bytes, identity, admit);
-        if (status != ReadStatus::Ok)
-            out->problems.append(task.path + QStringLiteral(": unread"));
+        out.unread = task.read(1 << 24, out.bytes, identity, admit) != ReadStatus::Ok;
         if (waits_)
             std::this_thread::sleep_for(std::chrono::microseconds(random_() % 200));
         return out;
@@ -57,20 +54,18 @@ private:
 };
 
 // Keeps what it is given, in order; may be slow, may stop the job, may cancel it.
-class KeepingSink : public Sink {
+class KeepingSink : public Sink<Read> {
 public:
-    bool take(Outcome &outcome) override
+    bool take(Read &read) override
     {
-        for (const QString &problem : outcome.problems)
-            taken.append(QStringLiteral("problem ") + problem);
-        if (auto *read = dynamic_cast<Read *>(&outcome))
-            taken.append(read->path + QLatin1Char('=') + QString::fromLatin1(read->bytes.left(16)));
-        ++outcomes;
-        if (slow)
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        if (cancelAt > 0 && outcomes == cancelAt)
-            cancel.store(true);
-        return stopAt <= 0 || outcomes < stopAt;
+        taken.append(read.unread ? QStringLiteral("problem ") + read.path + QStringLiteral(": unread")
+                                 : read.path + QLatin1Char('=') + QString::fromLatin1(read.bytes.left(16)));
+        return counted();
+    }
+    bool problem(const QString &problem) override
+    {
+        taken.append(QStringLiteral("problem ") + problem);
+        return counted();
     }
     QStringList taken;
     int outcomes = 0;
@@ -78,6 +73,17 @@ public:
     int stopAt = 0;   ///< the outcome at which take() returns false
     int cancelAt = 0; ///< the outcome at which the job is cancelled
     std::atomic<bool> cancel{false};
+
+private:
+    bool counted()
+    {
+        ++outcomes;
+        if (slow)
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        if (cancelAt > 0 && outcomes == cancelAt)
+            cancel.store(true);
+        return stopAt <= 0 || outcomes < stopAt;
+    }
 };
 
 class EngineTest : public ::testing::Test {

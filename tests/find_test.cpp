@@ -7,6 +7,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
 namespace velquor::test {
 namespace {
 
@@ -299,6 +304,78 @@ TEST_F(FilterTest, AFileThatArrivesWhileTheFolderIsSearchedShowsToo)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !filter().searching() && window->File1->fileNames().contains(QStringLiteral("late.txt")); }, 10000));
     EXPECT_EQ(window->File1->fileNames(), (QStringList{"f00000x.txt", "late.txt"}));
+}
+
+// What a folder does under an active filter, on one search thread and on two: files that
+// come and go faster than they are searched, entries that are no readable files, the folder
+// itself removed. Each kind of arrival reaches the search as a problem in the place of a
+// file; the window shows what is there and goes on.
+TEST_F(FilterTest, AFolderThatChangesUnderTheFilterNeverStopsTheWindow)
+{
+    const struct {
+        const char *change;
+        std::function<void(const QString &forms)> apply;
+        QStringList shown; ///< once the folder settles, with "oslo" in the field
+    } cases[] = {
+        {"files that arrive and vanish", [](const QString &forms) {
+             // A writer's temporaries renamed away, and links left dangling, while the list
+             // reads the folder again and again.
+             for (int i = 0; i < 300; ++i) {
+                 const QString temporary = QDir(forms).filePath(QStringLiteral(".w%1.tmp").arg(i));
+                 const QString name = QDir(forms).filePath(QStringLiteral("n%1.txt").arg(i));
+                 QFile file(name);
+                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                 file.write("city=Oslo");
+                 file.close();
+                 ASSERT_TRUE(QFile::link(temporary, QDir(forms).filePath(QStringLiteral("l%1.txt").arg(i))));
+                 ASSERT_TRUE(QFile::rename(name, temporary));
+                 ASSERT_TRUE(QFile::remove(temporary));
+             }
+         }, {"a.txt"}},
+        {"an unreadable file", [](const QString &forms) {
+             QFile file(QDir(forms).filePath(QStringLiteral("c.txt")));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("city=Oslo");
+             file.close();
+             ASSERT_TRUE(file.setPermissions({}));
+         }, ::geteuid() == 0 ? QStringList{"a.txt", "c.txt"} : QStringList{"a.txt"}},
+        {"the folder unreadable", [](const QString &forms) {
+             ASSERT_TRUE(QFile::setPermissions(forms, {}));
+         }, ::geteuid() == 0 ? QStringList{"a.txt"} : QStringList{}},
+        {"the folder removed", [](const QString &forms) { ASSERT_TRUE(QDir(forms).removeRecursively()); }, {}},
+    };
+    for (const int threads : {1, 2}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.change) + ", threads " + std::to_string(threads));
+            QDir(forms()).removeRecursively();
+            QDir().mkpath(forms());
+            window.reset();
+            startWithFiles({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}});
+            filter().setThreads(threads);
+            ASSERT_EQ(filterBy(QStringLiteral("oslo")), QStringList{"a.txt"});
+            // The list reads the folder while it changes, each time starting a search of what
+            // it found; the filter is typed again meanwhile, searching the folder afresh.
+            std::atomic<bool> changed{false};
+            std::thread changing([&] {
+                c.apply(forms());
+                changed = true;
+            });
+            for (int round = 0; !changed || round < 20; ++round) {
+                window->File1->refresh();
+                if (round == 10)
+                    QTest::keyClicks(filter().FilterText, QStringLiteral(" "));
+                if (round == 11)
+                    QTest::keyClick(filter().FilterText, Qt::Key_Backspace);
+                QTest::qWait(1);
+            }
+            changing.join();
+            window->File1->refresh();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !filter().searching(); }, 10000));
+            if (QFileInfo::exists(forms()))
+                EXPECT_EQ(window->File1->fileNames(), c.shown);
+            QFile::setPermissions(forms(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
 }
 
 TEST_F(FilterTest, RemoveGoesOnWithTheNextFileOfTheFilteredList)

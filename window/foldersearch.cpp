@@ -11,27 +11,26 @@ namespace {
 
 constexpr qint64 kReportMs = 40; // between reports: the list is shown again at most this often
 
-struct SearchOutcome : engine::Outcome {
-    QString name; ///< of a file that matched; empty otherwise
+// What a file gave the search: its name when it matched.
+struct Searched {
+    QString matched; ///< empty when the file did not match, or could not be read
+    qint64 size() const { return 0; }
 };
 
-class SearchWorker : public engine::Worker {
+class SearchWorker : public engine::Worker<Searched> {
 public:
     explicit SearchWorker(const QString &text) : matcher_(text) {}
 
-    std::unique_ptr<engine::Outcome> work(const engine::FileTask &task, const ReadAdmission &admit) override
+    Searched work(const engine::FileTask &task, const ReadAdmission &admit) override
     {
-        auto out = std::make_unique<SearchOutcome>();
         QByteArray bytes;
         FileIdentity identity;
-        const ReadStatus read = task.directory ? task.directory->readNative(task.name, kMaxFileBytes, bytes, identity, admit)
-                                               : readRegularFile(task.path, kMaxFileBytes, bytes, identity, admit);
-        if (read != ReadStatus::Ok)
-            return out;
+        if (task.read(kMaxFileBytes, bytes, identity, admit) != ReadStatus::Ok)
+            return {};
         const ConversionResult converted = convert(std::move(bytes), RunSettings(), ConversionParts{false, false, false});
-        if (converted.valid() && matcher_.matches(converted.pairs))
-            out->name = task.path.mid(task.path.lastIndexOf(QLatin1Char('/')) + 1);
-        return out;
+        if (!converted.valid() || !matcher_.matches(converted.pairs))
+            return {};
+        return {task.path.mid(task.path.lastIndexOf(QLatin1Char('/')) + 1)};
     }
 
 private:
@@ -39,16 +38,15 @@ private:
 };
 
 // Gathers what the files gave and reports it a batch at a time.
-class SearchSink : public engine::Sink {
+class SearchSink : public engine::Sink<Searched> {
 public:
     explicit SearchSink(const FolderSearch::Report &report) : report_(report) { sinceReport_.start(); }
 
-    bool take(engine::Outcome &outcome) override
+    bool take(Searched &made) override
     {
-        const auto &made = static_cast<const SearchOutcome &>(outcome);
-        progress_.tested += outcome.files;
-        if (!made.name.isEmpty()) {
-            progress_.matched.append(made.name);
+        ++progress_.tested;
+        if (!made.matched.isEmpty()) {
+            progress_.matched.append(made.matched);
             found_ = true;
         }
         // The first match at once; after it, a few frames apart.
@@ -58,6 +56,9 @@ public:
         }
         return true;
     }
+
+    // A folder that cannot be listed, or is gone, holds nothing to show: the list says so.
+    bool problem(const QString &) override { return true; }
 
     void flush(bool done)
     {
