@@ -326,7 +326,8 @@ TEST_F(FileCommandsTest, SaveWritesTheResultAndRemovesTheDecodedFile)
     EXPECT_EQ(window->File1->fileNames(), QStringList{QStringLiteral("out.txt")});
     EXPECT_EQ(clipboard.text, QStringLiteral("name    =    Ann\r\ncity    =    Paris\r\n"));
     EXPECT_FALSE(window->Command2->isEnabled());
-    EXPECT_TRUE(window->Picture4->isEnabled());
+    EXPECT_FALSE(window->Picture4->isEnabled()); // a.txt is gone: nothing to save again
+    EXPECT_TRUE(window->Picture3->isEnabled());
     EXPECT_TRUE(dialogs.messages.empty());
 }
 

@@ -1,6 +1,7 @@
 #include "reportlayout.h"
 #include "windowfixture.h"
 
+#include <QApplication>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -238,6 +239,79 @@ TEST_F(PrintTest, DecodedFilePrintsEveryQuestionAndAnswerAtTheirColumns)
     EXPECT_FALSE(lineWith(QStringLiteral("Velquor version 1.2")).isEmpty());
     EXPECT_EQ(lineWith(QStringLiteral("Filename")).indexOf(QStringLiteral("form.txt")), 30);
     EXPECT_TRUE(pdfDialogs.messages.empty());
+}
+
+// The Filename and Directory lines of the report printed into pdfDialogs.pdf.
+std::pair<QString, QString> reportHeader(const QString &pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-fixed"), QStringLiteral("6"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(pdftotext.waitForFinished(30000));
+    QString file, directory;
+    for (const QString &line : QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.mid(10).startsWith(QStringLiteral("Filename")))
+            file = line.mid(30).trimmed();
+        if (line.mid(10).startsWith(QStringLiteral("Directory")))
+            directory = line.mid(30).trimmed();
+    }
+    return {file, directory};
+}
+
+TEST_F(PrintTest, AfterSaveAsOnlyPrintAndTheColumnsActAndTheReportNamesTheDecodedFile)
+{
+    writeForm(QStringLiteral("a.txt"), "name=Ann");
+    writeForm(QStringLiteral("b.txt"), "name=Bob");
+    QDir(forms()).mkdir(QStringLiteral("other"));
+    startPrinting();
+    ASSERT_TRUE(showActive());
+    clickFile(QStringLiteral("a.txt"));
+    window->File1->setFocus();
+    auto type = [&](const QKeySequence &keys) { QTest::keySequence(QApplication::focusWidget(), keys); };
+    pdfDialogs.inputs = {QStringLiteral("out.txt"), QStringLiteral("again.txt")};
+    type(QKeySequence::Save);
+    ASSERT_EQ(pdfDialogs.prompts.size(), 1u);
+    ASSERT_FALSE(QFile::exists(QDir(forms()).filePath(QStringLiteral("a.txt"))));
+
+    // a.txt is gone: nothing to view raw, remove or save again; Copy is as the copy left it.
+    Form1 &w = *window;
+    for (QAction *off : {w.viewCommand, w.removeCommand, w.saveCommand, w.copyCommand})
+        EXPECT_FALSE(off->isEnabled()) << off->text().toStdString();
+    for (QWidget *off : std::vector<QWidget *>{w.voiroff, w.bruleoff, w.Picture4, w.Command2, w.text9[Form1::ViewCaption],
+                                               w.text9[Form1::RemoveCaption], w.text9[Form1::SaveCaption]})
+        EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+    EXPECT_TRUE(w.Picture3->isEnabled());
+    EXPECT_TRUE(w.text9[Form1::PrintCaption]->isEnabled());
+    type(QKeySequence::Save);
+    type(QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(pdfDialogs.prompts.size(), 1u);
+    EXPECT_TRUE(pdfDialogs.messages.empty());
+    EXPECT_FALSE(QFile::exists(QDir(forms()).filePath(QStringLiteral("again.txt"))));
+    EXPECT_EQ(answerColumn(), QStringLiteral("Ann\n"));
+
+    // Printed after the save, and again once the lists show another folder: the report
+    // names the file that was decoded, in its own folder.
+    pdfDialogs.acceptPrinter = true;
+    for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "lists elsewhere" : "lists on its folder");
+        if (elsewhere) {
+            ASSERT_TRUE(w.Dir1->setPath(QDir(forms()).filePath(QStringLiteral("other"))));
+        }
+        QFile::remove(pdfDialogs.pdf);
+        type(QKeySequence::Print);
+        ASSERT_TRUE(QFile::exists(pdfDialogs.pdf));
+        EXPECT_EQ(reportHeader(pdfDialogs.pdf), std::make_pair(QStringLiteral("a.txt"), forms()));
+    }
+    EXPECT_TRUE(pdfDialogs.messages.empty());
+}
+
+TEST_F(PrintTest, NothingDecodedPrintsNothing)
+{
+    writeForm(QStringLiteral("form.txt"), "name=Ann");
+    startPrinting();
+    pdfDialogs.acceptPrinter = true;
+    window->Picture3_Click();
+    EXPECT_EQ(pdfDialogs.printerDialogs, 0);
+    EXPECT_FALSE(QFile::exists(pdfDialogs.pdf));
 }
 
 TEST_F(PrintTest, CancellingTheDialogPrintsNothing)

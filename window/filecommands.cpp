@@ -132,8 +132,14 @@ void Form1::Picture4_Click()
                     directory->holds(decoded_.FileName, stamp) &&
                     replaceFile(target, resultText() + QByteArrayLiteral("\r\n")) &&
                     (inPlace || directory->remove(decoded_.FileName, stamp) == RemoveOutcome::Removed);
-    if (!ok)
+    if (!ok) {
         dialogs_.messageBox(windowText(kRenameFailed), MessageButtons::Ok, kAppTitle);
+    } else {
+        // The decoded bytes are gone, or the file now holds the converted text: nothing is left
+        // to view raw, remove or save again. What the columns hold still prints and copies.
+        resultUsable_ = false;
+        updateCommands();
+    }
     File1->setPath(Dir1->path());
 }
 

@@ -241,8 +241,9 @@ void Form1::updateCommands()
     copyCommand->setEnabled(copyOffered_);
     viewCommand->setEnabled(unconvertedShown_ || (resultUsable_ && !panelShown_));
     settingsCommand->setEnabled(panelShown_ || (settingsOffered_ && !unconvertedShown_));
-    for (QAction *command : {removeCommand, saveCommand, printCommand})
+    for (QAction *command : {removeCommand, saveCommand})
         command->setEnabled(resultUsable_);
+    printCommand->setEnabled(resultPrintable_);
     Find1->setAvailable(columnsShown_);
     viewCommand->setText(windowText(unconvertedShown_ ? "View converted" : "View unconverted"));
     settingsCommand->setText(windowText(panelShown_ ? "Hide settings" : "Show settings"));
@@ -524,6 +525,7 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::setResultCommandsEnabled(bool enabled)
 {
     resultUsable_ = enabled;
+    resultPrintable_ = enabled;
     copyOffered_ = enabled;
     settingsOffered_ = enabled;
     updateCommands();

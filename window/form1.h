@@ -193,6 +193,7 @@ private:
     bool driveFallback_ = false; // the drive handler is returning to the system volume
     bool columnsShown_ = true;   // neither the panel nor the unconverted view hides them
     bool resultUsable_ = false;  // a run succeeded and its file is still there to act on
+    bool resultPrintable_ = false; // the columns hold a run's result, which Print reports
     bool copyOffered_ = false;   // Copy to clipboard: a run or a layout choice since the last copy
     bool settingsOffered_ = true; // the settings panel can be shown (from the start, and after a run)
     bool unconvertedShown_ = false; // the unconverted view is up

@@ -14,6 +14,8 @@ namespace velquor {
 
 void Form1::Picture3_Click()
 {
+    if (!decoded_.FileDirectory)
+        return; // nothing decoded: no report without a file to name
     QPrinter printer(QPrinter::HighResolution);
     // The print job, and a PDF's title, carry the decoded file's name.
     printer.setDocName(shownPath(QFileInfo(decoded_.FilePath).fileName()));
@@ -24,8 +26,9 @@ void Form1::Picture3_Click()
     ReportInput input;
     input.pairs = decoded_.result.pairs;
     input.answerColumn = decoded_.result.printColumn;
-    input.fileName = shownPath(File1->fileName());
-    input.directory = shownPath(QDir::toNativeSeparators(Dir1->path()));
+    // The file the columns show, wherever the lists are now and even once Save as took it.
+    input.fileName = shownPath(decoded_.FileName);
+    input.directory = shownPath(QDir::toNativeSeparators(decoded_.FileDirectory->path()));
     const ReportGrid grid = gridOf(printer);
     input.printerWidth = grid.printerWidth;
     input.linesPerPage = grid.linesPerPage;
