@@ -649,19 +649,24 @@ TEST(Export, NeverReplacesAFileItReads)
 TEST(Export, FoldersThatCannotBeReadAreNamedAndFailTheExport)
 {
     // A folder closed even to its owner, run as a user who is not root (root reads every
-    // folder): this user, or nobody.
+    // folder): this user, or nobody, who runs a copy of the program in a place it can reach
+    // wherever this tree lies. Every mode is set, so that the umask decides none.
     QTemporaryDir home;
     QTemporaryDir dir;
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                          QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
-    QFile::setPermissions(home.path(), QFile::permissions(dir.path()));
+    QTemporaryDir reachable;
+    const QString program = reachable.filePath(QStringLiteral("velquor"));
+    ASSERT_TRUE(QFile::copy(kProgram, program));
+    for (const QString &path : {dir.path(), home.path(), reachable.path(), program})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
     writeFile(dir.filePath(QStringLiteral("a.txt")), "q=1");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("a.txt"))).constData(), 0644), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
     writeFile(dir.filePath(QStringLiteral("locked/b.txt")), "q=2");
     QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFileDevice::Permissions());
-    const QString asNobody = ::geteuid() == 0
-                                 ? QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" \"$@\"")
-                                 : QString();
+    const QString asNobody =
+        ::geteuid() == 0
+            ? QStringLiteral("cd / && exec setpriv --reuid=65534 --regid=65534 --clear-groups '%1' \"$@\"").arg(program)
+            : QString();
     const QByteArray locked = dir.filePath(QStringLiteral("locked")).toUtf8();
     for (const QStringList &arguments : {QStringList{QStringLiteral("-r"), dir.path()},
                                          QStringList{dir.path(), dir.filePath(QStringLiteral("locked"))}}) {
