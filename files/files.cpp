@@ -287,6 +287,12 @@ public:
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return fd_; }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -496,6 +502,56 @@ bool OpenDirectory::holds(const QString &name, const FileStamp &stamp) const
            hashOf(bytes) == stamp.contents;
 }
 
+#ifdef Q_OS_LINUX
+namespace {
+
+enum class AsideCheck { Unchanged, Changed, Unreadable };
+
+// Whether the file just moved aside as `aside` (the name `own` was the status of) still holds
+// the bytes `stamp` was taken of, with `opened` left open on it until it is unlinked. Its
+// change time is noted first, then its bytes are hashed, then the change time is looked at
+// again: a write after the rename moves it, even one that puts the size and the
+// modification time back.
+AsideCheck checkAside(int directory, const QByteArray &aside, const struct stat &own, const FileStamp &stamp,
+                      Descriptor &opened)
+{
+    struct stat moved {};
+    if (::fstatat(directory, aside.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || moved.st_dev != own.st_dev ||
+        moved.st_ino != own.st_ino)
+        return AsideCheck::Changed;
+    // A link is removed as itself, but what it was decoded from is what it points to.
+    if (S_ISLNK(moved.st_mode) && ::fstatat(directory, aside.constData(), &moved, 0) != 0)
+        return AsideCheck::Changed;
+    const FileIdentity renamed = identityOfStat(moved);
+    if (!S_ISREG(moved.st_mode) || renamed != stamp.identity)
+        return AsideCheck::Changed;
+    opened.reset(::openat(directory, aside.constData(), kReadFlags));
+    // The change time cannot tell a write that lands between the last look and the unlink,
+    // nor, where it is kept coarsely, one that lands within the same tick as the rename. A
+    // read lease closes both: it is granted only while nobody has the file open for writing,
+    // and whoever opens it to write meanwhile waits until it is let go, after the unlink.
+    // Where none is granted for other reasons (a file of another owner, a file system
+    // without leases) the change time and the bytes are all there is.
+    if (opened.get() >= 0 && ::fcntl(opened.get(), F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN)
+        return AsideCheck::Changed; // a writer has it open: what it writes next nobody has seen
+    QByteArray bytes;
+    FileIdentity read;
+    const ReadStatus status = readOpened(opened, stamp.identity.size, bytes, read);
+    if (status == ReadStatus::TooLarge)
+        return AsideCheck::Changed;
+    if (status != ReadStatus::Ok)
+        return AsideCheck::Unreadable;
+    if (!read.isSameFile(renamed) || hashOf(bytes) != stamp.contents)
+        return AsideCheck::Changed;
+    struct stat after {};
+    if (::fstatat(directory, aside.constData(), &after, 0) != 0 || !identityOfStat(after).isUntouched(renamed))
+        return AsideCheck::Changed;
+    return AsideCheck::Unchanged;
+}
+
+} // namespace
+#endif
+
 RemoveOutcome OpenDirectory::remove(const QString &name, const FileStamp &stamp) const
 {
     const QByteArray native = nativePath(name);
@@ -520,17 +576,12 @@ RemoveOutcome OpenDirectory::remove(const QString &name, const FileStamp &stamp)
                 break; // a file system without such a rename: checked just before, unlinked by name
             return RemoveOutcome::Failed;
         }
-        struct stat moved {};
-        bool same = ::fstatat(fd_, aside.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    moved.st_dev == own.st_dev && moved.st_ino == own.st_ino;
-        if (same && S_ISLNK(moved.st_mode))
-            same = ::fstatat(fd_, aside.constData(), &moved, 0) == 0;
-        // The rename itself gave it a new change time; the rest must be as it was checked.
-        same = same && S_ISREG(moved.st_mode) && identityOfStat(moved) == stamp.identity;
-        if (same && ::unlinkat(fd_, aside.constData(), 0) == 0)
+        Descriptor opened(-1);
+        const AsideCheck check = checkAside(fd_, aside, own, stamp, opened);
+        if (check == AsideCheck::Unchanged && ::unlinkat(fd_, aside.constData(), 0) == 0)
             return RemoveOutcome::Removed;
         (void)::renameat2(fd_, aside.constData(), fd_, native.constData(), RENAME_NOREPLACE);
-        return same ? RemoveOutcome::Failed : RemoveOutcome::Changed;
+        return check == AsideCheck::Changed ? RemoveOutcome::Changed : RemoveOutcome::Failed;
     }
 #endif
     return ::unlinkat(fd_, native.constData(), 0) == 0 ? RemoveOutcome::Removed : RemoveOutcome::Failed;

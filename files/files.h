@@ -146,7 +146,8 @@ public:
     /// Removes `name` only while it holds what `stamp` was taken of; a file rewritten or
     /// replaced since holds contents nobody has seen, and is kept. The check is made on what
     /// is about to be unlinked: the file is first moved aside to a name of its own in this
-    /// directory, checked there, and unlinked, or put back.
+    /// directory, its bytes compared there, and unlinked, or put back. A file that another
+    /// program has open for writing is kept too, since what it writes next nobody has seen.
     RemoveOutcome remove(const QString &name, const FileStamp &stamp) const;
     /// Whether `path` names this directory still.
     bool isAt(const QString &path) const;

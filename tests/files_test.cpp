@@ -10,10 +10,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -208,6 +212,162 @@ TEST_F(FilesTest, RemoveNeverTakesAFileRenamedOverTheOneChecked)
     EXPECT_GT(removed, 0);
     EXPECT_LT(removed, 10000);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The other side of a race, on a thread of its own that serves round after round: each round
+// it waits until the moment it is given, then plays its part.
+class Racer {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit Racer(std::function<void()> part) : part_(std::move(part)), thread_([this] { serve(); }) {}
+    ~Racer()
+    {
+        round_ = -1;
+        thread_.join();
+    }
+    /// Starts a round in which the part is played at `when`.
+    void start(Clock::time_point when)
+    {
+        when_ = when;
+        ++started_;
+        round_.store(started_, std::memory_order_release);
+    }
+    /// Waits for the round's part to be played.
+    void finish() const
+    {
+        while (done_.load(std::memory_order_acquire) != started_)
+            ;
+    }
+    static void waitUntil(Clock::time_point when)
+    {
+        while (Clock::now() < when)
+            ;
+    }
+
+private:
+    void serve()
+    {
+        for (int seen = 0;;) {
+            int round;
+            while ((round = round_.load(std::memory_order_acquire)) == seen)
+                ;
+            if (round < 0)
+                return;
+            seen = round;
+            waitUntil(when_);
+            part_();
+            done_.store(round, std::memory_order_release);
+        }
+    }
+    std::function<void()> part_;
+    Clock::time_point when_;
+    int started_ = 0;
+    std::atomic<int> round_{0};
+    std::atomic<int> done_{0};
+    std::thread thread_;
+};
+
+TEST_F(FilesTest, RemoveNeverTakesBytesWrittenWhileItRemoves)
+{
+    // Another program writes the decoded file while it is removed, with the same size and its
+    // modification time put back, through a descriptor it opens at a moment of its own or one
+    // it held open from before. Whenever its write began while the file still had a name, the
+    // file stays, under its name, with its bytes; a write that began once the file was gone
+    // went to a file already deleted, as it would after any removal.
+    const OpenDirectory directory(dir.path());
+    const QByteArray path = nativePath(at(QStringLiteral("a.txt")));
+    struct Case {
+        const char *name;
+        bool heldOpen; ///< opened before the removal starts, else when it writes
+    };
+    for (const Case &c : {Case{"rewritten in place, size and time put back", false},
+                          Case{"held open across the rename, written at a moment of its own", true}}) {
+        SCOPED_TRACE(c.name);
+        int held = -1;
+        FileStamp stamp;
+        bool wrote = false, named = false;
+        Racer racer([&] {
+            wrote = named = false;
+            const int fd = c.heldOpen ? std::exchange(held, -1) : ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return; // gone before it could be opened
+            struct stat st {};
+            ASSERT_EQ(::fstat(fd, &st), 0);
+            named = st.st_nlink > 0;
+            wrote = ::pwrite(fd, "q=2", 3, 0) == 3;
+            const struct timespec times[2] = {{0, UTIME_OMIT},
+                                              {time_t(stamp.identity.modifiedNs / 1000000000),
+                                               long(stamp.identity.modifiedNs % 1000000000)}};
+            EXPECT_EQ(::futimens(fd, times), 0);
+            ::close(fd);
+        });
+        const auto remove = [&] { return directory.remove(QStringLiteral("a.txt"), stamp); };
+        const auto prepare = [&] {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "q=1", 3), 3);
+            ::close(fd);
+            QByteArray bytes;
+            ASSERT_EQ(directory.read(QStringLiteral("a.txt"), 1024, bytes, stamp), ReadStatus::Ok);
+            if (c.heldOpen)
+                held = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+        };
+        // How long a removal takes here, which is the span the writes are spread over.
+        std::vector<Racer::Clock::duration> spans;
+        for (int i = 0; i < 50; ++i) {
+            prepare();
+            ::close(std::exchange(held, -1));
+            const auto began = Racer::Clock::now();
+            remove();
+            spans.push_back(Racer::Clock::now() - began);
+        }
+        std::nth_element(spans.begin(), spans.begin() + 25, spans.end());
+        const auto span = spans[25];
+        std::mt19937 random(11);
+        int lost = 0, damaged = 0, removed = 0, kept = 0;
+        for (int i = 0; i < 10000; ++i) {
+            prepare();
+            RemoveOutcome outcome;
+            // One round in ten the write lands before the removal and one in ten after it,
+            // whatever the load of the machine; in the others each side starts at a moment
+            // of its own within twice the time a removal takes.
+            if (i % 10 == 0) {
+                racer.start(Racer::Clock::now());
+                racer.finish();
+                outcome = remove();
+            } else if (i % 10 == 1) {
+                outcome = remove();
+                racer.start(Racer::Clock::now());
+                racer.finish();
+            } else {
+                const auto now = Racer::Clock::now() + std::chrono::microseconds(2);
+                const auto ours = now + span * (random() % 1000) / 1000;
+                racer.start(now + 2 * span * (random() % 1000) / 1000);
+                Racer::waitUntil(ours);
+                outcome = remove();
+                racer.finish();
+            }
+            struct stat st {};
+            if (::lstat(path.constData(), &st) == 0) {
+                ++kept;
+                damaged += outcome != RemoveOutcome::Changed || contentsOf(at(QStringLiteral("a.txt"))) != (wrote ? "q=2" : "q=1");
+                ::unlink(path.constData());
+            } else {
+                ++removed;
+                damaged += outcome != RemoveOutcome::Removed;
+                lost += wrote && named;
+            }
+        }
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(damaged, 0);
+        EXPECT_GT(kept, 0);
+        // A file held open for writing may be kept whenever it races; one written and closed
+        // before the removal looks at it is removed when the write comes too late.
+        if (!c.heldOpen) {
+            EXPECT_GT(removed, 0);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 TEST_F(FilesTest, RemoveActsInTheDirectoryReadEvenWhenItsPathIsSwappedForALink)
