@@ -16,6 +16,7 @@ inline constexpr const char *kPlainShownChildFlag = "--plain-window-start-and-qu
 inline constexpr const char *kStartSettingsVariable = "VELQUOR_BENCH_START_SETTINGS";
 inline constexpr const char *kWindowPeakChildFlag = "--window-peak-memory-child";
 inline constexpr const char *kExportPeakChildFlag = "--export-peak-memory-child";
+inline constexpr const char *kFilterMemoryChildFlag = "--filter-memory-child";
 
 /// One 16 MiB run of the core; prints its peak memory above the baseline in KiB.
 int peakMemoryChild();
@@ -30,6 +31,10 @@ int plainStartAndQuit(int argc, char **argv);
 /// Shows the window, clicks a 16 MiB file; prints the peak memory above the size before the
 /// click, in KiB.
 int windowPeakMemoryChild(int argc, char **argv);
+
+/// A window on the folder the parent names in its environment, its filter changed 200 times;
+/// prints its memory in KiB: before, after the searches, after the filter is emptied, the peak.
+int filterMemoryChild(int argc, char **argv);
 
 /// Exports the folder the parent names in its environment; prints the peak RSS in KiB.
 int exportPeakChild();

@@ -127,7 +127,7 @@ constexpr const char *kRareText = "4242"; // the numbers of about 30 files in 10
 void BM_FilterFolder(benchmark::State &state)
 {
     const QString folder = formsFolder();
-    const int cores = FolderSearch::windowThreads(); // as the window searches, a core kept for typing
+    const int cores = FolderSearches::windowThreads(); // as the window searches, a core kept for typing
     double ours = 0, plain = 0, first = 0;
     qsizetype matched = 0;
     std::size_t plainMatched = 0;
@@ -141,7 +141,8 @@ void BM_FilterFolder(benchmark::State &state)
         std::atomic<bool> done{false};
         QStringList names;
         {
-            FolderSearch search(folder, {}, QString::fromLatin1(kRareText), cores, [&](FolderSearch::Progress progress) {
+            FolderSearches searches(cores);
+            searches.start(folder, {}, QString::fromLatin1(kRareText), [&](FolderSearches::Progress progress) {
                 if (!progress.matched.isEmpty() && firstNs == 0)
                     firstNs = timer.nsecsElapsed();
                 names += progress.matched;

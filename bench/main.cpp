@@ -23,6 +23,8 @@ int main(int argc, char **argv)
         return plainStartAndQuit(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], kWindowPeakChildFlag) == 0)
         return windowPeakMemoryChild(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], kFilterMemoryChildFlag) == 0)
+        return filterMemoryChild(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], kExportPeakChildFlag) == 0)
         return exportPeakChild();
     QApplication app(argc, argv);

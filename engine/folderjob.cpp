@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -265,6 +266,14 @@ public:
           filesAhead_(4 * qint64(options.filesAhead)), slack_(window_ >= 4 ? window_ / 4 : 0),
           wakeEvery_(std::max<qint64>(1, window_ / 4)), ring_(std::size_t(window_)), sink_(sink)
     {
+        if (options.crew) {
+            // Made for the job, one a thread, though the threads were made long before.
+            spent_ = std::vector<Spent>(std::size_t(options.crew->size()));
+            for (int i = 0; i < options.crew->size(); ++i)
+                workers_.push_back(makeWorker());
+            lease_.emplace(*options.crew, [this](std::size_t i) { work(*workers_[i], i); });
+            return;
+        }
         spent_ = std::vector<Spent>(std::size_t(options.threads));
         // The system may refuse threads (a limit on processes, no memory for their stacks):
         // then the run goes on with those it has.
@@ -272,6 +281,7 @@ public:
             for (int i = 0; i < options.threads; ++i) {
                 std::unique_ptr<CarryingWorker> worker = makeWorker();
                 threads_.emplace_back([this, i, w = std::shared_ptr<CarryingWorker>(std::move(worker))] {
+                    useOwnDescriptorTable(); // the files a working thread opens are its own alone
                     work(*w, std::size_t(i));
                 });
             }
@@ -279,8 +289,8 @@ public:
         }
     }
 
-    /// Threads that were started; with none, the caller works on its own thread.
-    int threads() const { return int(threads_.size()); }
+    /// Threads that work; with none, the caller works on its own thread.
+    int threads() const { return lease_ ? int(workers_.size()) : int(threads_.size()); }
 
     ~ParallelRun() override
     {
@@ -293,6 +303,7 @@ public:
         slotsFreed_.notify_all();
         for (std::thread &thread : threads_)
             thread.join();
+        lease_.reset(); // the crew's threads back from this job
     }
 
     /// A run to hand over after those before it.
@@ -608,7 +619,6 @@ private:
 
     void work(CarryingWorker &worker, std::size_t self)
     {
-        useOwnDescriptorTable(); // the files a working thread opens are its own alone
         OpenDirectory directory;
         qint64 runIndex = 0; // the run this thread takes chunks from, counted from the first
         for (;;) {
@@ -785,10 +795,76 @@ private:
     std::atomic<bool> closing_{false};  ///< read by the threads between files, without the lock
     bool stopped_ = false;              ///< the sink's thread's: the sink stopped the job
     std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<CarryingWorker>> workers_; ///< with a crew: one for each of its threads
+    std::optional<CrewLease> lease_;                       ///< the crew lent to this job; last, so it ends first
     ProblemSink &sink_; ///< where the problems the pool makes go; what a worker makes knows its own sink
 };
 
 } // namespace
+
+Crew::Crew(int threads)
+{
+    try {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this, i] { serve(std::size_t(i)); });
+    } catch (const std::system_error &) {
+    }
+}
+
+Crew::~Crew()
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !lent_; });
+        closing_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread &thread : threads_)
+        thread.join();
+}
+
+void Crew::serve(std::size_t self)
+{
+    useOwnDescriptorTable(); // the files a working thread opens are its own alone
+    std::uint64_t served = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return closing_ || round_ != served; });
+        if (closing_)
+            return;
+        served = round_;
+        const std::function<void(std::size_t)> task = task_;
+        lock.unlock();
+        task(self);
+        lock.lock();
+        if (--running_ == 0)
+            changed_.notify_all();
+    }
+}
+
+CrewLease::CrewLease(Crew &crew, std::function<void(std::size_t)> task) : crew_(crew)
+{
+    {
+        std::unique_lock<std::mutex> lock(crew_.mutex_);
+        crew_.changed_.wait(lock, [this] { return !crew_.lent_; });
+        crew_.lent_ = true;
+        crew_.task_ = std::move(task);
+        crew_.running_ = crew_.size();
+        ++crew_.round_;
+    }
+    crew_.changed_.notify_all();
+}
+
+CrewLease::~CrewLease()
+{
+    {
+        std::unique_lock<std::mutex> lock(crew_.mutex_);
+        crew_.changed_.wait(lock, [this] { return crew_.running_ == 0; });
+        crew_.lent_ = false;
+        crew_.task_ = nullptr; // what it holds of the job goes with the job
+    }
+    crew_.changed_.notify_all();
+}
 
 ReadStatus FileTask::read(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
                           const ReadAdmission &admit) const
@@ -809,7 +885,7 @@ JobEnd runCarried(PathSource &paths, const JobOptions &options,
     JobSource jobs(paths, options.recursive);
     FileRun run;
     std::unique_ptr<ParallelRun> pool;
-    if (options.threads > 1) {
+    if (options.threads > 1 && (!options.crew || options.crew->size() > 0)) {
         pool = std::make_unique<ParallelRun>(options, makeWorker, sink);
         if (pool->threads() == 0)
             pool.reset();

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace velquor::engine {
@@ -51,6 +53,26 @@ private:
     std::atomic<int> &worked_;
     std::mt19937 random_;
     const bool waits_;
+};
+
+// Reads as ReadingWorker does, without waiting, and notes the thread it runs on.
+class ThreadNoting : public Worker<Read> {
+public:
+    ThreadNoting(std::mutex &mutex, std::set<std::thread::id> &seen) : reading_(worked_, 1, false), mutex_(mutex), seen_(seen) {}
+    Read work(const FileTask &task, const ReadAdmission &admit) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            seen_.insert(std::this_thread::get_id());
+        }
+        return reading_.work(task, admit);
+    }
+
+private:
+    std::atomic<int> worked_{0};
+    ReadingWorker reading_;
+    std::mutex &mutex_;
+    std::set<std::thread::id> &seen_;
 };
 
 // Keeps what it is given, in order; may be slow, may stop the job, may cancel it.
@@ -137,6 +159,40 @@ TEST_F(EngineTest, OutcomesComeInTheOrderOfTheFilesWhateverTheThreads)
             EXPECT_EQ(sink.taken, alone.taken);
         }
     }
+}
+
+TEST_F(EngineTest, ACrewMadeOnceServesJobAfterJobOnItsOwnThreads)
+{
+    makeFolder(300, 64);
+    KeepingSink alone;
+    ASSERT_EQ(run(alone, {}), JobEnd::Done);
+    Crew crew(4);
+    ASSERT_EQ(crew.size(), 4);
+    std::mutex mutex;
+    std::set<std::thread::id> seen; // every thread a worker ran on, over all the jobs
+    for (int job = 0; job < 5; ++job) {
+        SCOPED_TRACE(testing::Message() << "job " << job);
+        KeepingSink sink;
+        sink.cancelAt = job == 2 ? 40 : 0; // a job cancelled half way leaves the crew as it was
+        JobOptions options;
+        options.threads = 8; // the crew's four, however many are asked for
+        options.crew = &crew;
+        options.recursive = true;
+        options.cancel = &sink.cancel;
+        JobStatistics statistics;
+        NamedPaths named({dir.path()});
+        const JobEnd end = runJob(named, options, [&] {
+            return std::make_unique<ThreadNoting>(mutex, seen);
+        }, sink, &statistics);
+        EXPECT_EQ(statistics.threads, 4);
+        if (job == 2) {
+            EXPECT_EQ(end, JobEnd::Cancelled);
+            continue;
+        }
+        EXPECT_EQ(end, JobEnd::Done);
+        EXPECT_EQ(sink.taken, alone.taken);
+    }
+    EXPECT_LE(seen.size(), 4u);
 }
 
 TEST_F(EngineTest, ASlowSinkHoldsNoMoreInFlightThanItsRoomAndTheNextFile)

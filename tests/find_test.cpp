@@ -371,11 +371,39 @@ TEST_F(FilterTest, AFolderThatChangesUnderTheFilterNeverStopsTheWindow)
             changing.join();
             window->File1->refresh();
             EXPECT_TRUE(QTest::qWaitFor([&] { return !filter().searching(); }, 10000));
-            if (QFileInfo::exists(forms()))
+            if (QFileInfo::exists(forms())) {
                 EXPECT_EQ(window->File1->fileNames(), c.shown);
+            }
             QFile::setPermissions(forms(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
     }
+}
+
+// Threads that came and went with each keystroke's search kept the memory their allocator
+// arenas held: every search of the window runs on the same threads.
+TEST_F(FilterTest, SearchAfterSearchRunsOnTheSameThreads)
+{
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 3000; ++i)
+        files.push_back({QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')), i % 2 ? "q=a" : "q=ab"});
+    startWithFiles(files);
+    filter().setThreads(3);
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const qsizetype before = threads();
+    ASSERT_GT(before, 1);
+    qsizetype most = before;
+    press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClicks(filter().FilterText, QStringLiteral("a"));
+        most = std::max(most, threads());
+        QTest::qWait(2);
+        QTest::keyClick(filter().FilterText, Qt::Key_Backspace);
+        most = std::max(most, threads());
+    }
+    QTest::keyClicks(filter().FilterText, QStringLiteral("ab"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !filter().searching(); }, 10000));
+    EXPECT_EQ(window->File1->fileNames().size(), 1500);
+    EXPECT_EQ(most, before);
 }
 
 TEST_F(FilterTest, RemoveGoesOnWithTheNextFileOfTheFilteredList)

@@ -10,11 +10,11 @@ namespace velquor {
 
 struct FolderFilter::Running {
     int generation = 0; // of the text it searches for
-    std::unique_ptr<FolderSearch> search;
+    FolderSearches::Cancel cancel;
 };
 
 FolderFilter::FolderFilter(FileList &files, QWidget *window)
-    : QObject(window), files_(files), threads_(FolderSearch::windowThreads())
+    : QObject(window), files_(files), searches_(std::make_unique<FolderSearches>(FolderSearches::windowThreads()))
 {
     FilterText = new QLineEdit(window);
     FilterText->setObjectName(QStringLiteral("FilterText"));
@@ -42,11 +42,11 @@ FolderFilter::FolderFilter(FileList &files, QWidget *window)
     connect(&files_, &FileList::listed, this, &FolderFilter::listed);
 }
 
-FolderFilter::~FolderFilter()
+FolderFilter::~FolderFilter() = default; // the searches cancelled, their threads waited for
+
+void FolderFilter::setThreads(int threads)
 {
-    for (auto &running : searches_)
-        running->search->cancel();
-    searches_.clear(); // each waits for its threads
+    searches_ = std::make_unique<FolderSearches>(threads); // the searches before it are told done
 }
 
 bool FolderFilter::eventFilter(QObject *watched, QEvent *event)
@@ -61,8 +61,8 @@ bool FolderFilter::eventFilter(QObject *watched, QEvent *event)
 
 void FolderFilter::start()
 {
-    for (auto &running : searches_)
-        running->search->cancel(); // each ends on its own thread; its last report lets it go
+    for (auto &running : running_)
+        *running->cancel = true; // each ends on the searches' thread; its last report lets it go
     ++generation_;
     text_ = FilterText->text();
     folder_ = files_.path();
@@ -102,26 +102,25 @@ void FolderFilter::search(const QStringList &names)
     FilterProgress->setValue(int(std::min(tested_, expected_)));
     FilterProgress->show();
     // Reports come on the search's thread and are taken on the window's.
-    running->search = std::make_unique<FolderSearch>(
-        folder_, names, text_, threads_, [this, handle](FolderSearch::Progress progress) {
-            QMetaObject::invokeMethod(
-                this, [this, handle, progress = std::move(progress)]() mutable { take(handle, std::move(progress)); },
-                Qt::QueuedConnection);
-        });
-    searches_.push_back(std::move(running));
+    running->cancel = searches_->start(folder_, names, text_, [this, handle](FolderSearches::Progress progress) {
+        QMetaObject::invokeMethod(
+            this, [this, handle, progress = std::move(progress)]() mutable { take(handle, std::move(progress)); },
+            Qt::QueuedConnection);
+    });
+    running_.push_back(std::move(running));
 }
 
 bool FolderFilter::searching() const
 {
-    return std::any_of(searches_.begin(), searches_.end(),
+    return std::any_of(running_.begin(), running_.end(),
                        [this](const auto &running) { return running->generation == generation_; });
 }
 
-void FolderFilter::take(Running *from, FolderSearch::Progress progress)
+void FolderFilter::take(Running *from, FolderSearches::Progress progress)
 {
-    const auto it = std::find_if(searches_.begin(), searches_.end(),
+    const auto it = std::find_if(running_.begin(), running_.end(),
                                  [from](const auto &running) { return running.get() == from; });
-    if (it == searches_.end())
+    if (it == running_.end())
         return;
     const bool current = (*it)->generation == generation_; // not cancelled by a later keystroke
     if (current) {
@@ -134,7 +133,7 @@ void FolderFilter::take(Running *from, FolderSearch::Progress progress)
     }
     if (!progress.done)
         return;
-    searches_.erase(it); // its job has ended: the thread is joined at once
+    running_.erase(it);
     if (current && !searching()) {
         FilterProgress->hide();
         told();

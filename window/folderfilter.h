@@ -30,8 +30,8 @@ public:
 
     /// Whether a search for the text in the field is under way.
     bool searching() const;
-    /// Threads each search runs on: FolderSearch::windowThreads(), unless set.
-    void setThreads(int threads) { threads_ = threads; }
+    /// Threads the searches run on: FolderSearches::windowThreads(), unless set; set while none runs.
+    void setThreads(int threads);
 
 Q_SIGNALS:
     /// A search ended, with the files the list shows now.
@@ -45,7 +45,7 @@ private:
     void start();                                          // the text changed: the folder searched afresh
     void listed(const QString &path, const QStringList &arrivals); // the list read its folder again
     void search(const QStringList &names);                 // names of the folder, or all when empty
-    void take(Running *from, FolderSearch::Progress progress); // a report, on the window's thread
+    void take(Running *from, FolderSearches::Progress progress); // a report, on the window's thread
     void told(); // what a screen reader hears of the filter: the files shown
 
     FileList &files_;
@@ -55,8 +55,8 @@ private:
     QSet<QString> kept_;   // files found
     qint64 tested_ = 0;    // files searched for the text
     qint64 expected_ = 0;  // files the searches for the text go through
-    int threads_;
-    std::list<std::unique_ptr<Running>> searches_;
+    std::list<std::unique_ptr<Running>> running_; // searches not yet told done, cancelled ones too
+    std::unique_ptr<FolderSearches> searches_;    // last: ended first, while what its reports reach is there
 };
 
 } // namespace velquor

@@ -5,6 +5,9 @@
 
 #include <QThread>
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace velquor {
 namespace {
@@ -40,7 +43,7 @@ private:
 // Gathers what the files gave and reports it a batch at a time.
 class SearchSink : public engine::Sink<Searched> {
 public:
-    explicit SearchSink(const FolderSearch::Report &report) : report_(report) { sinceReport_.start(); }
+    explicit SearchSink(const FolderSearches::Report &report) : report_(report) { sinceReport_.start(); }
 
     bool take(Searched &made) override
     {
@@ -64,13 +67,13 @@ public:
     {
         progress_.done = done;
         report_(std::move(progress_));
-        progress_ = FolderSearch::Progress();
+        progress_ = FolderSearches::Progress();
         sinceReport_.restart();
     }
 
 private:
-    const FolderSearch::Report &report_;
-    FolderSearch::Progress progress_;
+    const FolderSearches::Report &report_;
+    FolderSearches::Progress progress_;
     QElapsedTimer sinceReport_;
     bool found_ = false;
     bool reportedMatch_ = false;
@@ -78,42 +81,103 @@ private:
 
 } // namespace
 
-void FolderSearch::run(const QString &folder, const QStringList &names, const QString &text, int threads,
-                       const std::atomic<bool> *cancel, const Report &report)
+FolderSearches::FolderSearches(int threads, qint64 bytesInFlight)
+    : threads_(std::max(1, threads)), bytesInFlight_(bytesInFlight),
+      crew_(threads_ > 1 ? std::make_unique<engine::Crew>(threads_) : nullptr)
+{
+#if defined(__GLIBC__)
+    // A file of up to 16 MiB is read and decoded on whichever thread takes it: buffers that
+    // large are mapped and unmapped, so that they go back to the system when freed, rather
+    // than being kept in each thread's arena by the allocator's sliding threshold.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+    thread_ = std::thread([this] { serve(); });
+}
+
+FolderSearches::~FolderSearches()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+        if (running_)
+            *running_ = true;
+        for (Search &search : waiting_)
+            *search.cancel = true;
+    }
+    queued_.notify_all();
+    thread_.join();
+}
+
+FolderSearches::Cancel FolderSearches::start(const QString &folder, const QStringList &names, const QString &text,
+                                             Report report)
+{
+    Cancel cancel = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waiting_.push_back({folder, names, text, std::move(report), cancel});
+    }
+    queued_.notify_all();
+    return cancel;
+}
+
+void FolderSearches::serve()
+{
+    for (;;) {
+        Search search;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            queued_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+            if (waiting_.empty())
+                return; // closing, and every search told
+            search = std::move(waiting_.front());
+            waiting_.pop_front();
+            running_ = search.cancel;
+        }
+        if (*search.cancel) {
+            FolderSearches::Progress none;
+            none.done = true;
+            search.report(std::move(none));
+        } else {
+            run(search);
+        }
+        bool idle = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running_.reset();
+            idle = waiting_.empty();
+        }
+#if defined(__GLIBC__)
+        // What the search's threads freed goes back to the system, in every arena.
+        if (idle)
+            malloc_trim(0);
+#endif
+    }
+}
+
+void FolderSearches::run(const Search &search)
 {
     QStringList paths;
-    if (names.isEmpty()) {
-        paths.append(folder);
+    if (search.names.isEmpty()) {
+        paths.append(search.folder);
     } else {
-        paths.reserve(names.size());
-        for (const QString &name : names)
-            paths.append(joinPath(folder, name));
+        paths.reserve(search.names.size());
+        for (const QString &name : search.names)
+            paths.append(joinPath(search.folder, name));
     }
     engine::NamedPaths source(paths);
     engine::JobOptions options;
-    options.threads = threads;
-    options.cancel = cancel;
+    options.threads = threads_;
+    options.crew = crew_.get();
+    options.bytesInFlight = bytesInFlight_;
+    options.cancel = search.cancel.get();
     options.listAhead = true; // the sink only keeps names: the listing is a third of the search
-    SearchSink sink(report);
+    SearchSink sink(search.report);
+    const QString text = search.text;
     engine::runJob(source, options, [&text] { return std::make_unique<SearchWorker>(text); }, sink);
     sink.flush(true);
 }
 
-FolderSearch::FolderSearch(const QString &folder, const QStringList &names, const QString &text, int threads,
-                           Report report)
-    : thread_([this, folder, names, text, threads, report = std::move(report)] {
-          run(folder, names, text, threads, &cancel_, report);
-      })
-{
-}
-
-FolderSearch::~FolderSearch()
-{
-    cancel_ = true;
-    thread_.join();
-}
-
-int FolderSearch::windowThreads()
+int FolderSearches::windowThreads()
 {
     return std::max(1, QThread::idealThreadCount() - 1);
 }

@@ -7,43 +7,72 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace velquor {
 
-/// One search of a folder's files by what they say, decoded, on the folder engine and threads
-/// of its own, so that the window never waits for it. What it finds is reported as it goes,
-/// in the order of the files, in batches a few frames apart (the first at once).
-class FolderSearch {
+/// The window's searches of a folder's files by what they say, decoded, on the folder engine,
+/// so that the window never waits for them. They run one after another on one thread of
+/// their own, each on the same crew of threads with the same room for bytes: however many
+/// keystrokes start and cancel searches, the threads, the memory they hold and the
+/// allocator's arenas stay those of one search, and what a search held goes back to the
+/// system once no search is waiting. What a search finds is reported as it goes, in the order
+/// of the files, in batches a few frames apart (the first at once).
+class FolderSearches {
 public:
     struct Progress {
         QStringList matched; ///< names of files found since the last report
         qint64 tested = 0;   ///< files searched since the last report
         bool done = false;   ///< the last report: the search ended, or was cancelled
     };
-    /// Called on the search's own thread.
+    /// Called on the searches' own thread.
     using Report = std::function<void(Progress progress)>;
+    /// Set, a search ends as soon as it can, or never begins.
+    using Cancel = std::shared_ptr<std::atomic<bool>>;
+
+    /// Searches on `threads` threads (one: on the searches' own thread alone), with at most
+    /// `bytesInFlight` bytes read and decoded at once, but for the file next in order.
+    explicit FolderSearches(int threads, qint64 bytesInFlight = kWindowBytesInFlight);
+    /// Cancels every search, each told done, and waits for the threads.
+    ~FolderSearches();
+    FolderSearches(const FolderSearches &) = delete;
+    FolderSearches &operator=(const FolderSearches &) = delete;
 
     /// Searches `names` of `folder`, or, when `names` is empty, every file the folder lists,
-    /// for the files that `text` finds (FilterMatcher's rule), on `threads` threads.
-    FolderSearch(const QString &folder, const QStringList &names, const QString &text, int threads, Report report);
-    /// Cancels the search and waits for its threads, each done with the file it holds.
-    ~FolderSearch();
-    FolderSearch(const FolderSearch &) = delete;
-    FolderSearch &operator=(const FolderSearch &) = delete;
-
-    void cancel() { cancel_ = true; }
+    /// for the files that `text` finds (FilterMatcher's rule), after the searches started
+    /// before it; its last report, and only that, has `done` set, cancelled or not.
+    Cancel start(const QString &folder, const QStringList &names, const QString &text, Report report);
 
     /// Threads the window's searches run on: one fewer than the machine has cores, so that the
     /// window's own thread always has one and a keystroke is never kept waiting.
     static int windowThreads();
+    /// A search's room: a few large files at once, with what is decoded from them.
+    static constexpr qint64 kWindowBytesInFlight = qint64(64) << 20;
 
 private:
-    static void run(const QString &folder, const QStringList &names, const QString &text, int threads,
-                    const std::atomic<bool> *cancel, const Report &report);
+    struct Search {
+        QString folder;
+        QStringList names;
+        QString text;
+        Report report;
+        Cancel cancel;
+    };
+    void serve();
+    void run(const Search &search);
 
-    std::atomic<bool> cancel_{false};
+    const int threads_;
+    const qint64 bytesInFlight_;
+    std::unique_ptr<engine::Crew> crew_; ///< made once; none for searches on one thread
+    std::mutex mutex_;
+    std::condition_variable queued_;
+    std::deque<Search> waiting_;
+    Cancel running_; ///< of the search under way, under the lock
+    bool closing_ = false;
     std::thread thread_;
 };
 
