@@ -29,6 +29,45 @@ QString scratchProblem(const QString &error)
     return QStringLiteral("the temporary folder %1: %2").arg(shownPath(scratchFolder()), error);
 }
 
+// The paths as given, counted, with an eye on whether any could be read: a folder that
+// lists no file gives the sink nothing, so it is seen here, until the sink has seen a read.
+class GivenPaths : public engine::PathSource {
+public:
+    explicit GivenPaths(std::unique_ptr<engine::PathSource> paths) : paths_(std::move(paths)) {}
+    void watch(const ExportSink *sink) { sink_ = sink; }
+
+    bool next(engine::SourcedPath &entry) override
+    {
+        if (!paths_->next(entry))
+            return false;
+        ++given_;
+        if (!folderRead_ && !(sink_ && sink_->anyRead()) && entry.problem.isEmpty() &&
+            entry.path != kStandardInputPath && isListableDirectory(entry.path))
+            folderRead_ = true;
+        return true;
+    }
+    bool single(QString &only) override { return paths_->single(only); }
+
+    qint64 given() const { return given_; }
+    bool anyFolderRead() const { return folderRead_; }
+
+private:
+    const std::unique_ptr<engine::PathSource> paths_;
+    const ExportSink *sink_ = nullptr;
+    qint64 given_ = 0;
+    bool folderRead_ = false;
+};
+
+// The exit status of an export that was written, alike in every format. With a query it is
+// grep's, where a file that could not be read fails the search, but an invalid one is only
+// not kept.
+int exitStatus(const ExportSink &sink, bool queried)
+{
+    if (queried)
+        return sink.anyUnreadable() ? kExitUsage : sink.kept() > 0 ? kExitOk : kExitInvalidFiles;
+    return sink.anyUnreadable() || sink.anyInvalid() ? kExitInvalidFiles : kExitOk;
+}
+
 } // namespace
 
 void prepareExportProcess()
@@ -48,9 +87,9 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     OutputGuard guard;
     guard.output = options.output.isEmpty() ? FileIdentity() : identityOf(options.output);
     const QString alsoRead = options.output + QStringLiteral(": is also a file to export");
-    std::unique_ptr<engine::PathSource> paths;
+    std::unique_ptr<engine::PathSource> source;
     if (options.list.isEmpty()) {
-        paths = std::make_unique<engine::NamedPaths>(options.paths);
+        source = std::make_unique<engine::NamedPaths>(options.paths);
     } else {
         auto list = std::make_unique<engine::ListedPaths>(options.list, options.listSeparator);
         if (!list->open()) {
@@ -61,8 +100,9 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
             report.problem(options.output + QStringLiteral(": is also the list of paths to export"));
             return kExitUsage;
         }
-        paths = std::move(list);
+        source = std::move(list);
     }
+    const auto paths = std::make_unique<GivenPaths>(std::move(source));
 
     Output output(options.output);
     if (!output.open()) {
@@ -105,6 +145,8 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         renderer = [oneFile] { return std::make_unique<TextRenderer>(!oneFile); };
     }
 
+    paths->watch(sink.get());
+
     // One matcher for every thread: it is only read.
     const std::optional<Matcher> matcher =
         options.query.isEmpty() ? std::nullopt : std::optional<Matcher>(Matcher(options.query));
@@ -119,6 +161,10 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         report.problem(alsoRead); // and the output, uncommitted, is left as it was
         return kExitUsage;
     }
+    // Where nothing given could be read, there is nothing to export: not even a header
+    // replaces what OUT held. An empty folder or an empty list is an empty export.
+    if (paths->given() > 0 && !paths->anyFolderRead() && !sink->anyRead())
+        return kExitUsage;
     const bool written = sink->finish();
     if (!written && !sink->scratchError().isEmpty()) {
         report.problem(scratchProblem(sink->scratchError()));
@@ -129,9 +175,7 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
                        (output.error().isEmpty() ? QStringLiteral("the export could not be written") : output.error()));
         return kExitUsage;
     }
-    if (options.format == ExportFormat::Names) // as grep -l answers
-        return sink->anyInvalid() ? kExitUsage : sink->kept() > 0 ? kExitOk : kExitInvalidFiles;
-    return sink->anyInvalid() ? kExitInvalidFiles : kExitOk;
+    return exitStatus(*sink, !options.query.isEmpty());
 }
 
 } // namespace velquor

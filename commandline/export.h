@@ -60,12 +60,12 @@ struct ExportReport {
 void prepareExportProcess();
 
 /// Exports `options.paths`, or those `options.list` holds, keeping the files its query asks
-/// for. A file that is not valid, or a path that cannot be read, is reported and skipped.
-/// Returns kExitOk, kExitInvalidFiles when any was, or kExitUsage when the list or the output
-/// cannot be opened or written, or the output is a file the export reads, in which case an
-/// existing output is left as it was. Names are grep's: kExitOk when a file was kept,
-/// kExitInvalidFiles when none was, kExitUsage when a path could not be read; an invalid file
-/// is simply not kept.
+/// for. A file that is not valid, or a path or file that cannot be read, is reported (an
+/// invalid file but in names) and skipped. Without a query: kExitOk, or kExitInvalidFiles
+/// when any was. With one, grep's: kExitOk when a file was kept, kExitInvalidFiles when none
+/// was, kExitUsage when a path or file could not be read. kExitUsage, with an existing output
+/// left as it was and nothing written, when nothing given could be read, the list or the
+/// output cannot be opened or written, or the output is a file the export reads.
 int exportFiles(const ExportOptions &options, const ExportReport &report);
 
 } // namespace velquor

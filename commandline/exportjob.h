@@ -32,9 +32,14 @@ struct Result {
     int recordWidth = 0;               ///< CSV: the columns `record` covers
 };
 
-// What a file gave the export: its output, or for CSV its row; a file that was not valid
-// is one of the problems.
+// What a file gave the export: its output, or for CSV its row; a file that was not valid,
+// or could not be read, is one of the problems.
 struct ExportOutcome {
+    /// What became of the file, for the exit status: a file that could not be opened or read
+    /// fails an export that asks for some files; one read and found invalid does not.
+    enum class Read { Valid, Invalid, Unreadable };
+    Read read = Read::Valid;
+    bool listed = false;  ///< found in a folder's listing, which was read then, whatever the file gave
     QStringList problems; ///< told before what the file gave
     bool kept = false; ///< a valid file that says what the query asks
     QByteArray bytes;
@@ -87,10 +92,12 @@ public:
     ExportOutcome work(const engine::FileTask &task, const ReadAdmission &admit) override
     {
         ExportOutcome out;
+        out.listed = task.directory != nullptr;
         QByteArray bytes;
         FileIdentity identity;
         const QString &path = task.path;
         if (task.read(kMaxFileBytes, bytes, identity, admit) != ReadStatus::Ok) {
+            out.read = ExportOutcome::Read::Invalid;
             if (renderer_->reportsInvalid())
                 out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
             return out;
@@ -104,6 +111,7 @@ public:
         ConversionResult converted = convert(std::move(bytes), settings_, parts);
         bytes = QByteArray();
         if (!converted.valid()) {
+            out.read = ExportOutcome::Read::Invalid;
             if (renderer_->reportsInvalid())
                 out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
         } else if (!matcher_ || matcher_->matches(converted.pairs)) {
@@ -132,7 +140,12 @@ public:
     bool take(ExportOutcome &outcome) override
     {
         for (const QString &problem : std::as_const(outcome.problems))
-            tell(problem);
+            report_.problem(problem);
+        anyInvalid_ = anyInvalid_ || outcome.read == ExportOutcome::Read::Invalid;
+        anyUnreadable_ = anyUnreadable_ || outcome.read == ExportOutcome::Read::Unreadable;
+        if (!anyRead_.load(std::memory_order_relaxed) &&
+            (outcome.listed || outcome.read != ExportOutcome::Read::Unreadable))
+            anyRead_ = true;
         kept_ += outcome.kept ? 1 : 0;
         write(outcome);
         ++files_;
@@ -143,11 +156,17 @@ public:
         return !guard_.read;
     }
 
+    /// A path, a folder or an entry of the list that could not be read.
     bool problem(const QString &problem) override
     {
-        tell(problem);
+        report_.problem(problem);
+        anyUnreadable_ = true;
         return true;
     }
+
+    /// Something given was read: a folder listed, or a file's bytes read (the paths tell of
+    /// folders that list nothing, which reach no sink).
+    void noteRead() { anyRead_ = true; }
 
     /// Writes what the format holds back to the end; false when it could not.
     bool finish()
@@ -157,7 +176,12 @@ public:
         return finishWriting();
     }
 
+    /// A file was read and found invalid: no form, no regular file, or too large.
     bool anyInvalid() const { return anyInvalid_; }
+    /// A path, a folder, an entry of the list or a file could not be read.
+    bool anyUnreadable() const { return anyUnreadable_; }
+    /// Whether anything given was read, however little it held.
+    bool anyRead() const { return anyRead_.load(std::memory_order_relaxed); }
     /// The files kept: valid, and saying what the query asks.
     qint64 kept() const { return kept_; }
     /// Why the scratch file the format keeps rows in failed, when it did: the temporary
@@ -169,18 +193,14 @@ protected:
     virtual bool finishWriting() = 0;
 
 private:
-    void tell(const QString &problem)
-    {
-        report_.problem(problem);
-        anyInvalid_ = true;
-    }
-
     const ExportReport &report_;
     const OutputGuard &guard_;
     qint64 files_ = 0;
     qint64 kept_ = 0;
     qint64 lastProgress_ = 0;
     bool anyInvalid_ = false;
+    bool anyUnreadable_ = false;
+    std::atomic<bool> anyRead_{false}; ///< also looked at by whoever hands the paths out
 };
 
 } // namespace velquor::exporting

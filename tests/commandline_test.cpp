@@ -148,8 +148,23 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "jsonl", "--files0-from=-"}, 1, nested + nested,
          "velquor: gone.txt: No such file or directory\n",
          QStringLiteral("printf 'exports/sub/f-nested.txt\\0gone.txt\\0exports/sub/f-nested.txt\\0' | exec \"$0\" \"$@\"")},
-        {{"--export", "jsonl", QString(5000, QLatin1Char('a'))}, 1, "",
+        {{"--export", "jsonl", QString(5000, QLatin1Char('a')), "exports/sub"}, 1, nested,
          "velquor: " + QByteArray(5000, 'a') + ": File name too long\n"},
+        // Where nothing given could be read, nothing is written: not a header to standard
+        // output, and OUT keeps its bytes. An empty folder or list is an empty export.
+        {{"--export", "csv", "missing.txt"}, 2, "", "velquor: missing.txt: No such file or directory\n"},
+        {{"--export", "csv", "--match", "x", "missing.txt", "gone"}, 2, "",
+         "velquor: missing.txt: No such file or directory\nvelquor: gone: No such file or directory\n"},
+        {{"--export", "csv", "-o", "out.csv", "missing.txt"}, 2, "precious\n",
+         "velquor: missing.txt: No such file or directory\n",
+         QStringLiteral("cd \"$HOME\" && printf 'precious\\n' > out.csv && \"$0\" \"$@\"; s=$?; cat out.csv; exit $s")},
+        {{"--export", "names", "--files0-from=-"}, 2, "", "velquor: -:1: invalid zero-length file name\n",
+         QStringLiteral("printf '\\0' | exec \"$0\" \"$@\"")},
+        {{"--export", "csv"}, 0, "file\r\n", "",
+         QStringLiteral("mkdir -p \"$HOME/empty\" && exec \"$0\" \"$@\" \"$HOME/empty\"")},
+        {{"--export", "csv", "--files-from=/dev/null"}, 0, "file\r\n", ""},
+        {{"--export", "csv", "missing.txt"}, 1, "file\r\n", "velquor: missing.txt: No such file or directory\n",
+         QStringLiteral("mkdir -p \"$HOME/empty\" && exec \"$0\" \"$@\" \"$HOME/empty\"")},
         // A list is read as a stream: an empty name is named by its place and skipped, the NUL
         // that ends the last name ends no name, a name too long is skipped whole.
         {{"--export", "jsonl", "--files0-from=-"}, 1, nested + nested,
@@ -166,7 +181,7 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
          QStringLiteral("ln -sf nowhere \"$HOME/dangling\" && \"$0\" \"$@\" -o \"$HOME/dangling\" exports/sub 2>&1 | "
                         "sed \"s|$HOME/||\" >&2; readlink \"$HOME/dangling\"; exit 2")},
         // Names reach the terminal with their control characters shown, not run.
-        {{"--export", "jsonl", QString::fromUtf8("gone\x1B]0;title\x07\r\xC2\x9B.txt")}, 1, "",
+        {{"--export", "jsonl", QString::fromUtf8("gone\x1B]0;title\x07\r\xC2\x9B.txt")}, 2, "",
          "velquor: gone\\x1B]0;title\\x07\\x0D\\x9B.txt: No such file or directory\n"},
         // A full temporary folder is the temporary folder's problem, not standard output's.
         // (Rows past what is held in memory go to the scratch file: three forms of 12 MB.)
@@ -222,14 +237,14 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
          "velquor: paths to export cannot be named beside a list of them: 'exports'\n" + hint},
         // Kept by what they say: names as grep -l gives them, with grep's status; every format
         // keeps the same files, and a CSV header names their questions only.
-        {{"--export", "names", "-r", "exports"}, 0,
+        {{"--export", "names", "-r", "exports"}, 1,
          "exports/a-simple.txt\nexports/B-quotes.txt\nexports/c-twice.txt\nexports/d-accents.txt\nexports/sub/f-nested.txt\n", ""},
         {{"--export", "names", "--match", "OSLO", "-r", "exports"}, 0, "exports/sub/f-nested.txt\n", ""},
         {{"--export", "names", "-0", "--where", "CITY=par", "-r", "exports"}, 0, QByteArray("exports/a-simple.txt\0", 21), ""},
         {{"--export", "names", "--match", "nowhere", "exports"}, 1, "", ""},
         {{"--export", "names", "--match", "ann", "exports", "gone"}, 2, "exports/a-simple.txt\n",
          "velquor: gone: No such file or directory\n"},
-        {{"--export", "csv", "--match", "nested", "-r", "exports"}, 1, "file,name,city\r\nexports/sub/f-nested.txt,Nested,Oslo\r\n",
+        {{"--export", "csv", "--match", "nested", "-r", "exports"}, 0, "file,name,city\r\nexports/sub/f-nested.txt,Nested,Oslo\r\n",
          invalid},
         {{"--export", "jsonl", "--where", "city=oslo", "--match", "NEST", "exports/sub"}, 0, nested, ""},
         {{"--export", "jsonl", "--where", "city", "exports"}, 2, "", "velquor: --where takes QUESTION=TEXT, not 'city'\n" + hint},
