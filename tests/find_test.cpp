@@ -411,11 +411,44 @@ TEST_F(FilterTest, RemoveGoesOnWithTheNextFileOfTheFilteredList)
     startWithFiles({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}, {"c.txt", "city=Oslo+too"}});
     ASSERT_EQ(filterBy(QStringLiteral("oslo")), (QStringList{"a.txt", "c.txt"}));
     clickFile(QStringLiteral("a.txt"));
+    EXPECT_EQ(filter().FilterCount->text(), QStringLiteral("2 of 3 files"));
     window->bruleoff_Click();
     EXPECT_FALSE(QFile::exists(QDir(forms()).filePath(QStringLiteral("a.txt"))));
     EXPECT_TRUE(QTest::qWaitFor([&] { return answerColumn() == QStringLiteral("Oslo too\n"); }, 3000))
         << answerColumn().toStdString();
     EXPECT_EQ(window->File1->fileNames(), QStringList{"c.txt"});
+    EXPECT_EQ(filter().FilterCount->text(), QStringLiteral("1 of 2 files")); // counted again, not stale
+}
+
+// The count is on screen inside the field, where it moves nothing: grey while the search
+// goes on, in the words a screen reader hears, with the numbers as the locale writes them.
+TEST_F(FilterTest, TheCountShowsInsideTheFieldGreyWhileTheSearchRuns)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 20000; ++i)
+        files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), i % 10 ? "q=other" : "q=oslo"});
+    startWithFiles(files);
+    filter().setThreads(1);
+    const QRect field = filter().FilterText->geometry();
+    EXPECT_FALSE(filter().FilterCount->isVisible());
+    press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClicks(filter().FilterText, QStringLiteral("oslo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->File1->fileNames().isEmpty(); }, 5000));
+    ASSERT_TRUE(filter().searching());
+    const QColor running = filter().FilterCount->palette().color(QPalette::WindowText);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !filter().searching(); }, 10000));
+    QLabel *const count = filter().FilterCount;
+    EXPECT_EQ(count->text(), QStringLiteral("2.000 of 20.000 files"));
+    EXPECT_EQ(filter().FilterText->accessibleDescription(), count->text());
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_NE(running, count->palette().color(QPalette::WindowText));
+    EXPECT_EQ(count->palette().color(QPalette::WindowText), filter().FilterText->palette().color(QPalette::Text));
+    EXPECT_EQ(filter().FilterText->geometry(), field);
+    EXPECT_TRUE(filter().FilterText->rect().contains(count->geometry())) << count->geometry().width();
+    EXPECT_GE(count->width(), count->sizeHint().width()); // the whole text, not cut
+    EXPECT_EQ(filter().FilterText->textMargins().right(), count->width() + 4);
+    QLocale::setDefault(QLocale::c());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <algorithm>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QThread>
 
 namespace velquor {
@@ -24,6 +26,12 @@ FolderFilter::FolderFilter(FileList &files, QWidget *window)
         "Shows only the files whose questions or answers, decoded, hold this text, ignoring letter case.\n"
         "question=text also shows the files in which that question's answer holds the text."));
     FilterText->installEventFilter(this);
+    // Inside the field at its right end, so that no control moves; a screen reader reads it too.
+    FilterCount = new QLabel(FilterText);
+    FilterCount->setObjectName(QStringLiteral("FilterCount"));
+    FilterCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FilterCount->setAttribute(Qt::WA_TransparentForMouseEvents); // a click reaches the field
+    FilterCount->hide();
     FilterProgress = new QProgressBar(window);
     FilterProgress->setObjectName(QStringLiteral("FilterProgress"));
     FilterProgress->setTextVisible(false);
@@ -40,6 +48,12 @@ FolderFilter::FolderFilter(FileList &files, QWidget *window)
     });
     connect(FilterText, &QLineEdit::textChanged, this, &FolderFilter::start);
     connect(&files_, &FileList::listed, this, &FolderFilter::listed);
+    // Whatever changed the list (a match found, a file removed or arrived), the count follows.
+    QAbstractItemModel *const shown = files_.model();
+    connect(shown, &QAbstractItemModel::modelReset, this, &FolderFilter::told);
+    connect(shown, &QAbstractItemModel::rowsInserted, this, &FolderFilter::told);
+    connect(shown, &QAbstractItemModel::rowsRemoved, this, &FolderFilter::told);
+    connect(shown, &QAbstractItemModel::layoutChanged, this, &FolderFilter::told);
 }
 
 FolderFilter::~FolderFilter() = default; // the searches cancelled, their threads waited for
@@ -51,6 +65,8 @@ void FolderFilter::setThreads(int threads)
 
 bool FolderFilter::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FilterText && event->type() == QEvent::Resize)
+        placeCount();
     if (watched == FilterText && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !FilterText->text().isEmpty()) {
         FilterText->clear();
@@ -108,6 +124,7 @@ void FolderFilter::search(const QStringList &names)
             Qt::QueuedConnection);
     });
     running_.push_back(std::move(running));
+    told(); // grey from the first key
 }
 
 bool FolderFilter::searching() const
@@ -136,19 +153,37 @@ void FolderFilter::take(Running *from, FolderSearches::Progress progress)
     running_.erase(it);
     if (current && !searching()) {
         FilterProgress->hide();
-        told();
+        told(); // no longer grey
         Q_EMIT searched();
     }
 }
 
 void FolderFilter::told()
 {
-    // What a screen reader hears of the filter: the files it shows, of those of the folder.
+    // The files the list shows, of those of the folder: on screen, grey while the search
+    // goes on, and for a screen reader in the field's description and the list's.
+    const QLocale locale;
     const QString said = text_.isEmpty() ? QString()
-                                         : windowText("%1 of %2 files").arg(files_.fileNames().size())
-                                                                             .arg(files_.listedNames().size());
+                                         : windowText("%1 of %2 files")
+                                               .arg(locale.toString(files_.fileNames().size()),
+                                                    locale.toString(files_.listedNames().size()));
     FilterText->setAccessibleDescription(said);
     files_.setAccessibleDescription(said);
+    FilterCount->setText(said);
+    QPalette palette = FilterCount->palette();
+    palette.setColor(QPalette::WindowText, FilterText->palette().color(searching() ? QPalette::PlaceholderText
+                                                                                   : QPalette::Text));
+    FilterCount->setPalette(palette);
+    FilterCount->setVisible(!said.isEmpty());
+    placeCount();
+}
+
+void FolderFilter::placeCount()
+{
+    const int right = 4; // from the field's edge, as its frame and its text keep
+    const int width = FilterCount->isVisible() ? FilterCount->sizeHint().width() : 0;
+    FilterCount->setGeometry(FilterText->width() - width - right, 0, width, FilterText->height());
+    FilterText->setTextMargins(0, 0, width ? width + right : 0, 0);
 }
 
 } // namespace velquor

@@ -4,6 +4,7 @@
 #include "lists.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSet>
@@ -25,6 +26,7 @@ public:
     ~FolderFilter() override;
 
     QLineEdit *FilterText;        // what the files must say
+    QLabel *FilterCount;          // "117 of 2000 files", inside the field at its right end
     QProgressBar *FilterProgress; // the search, while it runs
     QAction *filterCommand;       // Ctrl+Shift+F: the focus to the field
 
@@ -46,7 +48,8 @@ private:
     void listed(const QString &path, const QStringList &arrivals); // the list read its folder again
     void search(const QStringList &names);                 // names of the folder, or all when empty
     void take(Running *from, FolderSearches::Progress progress); // a report, on the window's thread
-    void told(); // what a screen reader hears of the filter: the files shown
+    void told();       // the files shown, of the folder's: on screen and for a screen reader
+    void placeCount(); // the count at the field's right end, the text kept clear of it
 
     FileList &files_;
     QString folder_;       // the folder searched, with the text
