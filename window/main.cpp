@@ -42,8 +42,15 @@ struct DisplayOpening {
         const QByteArray x = qgetenv("DISPLAY");
         const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
         const QByteArray display = platform.startsWith("wayland") || x.isEmpty() ? wayland : x;
-        const QString shown = velquor::shownOnTerminal(velquor::pathFromNative(display));
-        std::fprintf(stderr, "velquor: cannot open the display %s\n", velquor::nativePath(shown).constData());
+        if (display.isEmpty()) {
+            // No display named at all: what to do, in the words the velquor program uses.
+            std::fputs("velquor: cannot open the display: set DISPLAY (or WAYLAND_DISPLAY) to the display "
+                       "to use; --export needs none\n",
+                       stderr);
+        } else {
+            const QString shown = velquor::shownOnTerminal(velquor::pathFromNative(display));
+            std::fprintf(stderr, "velquor: cannot open the display %s\n", velquor::nativePath(shown).constData());
+        }
         std::fflush(stderr);
         Q_UNUSED(context);
         std::_Exit(velquor::kExitUsage);
