@@ -2,6 +2,8 @@
 # Builds the Debian package from the build and holds it to lintian: no error, no warning.
 set -eu
 build=$1
+# Packed under the strictest umask a builder may have: the package's modes are its own.
+umask 077
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
