@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +20,8 @@
 namespace velquor::exporting {
 
 // The output: standard output, every write checked, or a file replaced only once the whole
-// export stands in its temporary copy. Written in large pieces.
+// export stands in its temporary copy. A device or a pipe named as the output is written as
+// the stream it is, as standard output is. Written in large pieces.
 class Output {
 public:
     explicit Output(const QString &path) : path_(path) {}
@@ -28,6 +30,8 @@ public:
 #ifdef Q_OS_UNIX
         if (readBack_ >= 0)
             ::close(readBack_);
+        if (stream_ > 2)
+            ::close(stream_);
 #endif
     }
     Output(const Output &) = delete;
@@ -38,6 +42,14 @@ public:
         if (path_.isEmpty()) {
             openStandardOutputForReadingBack();
             return true;
+        }
+        switch (openStream()) {
+        case Stream::Opened:
+            return true;
+        case Stream::Failed:
+            return false;
+        case Stream::None:
+            break;
         }
         file_ = std::make_unique<SaveFile>(path_);
         if (!file_->open()) {
@@ -115,6 +127,13 @@ public:
             }
             return true;
         }
+#ifdef Q_OS_UNIX
+        if (stream_ > 2) {
+            const int fd = std::exchange(stream_, -1);
+            if (::close(fd) != 0 && errno != EINTR)
+                fail(errno);
+        }
+#endif
         return ok_; // the program closes standard output, and checks that too, as it ends
     }
 
@@ -124,6 +143,41 @@ public:
 
 private:
     static constexpr qsizetype kPiece = 1 << 20;
+
+    enum class Stream { None, Opened, Failed };
+
+    // A character device (/dev/null, a terminal) or a named pipe, links followed, is opened
+    // to be written as it comes: it has nothing to replace, and no temporary copy could take
+    // its place. Opening a pipe waits for its reader. Anything else is left to SaveFile,
+    // which replaces a regular file and refuses the rest.
+    Stream openStream()
+    {
+#ifdef Q_OS_UNIX
+        const QByteArray native = nativePath(path_);
+        struct stat st {};
+        const auto isStream = [](const struct stat &s) { return S_ISCHR(s.st_mode) || S_ISFIFO(s.st_mode); };
+        if (::stat(native.constData(), &st) != 0 || !isStream(st))
+            return Stream::None;
+        int fd;
+        do
+            fd = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            error_ = errorText(errno);
+            return Stream::Failed;
+        }
+        // What was opened is what was looked at: a file put in its place meanwhile is not
+        // written to unseen, but left to SaveFile like any other.
+        if (::fstat(fd, &st) != 0 || !isStream(st)) {
+            ::close(fd);
+            return Stream::None;
+        }
+        stream_ = fd;
+        return Stream::Opened;
+#else
+        return Stream::None;
+#endif
+    }
 
     // Standard output as a regular file: a descriptor to read it by, and where the export
     // began in it, so that what it wrote can be read back and written again from there.
@@ -224,7 +278,7 @@ private:
         }
         while (left > 0) {
 #ifdef Q_OS_UNIX
-            const ssize_t n = ::write(1, data, std::size_t(left));
+            const ssize_t n = ::write(stream_, data, std::size_t(left));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -241,6 +295,7 @@ private:
 
     const QString path_;
     std::unique_ptr<SaveFile> file_;
+    int stream_ = 1;        ///< where the output goes when it is no file replaced: standard output, or the device or pipe named
     int readBack_ = -1;     ///< standard output, read again; -1 when it cannot be
     qint64 start_ = 0;      ///< where the export began in it
     QByteArray buffer_;

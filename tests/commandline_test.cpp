@@ -16,10 +16,17 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <random>
+#include <thread>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <string>
 #include <tuple>
@@ -178,8 +185,8 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "jsonl"}, 2, "x\n", "velquor: l: is also the list of paths to export\n",
          QStringLiteral("cd \"$HOME\" && printf 'x\\n' > l && \"$0\" \"$@\" --files-from=l -o l; s=$?; cat l; exit $s")},
         {{"--export", "jsonl"}, 2, "nowhere\n", "velquor: dangling: a link to nothing, kept as it is\n",
-         QStringLiteral("ln -sf nowhere \"$HOME/dangling\" && \"$0\" \"$@\" -o \"$HOME/dangling\" exports/sub 2>&1 | "
-                        "sed \"s|$HOME/||\" >&2; readlink \"$HOME/dangling\"; exit 2")},
+         QStringLiteral("ln -sf nowhere \"$HOME/dangling\" && \"$0\" \"$@\" -o \"$HOME/dangling\" exports/sub 2>\"$HOME/err\"; "
+                        "s=$?; sed \"s|$HOME/||\" \"$HOME/err\" >&2; readlink \"$HOME/dangling\"; exit $s")},
         // Names reach the terminal with their control characters shown, not run.
         {{"--export", "jsonl", QString::fromUtf8("gone\x1B]0;title\x07\r\xC2\x9B.txt")}, 2, "",
          "velquor: gone\\x1B]0;title\\x07\\x0D\\x9B.txt: No such file or directory\n"},
@@ -193,8 +200,24 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "text", "-j", "0", "exports"}, 2, "", "velquor: --jobs takes a number of threads, not '0'\n" + hint},
         {{"--export", "text", "--case", "title", "exports"}, 2, "",
          "velquor: --case takes mixed, upper or lower, not 'title'\n" + hint},
-        {{"--export", "text", "-o", "/dev/null", "exports/a-simple.txt"}, 2, "",
-         "velquor: /dev/null: Not a regular file\n"},
+        // A device or a pipe as OUT is written as the stream it is (a pipe once its reader
+        // opens it, CSV spooled as into any pipe); any other kind that is no regular file is
+        // refused and left as it was.
+        {{"--export", "text", "-o", "/dev/null", "exports/a-simple.txt"}, 0, "", ""},
+        {{"--export", "csv", "-o", "/dev/full", "exports/a-simple.txt"}, 2, "",
+         "velquor: /dev/full: No space left on device\n"},
+        {{"--export", "csv", "exports/c-twice.txt", "exports/sub/f-nested.txt"}, 0,
+         "file,name,name_2,colour,city\r\nexports/c-twice.txt,Kim,Lee,red,\r\nexports/sub/f-nested.txt,Nested,,,Oslo\r\n"
+         "pipe\n", "",
+         QStringLiteral("mkfifo \"$HOME/pipe\" && { { sleep 0.2; cat \"$HOME/pipe\"; } & \"$0\" \"$@\" -o \"$HOME/pipe\"; "
+                        "s=$?; wait; [ -p \"$HOME/pipe\" ] && ls -A \"$HOME\" | grep pipe; rm \"$HOME/pipe\"; exit $s; }")},
+        {{"--export", "csv", "exports/a-simple.txt"}, 2, "d\n", "velquor: d: Not a regular file\n",
+         QStringLiteral("mkdir \"$HOME/d\" && \"$0\" \"$@\" -o \"$HOME/d\" 2>\"$HOME/err\"; s=$?; sed \"s|$HOME/||\" \"$HOME/err\" >&2; "
+                        "[ -d \"$HOME/d\" ] && ls -A \"$HOME/d\" | wc -l | grep -q '^0$' && echo d; rmdir \"$HOME/d\"; exit $s")},
+        {{"--export", "csv", "exports/a-simple.txt"}, 2, "s\n", "velquor: s: Not a regular file\n",
+         QStringLiteral("python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \"$HOME/s\" && "
+                        "\"$0\" \"$@\" -o \"$HOME/s\" 2>\"$HOME/err\"; s=$?; sed \"s|$HOME/||\" \"$HOME/err\" >&2; "
+                        "[ -S \"$HOME/s\" ] && echo s; rm \"$HOME/s\"; exit $s")},
         {{"--export", "text", "-o", "exports/./a-simple.txt", "exports/a-simple.txt"}, 2, "",
          "velquor: exports/./a-simple.txt: is also a file to export\n"},
         // One file: its text exactly as the window copies it, in the stored settings (defaults).
@@ -281,6 +304,67 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
             EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+TEST(Export, ABlockDeviceAsTheOutputIsRefusedUnopened)
+{
+    // A block device is a disk: it is neither written as a stream nor replaced. A node of a
+    // loop device that is not set up, so that nothing could be written even if it were opened.
+    QTemporaryDir home;
+    const QString device = home.filePath(QStringLiteral("block"));
+    if (::mknod(QFile::encodeName(device).constData(), S_IFBLK | 0600, makedev(7, 255)) != 0)
+        GTEST_SKIP() << "no device node can be made here";
+    const ProgramRun run = runProgram({"--export", "csv", "-o", device, "exports/a-simple.txt"}, home.path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "velquor: " + device.toUtf8() + ": Not a regular file\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &st), 0);
+    EXPECT_TRUE(S_ISBLK(st.st_mode));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("block")});
+}
+
+TEST(Export, AStreamOutputSwappedForAFileIsNeverWrittenInPlace)
+{
+    // OUT and a second name swap places as fast as a thread can exchange them: one is a null
+    // device of the test's own (never the system's, which a replacement could take the place
+    // of), the other a name of a kept file. What was opened is looked at again, so the kept
+    // file is never written through a descriptor opened for a stream; it is only ever
+    // replaced whole under one of its names. Each round starts from the two names again.
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray out = folder + "/out", keeper = folder + "/keeper", second = folder + "/second";
+    if (::mknod(out.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here";
+    writeFile(QString::fromUtf8(keeper), "kept\n");
+    std::atomic<bool> done{false}, racing{false};
+    std::atomic<int> idle{0}; // rounds the racer has seen stopped
+    std::thread racer([&] {
+        while (!done) {
+            if (racing)
+                ::syscall(SYS_renameat2, AT_FDCWD, out.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE);
+            else
+                ++idle;
+        }
+    });
+    ExportOptions options;
+    options.format = ExportFormat::JsonLines;
+    options.paths = {kTests + QStringLiteral("/exports/a-simple.txt")};
+    options.output = QString::fromUtf8(out);
+    for (int round = 0; round < 2000 && contentsOf(QString::fromUtf8(keeper)) == "kept\n"; ++round) {
+        racing = false;
+        for (const int seen = idle; idle < seen + 2;)
+            QThread::yieldCurrentThread();
+        ::unlink(out.constData());
+        ::unlink(second.constData());
+        ASSERT_EQ(::mknod(out.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        ASSERT_EQ(::link(keeper.constData(), second.constData()), 0);
+        racing = true;
+        exportFiles(options, {[](const QString &) {}, {}});
+    }
+    done = true;
+    racer.join();
+    EXPECT_EQ(contentsOf(QString::fromUtf8(keeper)), "kept\n");
 }
 
 TEST(CommandLine, TheWindowProgramIsNeverTakenFromPathOrTheCurrentFolder)
