@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextBoundaryFinder>
+#include <QApplication>
 #include <algorithm>
 
 namespace velquor {
@@ -288,22 +290,93 @@ void DirectoryList::focusInEvent(QFocusEvent *event)
 
 namespace {
 
-// Items no wider than the list's viewport.
-class ListWideDelegate : public QStyledItemDelegate {
+const QString kEllipsis = QStringLiteral("\u2026");
+constexpr int kKeptStart = 4; // characters a shortened name keeps before the ellipsis
+
+qsizetype commonStart(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+} // namespace
+
+// Rows as wide as the list's viewport, each name drawn shortened where it is too wide.
+class FileNameDelegate : public QStyledItemDelegate {
 public:
-    explicit ListWideDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), view_(view) {}
+    explicit FileNameDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), view_(view) {}
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        // A list of rows gives each row the width of the viewport or of the widest row,
+        // whichever is more: rows of no width of their own stay within the viewport even
+        // once a scroll bar has narrowed it.
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setWidth(std::min(size.width(), view_->viewport()->width()));
+        size.setWidth(1);
         return size;
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem shown = option;
+        shown.text = drawnText(shown, index);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, widget);
+    }
+    /// The text drawn for `index` in a row of `option`; `option` is filled in as for painting.
+    QString drawnText(QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        initStyleOption(&option, index);
+        const QStyle *style = view_->style();
+        // The style draws the text this far inside its rectangle on either side.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+        const int width = style->subElementRect(QStyle::SE_ItemViewItemText, &option, view_).width() - 2 * margin;
+        const auto neighbour = [&index](int step) {
+            const QModelIndex beside = index.siblingAtRow(index.row() + step);
+            return beside.isValid() ? beside.data(Qt::DisplayRole).toString() : QString();
+        };
+        return shortenedName(option.text, neighbour(-1), neighbour(1), width, option.fontMetrics);
     }
 
 private:
     QAbstractItemView *view_;
 };
 
-} // namespace
+QString shortenedName(const QString &name, const QString &above, const QString &below, int width,
+                      const QFontMetrics &metrics)
+{
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    // Cuts fall between whole characters: a pair of surrogates or a letter and its accents
+    // stays together.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    const auto boundaryAtOrBefore = [&graphemes](qsizetype position) {
+        graphemes.setPosition(position);
+        return graphemes.isAtBoundary() ? position : graphemes.toPreviousBoundary();
+    };
+    graphemes.toStart();
+    qsizetype kept = 0;
+    for (int i = 0; i < kKeptStart && kept >= 0 && kept < name.size(); ++i)
+        kept = graphemes.toNextBoundary();
+    // Where it differs from both neighbours; a name that its neighbour goes on from keeps its
+    // last character.
+    qsizetype differs = std::max(commonStart(name, above), commonStart(name, below));
+    differs = boundaryAtOrBefore(std::min(differs, name.size() - 1));
+    // A number is read whole: 0019 beside 0018 shows as 0019, not as a 9 that 0009 shows too.
+    if (name[differs].isDigit())
+        while (differs > 0 && name[differs - 1].isDigit())
+            --differs;
+    if (kept < 0 || differs <= kept)
+        return metrics.elidedText(name, Qt::ElideRight, width); // it differs within its start
+    const QString head = name.left(kept) + kEllipsis;
+    const int room = width - metrics.horizontalAdvance(head);
+    if (room <= 0)
+        return metrics.elidedText(name, Qt::ElideRight, width);
+    const QString tail = name.mid(differs);
+    return head + (metrics.horizontalAdvance(tail) <= room ? tail : metrics.elidedText(tail, Qt::ElideRight, room));
+}
 
 QVariant NameListModel::data(const QModelIndex &index, int role) const
 {
@@ -322,13 +395,13 @@ FileList::FileList(QWidget *parent) : QListView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true); // lets a list of 100,000 files lay out at once
-    // Names of one folder often share a long start and differ at the end: a name too long
-    // for the list loses its middle. Each item is as wide as the list, never wider, so the
-    // list never scrolls sideways and the middle goes at any width.
-    setTextElideMode(Qt::ElideMiddle);
+    // A name too long for the list is drawn shortened where it says least (shortenedName).
+    // Each item is as wide as the list, never wider, so the list never scrolls sideways.
+    setTextElideMode(Qt::ElideRight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setResizeMode(QListView::Adjust);
-    setItemDelegate(new ListWideDelegate(this));
+    delegate_ = new FileNameDelegate(this);
+    setItemDelegate(delegate_);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected) {
                 if (!selected.isEmpty() && !following_)
@@ -497,6 +570,17 @@ void FileList::clearList()
     listed_.clear();
     listedPath_.clear();
     model_.setStringList({});
+}
+
+QString FileList::drawnText(int row) const
+{
+    const QModelIndex index = model_.index(row, 0);
+    if (!index.isValid())
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return delegate_->drawnText(option, index);
 }
 
 QString FileList::fileName() const

@@ -72,6 +72,15 @@ private:
     QIcon openIcon_, closedIcon_; ///< drawn once
 };
 
+/// A name as a list `width` pixels wide shows it, in `metrics`: whole when it fits; otherwise
+/// its first four characters, "…", and its text from the first character where it differs
+/// from both `above` and `below` (the names shown beside it, empty at the list's ends), from
+/// the start of the number when that character is a digit of one, the end elided when that
+/// is still too wide. Names of one folder often share a long start and a
+/// long end and differ in the middle, which eliding the middle or the end would hide.
+QString shortenedName(const QString &name, const QString &above, const QString &below, int width,
+                      const QFontMetrics &metrics);
+
 /// File names as a list shows them, each byte that is no UTF-8 made visible; the names
 /// themselves, which open the files, are the model's strings.
 class NameListModel : public QStringListModel {
@@ -79,6 +88,8 @@ public:
     using QStringListModel::QStringListModel;
     QVariant data(const QModelIndex &index, int role) const override;
 };
+
+class FileNameDelegate;
 
 /// The file list: the files of a directory, sorted by name, without hidden files. It follows
 /// the directory: files that arrive, leave or are renamed there show within a second, a burst
@@ -104,6 +115,10 @@ public:
     void selectRow(int row);
     /// Selects the file `name` without raising `clicked`: nothing is decoded.
     void selectQuietly(const QString &name);
+
+    /// The text the list draws for the file at `row`: its name, shortened as shortenedName
+    /// says where it is too wide for its row. The tool tip and a screen reader give it whole.
+    QString drawnText(int row) const;
 
     /// Times the list has read its directory again after a change there.
     int followedChanges() const { return followed_; }
@@ -152,6 +167,7 @@ private:
     QTimer followTimer_;
     bool following_ = false; ///< a refresh after a change: the kept selection is no click
     int followed_ = 0;
+    FileNameDelegate *delegate_ = nullptr; ///< draws the names, shortened to fit
 };
 
 } // namespace velquor

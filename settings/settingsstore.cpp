@@ -37,6 +37,10 @@ constexpr ColourKey kColourKeys[] = {
     {"vq12_forecolor=", &StoredSettings::ForeColorSetting},
 };
 const QString kDirectoryKey = QStringLiteral("vq12_directorydefault=");
+// The window's own shape, in a section of its own: the six settings' section keeps exactly
+// the six.
+const QString kWindowSection = QStringLiteral("Window");
+const QString kLeftPanelWidthKey = QStringLiteral("LeftPanelWidth");
 
 // Flags are kept as the numbers -1 and 0; any other number reads as true.
 Flag readFlag(QSettings &s, const QString &key, Flag fallback)
@@ -116,9 +120,23 @@ StoredSettings SettingsStore::read()
     return s;
 }
 
+int SettingsStore::leftPanelWidth(int designWidth)
+{
+    QSettings *const store = open();
+    if (!store)
+        return designWidth;
+    store->sync();
+    (void)store->allKeys();
+    if (store->status() != QSettings::NoError)
+        return designWidth;
+    bool ok = false;
+    const qlonglong width = store->value(kWindowSection + QLatin1Char('/') + kLeftPanelWidthKey).toString().toLongLong(&ok);
+    return ok && width >= designWidth && width <= kMaxLeftPanelWidth ? int(width) : designWidth;
+}
+
 namespace {
 
-void writeKeys(QSettings &store, const StoredSettings &s)
+void writeKeys(QSettings &store, const StoredSettings &s, std::optional<int> leftPanelWidth)
 {
     store.beginGroup(kSection);
     for (const FlagKey &k : kFlagKeys)
@@ -127,11 +145,13 @@ void writeKeys(QSettings &store, const StoredSettings &s)
         store.setValue(QString::fromLatin1(k.key), qlonglong(s.*k.member));
     store.setValue(kDirectoryKey, s.DirectoryDefault);
     store.endGroup();
+    if (leftPanelWidth)
+        store.setValue(kWindowSection + QLatin1Char('/') + kLeftPanelWidthKey, *leftPanelWidth);
 }
 
 } // namespace
 
-bool SettingsStore::write(const StoredSettings &s)
+bool SettingsStore::write(const StoredSettings &s, std::optional<int> leftPanelWidth)
 {
     // Checked again: the file may have been swapped for a device since it was read.
     QSettings *const store = open();
@@ -145,7 +165,7 @@ bool SettingsStore::write(const StoredSettings &s)
         if (!fresh.open())
             return false;
         QSettings written(fresh.fileName(), QSettings::IniFormat);
-        writeKeys(written, s);
+        writeKeys(written, s, leftPanelWidth);
         written.sync();
         QByteArray bytes;
         FileIdentity identity;
@@ -153,7 +173,7 @@ bool SettingsStore::write(const StoredSettings &s)
                readRegularFile(fresh.fileName(), kMaxSettingsBytes, bytes, identity) == ReadStatus::Ok &&
                replaceFile(file_, bytes);
     }
-    writeKeys(*store, s);
+    writeKeys(*store, s, leftPanelWidth);
     store->sync();
     return store->status() == QSettings::NoError;
 }

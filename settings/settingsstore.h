@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -30,8 +31,16 @@ public:
 
     /// The stored settings; a missing, unreadable or damaged value gives its default.
     StoredSettings read();
-    /// Stores all six settings; false when the store could not be written.
-    bool write(const StoredSettings &settings);
+    /// Stores all six settings, and the left panel's width when one is given (the width
+    /// stored before stays otherwise); false when the store could not be written.
+    bool write(const StoredSettings &settings, std::optional<int> leftPanelWidth = std::nullopt);
+
+    /// The width, in pixels, that the window's left panel was last given, kept apart from the
+    /// six settings; `designWidth` when none is stored or what is stored is no whole number
+    /// from `designWidth` to kMaxLeftPanelWidth.
+    int leftPanelWidth(int designWidth);
+    /// Wider than any screen: a stored width past it is damaged.
+    static constexpr int kMaxLeftPanelWidth = 8192;
 
     /// Defaults of a new user: the system volume's root as the directory.
     static StoredSettings defaults();

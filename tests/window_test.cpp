@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QApplication>
 
+#include <QSettings>
 #include <QTest>
 #include <tuple>
 
@@ -395,34 +396,101 @@ TEST_F(StartTest, EachCommandIsOneActionThatAScreenReaderMeetsOnce)
         EXPECT_EQ(names[name], 1) << name.toStdString();
 }
 
-TEST_F(StartTest, LongFileNamesLoseTheirMiddleAndShowWholeAsATip)
+// Drags `handle` with the left button through the offsets `path`, as a mouse held still on
+// the screen would: the handle moves under it as it is dragged.
+void dragHandle(QWidget &handle, std::initializer_list<int> path)
 {
-    // Three names that share their first 64 characters, at the design size and wider: each
-    // shows its own end, with no sideways scrolling, and the whole name as its tip.
-    const QString start = QStringLiteral("submission-2024-05-17-customer-feedback-form-") + QString(19, QLatin1Char('x'));
-    const QStringList names = {start + QStringLiteral("-alpha.txt"), start + QStringLiteral("-beta.txt"),
-                               start + QStringLiteral("-gamma.txt")};
+    const QPoint grip(handle.width() / 2, 100);
+    const int startX = handle.x();
+    QTest::mousePress(&handle, Qt::LeftButton, {}, grip);
+    const auto at = [&](int dx) { return grip + QPoint(dx - (handle.x() - startX), 0); };
+    for (const int dx : path)
+        QTest::mouseMove(&handle, at(dx));
+    QTest::mouseRelease(&handle, Qt::LeftButton, {}, at(*(path.end() - 1)));
+}
+
+TEST(ShortenedName, KeepsTheStartAndShowsWhereANameDiffersFromItsNeighbours)
+{
+    // In a face of one advance, widths are counted in characters, and half of one to spare.
+    QFont mono(QStringLiteral("Liberation Mono"));
+    mono.setPixelSize(10); // an advance of 6 pixels, a whole number
+    const QFontMetrics metrics(mono);
+    const int c = metrics.horizontalAdvance(QLatin1Char('x'));
+    ASSERT_EQ(metrics.horizontalAdvance(QStringLiteral("\u2026")), c);
+    const struct {
+        const char *what, *name, *above, *below;
+        int chars;
+        const char *shown;
+    } cases[] = {
+        {"fits", "a.txt", "", "", 20, "a.txt"},
+        {"from where it differs", "report-2026-alpha-final.txt", "report-2026-alpha-draft.txt",
+         "report-2026-beta-final.txt", 14, "repo\u2026final.txt"},
+        {"that still too wide", "report-2026-alpha-final.txt", "report-2026-alpha-draft.txt",
+         "report-2026-beta-final.txt", 10, "repo\u2026fina\u2026"},
+        {"a number whole", "form-0019-contact.txt", "form-0018-contact.txt", "form-0020-contact.txt", 16,
+         "form\u20260019-conta\u2026"},
+        {"first in the list", "form-0019-contact.txt", "", "form-0020-contact.txt", 16, "form\u20260019-conta\u2026"},
+        {"differs within its start", "abcd-long-name.txt", "abXd-long-name.txt", "", 10, "abcd-long\u2026"},
+        {"its neighbour goes on", "summary-of-the-day", "", "summary-of-the-day-2", 10, "summ\u2026y"},
+        {"a surrogate pair whole", "notes-from-the-meeting-\U0001F600.txt", "",
+         "notes-from-the-meeting-\U0001F601.txt", 14, "note\u2026\U0001F600.txt"},
+        {"narrower than its start", "report-2026-alpha-final.txt", "report-2026-alpha-draft.txt", "", 4, "rep\u2026"},
+    };
+    for (const auto &t : cases)
+        EXPECT_EQ(shortenedName(QString::fromUtf8(t.name), QString::fromUtf8(t.above), QString::fromUtf8(t.below),
+                                t.chars * c + c / 2, metrics),
+                  QString::fromUtf8(t.shown))
+            << t.what;
+}
+
+TEST_F(StartTest, LongNamesThatDifferInTheMiddleAreDrawnApartAndWholeAsATip)
+{
+    // 29 names sharing 61 characters, only their middles differ: at the design size, wider,
+    // and with the left column dragged wider, every row is drawn unlike every other, with
+    // no sideways scrolling, and the tool tip holds the whole name.
+    const QString head = QStringLiteral("submission-2026-12-00");
+    const QString tail = QStringLiteral("-contact-form-from-our-website-shop1.txt");
+    ASSERT_EQ(head.size() + tail.size(), 61);
+    QStringList names;
+    for (int i = 1; i <= 29; ++i)
+        names << head + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) + tail;
     for (const QString &name : names)
         writeForm(name, "q=1");
     startInForms();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    for (const int wider : {0, 300}) {
+    Form1 &w = *window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    FileList &list = *w.File1;
+    ASSERT_EQ(list.fileNames(), names);
+    int shownBefore = 0;
+    for (const int wider : {0, 300, 450}) {
         SCOPED_TRACE(wider);
-        window->resize(window->minimumSize() + QSize(wider, 0));
-        QTest::qWait(20);
-        FileList &list = *window->File1;
-        EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
-        const QImage shot = list.viewport()->grab().toImage();
-        std::vector<QImage> rows;
-        for (int row = 0; row < 3; ++row) {
-            const QRect item = list.visualRect(list.model()->index(row, 0));
-            EXPECT_LE(item.right(), list.viewport()->width()) << row;
-            rows.push_back(shot.copy(item.adjusted(item.width() / 2, 0, 0, 0))); // the right half of each row
-            EXPECT_EQ(list.model()->index(row, 0).data(Qt::ToolTipRole).toString(), names[row]);
+        w.resize(w.minimumSize() + QSize(std::min(wider, 300), 0));
+        if (wider > 300) { // the left column dragged 150 pixels wider
+            dragHandle(*w.Splitter1, {150});
+            ASSERT_EQ(list.width(), 137 + 150);
         }
-        EXPECT_NE(rows[0], rows[1]); // the ends differ where they are drawn
-        EXPECT_NE(rows[1], rows[2]);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list.visualRect(list.model()->index(0, 0)).width() == list.viewport()->width(); }, 3000))
+            << list.visualRect(list.model()->index(0, 0)).width() << " in " << list.viewport()->width();
+        EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+        std::vector<QImage> rows;
+        QStringList drawn;
+        for (int row = 0; row < names.size(); ++row) {
+            const QModelIndex index = list.model()->index(row, 0);
+            list.scrollTo(index);
+            rows.push_back(list.viewport()->grab().toImage().copy(list.visualRect(index)));
+            drawn << list.drawnText(row);
+            EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), names[row]);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(&list)->child(row)->text(QAccessible::Name), names[row]);
+        }
+        for (std::size_t a = 0; a < rows.size(); ++a)
+            for (std::size_t b = a + 1; b < rows.size(); ++b)
+                EXPECT_NE(rows[a], rows[b]) << names[int(a)].toStdString() << " and " << names[int(b)].toStdString()
+                                            << " are drawn alike, as " << drawn[int(a)].toStdString();
+        EXPECT_TRUE(drawn[16].startsWith(QStringLiteral("subm\u2026")) && drawn[16].contains(QStringLiteral("17-contact")))
+            << drawn[16].toStdString();
+        EXPECT_GE(drawn[16].size(), shownBefore); // wider shows more of it
+        shownBefore = int(drawn[16].size());
     }
 }
 
@@ -820,6 +888,69 @@ TEST_F(LayoutTest, LargerWindowGrowsTheFileListAndColumnsInProportionAndNeverShr
     EXPECT_EQ(w.grab().toImage(), atDesign);
     w.resize(design - QSize(100, 100));
     EXPECT_EQ(w.size(), design);
+}
+
+TEST_F(LayoutTest, TheLeftColumnIsDraggedWiderOutOfTheExtraWidthAndComesBackAtTheNextStart)
+{
+    writeForm(QStringLiteral("a.txt"), "name=Ann&city=Paris");
+    startInForms();
+    Form1 &w = *window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QSize design(629, 451);
+    const auto drag = [&](int dx) { dragHandle(*w.Splitter1, {dx / 2, dx}); };
+    // At the design size the columns have no width to give.
+    const QRect files = w.File1->geometry(), columns = w.Columns->geometry(), frame = w.Frame2->geometry();
+    drag(100);
+    EXPECT_EQ(w.File1->geometry(), files);
+    EXPECT_EQ(w.Columns->geometry(), columns);
+
+    // 300 wider: the left column takes what it is dragged, up to those 300; everything right of
+    // it moves over and the columns give up the width.
+    w.resize(design + QSize(300, 0));
+    const struct {
+        int dx, wider;
+    } drags[] = {{120, 120}, {1000, 300}, {-1000, 0}, {90, 90}};
+    for (const auto &d : drags) {
+        SCOPED_TRACE(d.dx);
+        drag(d.dx);
+        EXPECT_EQ(w.Shape1->width(), 153 + d.wider);
+        for (QWidget *panel : std::vector<QWidget *>{w.Drive1, w.Dir1, w.File1, w.Filter1->FilterText, w.Command1})
+            EXPECT_EQ(panel->width(), files.width() + d.wider) << panel->objectName().toStdString();
+        EXPECT_EQ(w.Columns->geometry(), columns.adjusted(d.wider, 0, 300, 0));
+        EXPECT_EQ(w.Frame2->geometry(), frame.adjusted(d.wider, 0, 300, 0));
+        EXPECT_EQ(w.Splitter1->x(), w.Shape1->geometry().right() + 1);
+        EXPECT_EQ(w.Label4->x(), 166 + d.wider);
+    }
+    w.close();
+    QSettings stored(settingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value(QStringLiteral("Window/LeftPanelWidth")).toString(), QStringLiteral("243"));
+    stored.beginGroup(QStringLiteral("SystemSettings"));
+    EXPECT_EQ(stored.childKeys().size(), 6); // the six settings' section holds the six
+    stored.endGroup();
+
+    // The next start shows it again where the window has room; a width absent or damaged
+    // gives the design width.
+    const struct {
+        const char *stored;
+        int wider;
+    } starts[] = {{"243", 90}, {"200", 47}, {nullptr, 0}, {"abc", 0}, {"-5", 0}, {"152", 0}, {"99999", 0}};
+    for (const auto &t : starts) {
+        SCOPED_TRACE(t.stored ? t.stored : "absent");
+        window.reset();
+        {
+            QSettings s(settingsPath(), QSettings::IniFormat);
+            if (t.stored)
+                s.setValue(QStringLiteral("Window/LeftPanelWidth"), QString::fromLatin1(t.stored));
+            else
+                s.remove(QStringLiteral("Window/LeftPanelWidth"));
+        }
+        startInForms();
+        window->show();
+        EXPECT_EQ(window->File1->width(), files.width()); // at the design size, as designed
+        window->resize(design + QSize(300, 0));
+        EXPECT_EQ(window->File1->width(), files.width() + t.wider);
+    }
 }
 
 TEST_F(LayoutTest, TabVisitsTheControlsInTheDesignedOrderBothWaysAndTheFocusIsDrawn)

@@ -8,6 +8,7 @@
 #include "looks.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <numeric>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -25,6 +26,7 @@ const char *const kSettingsNotStored = "The settings could not be stored";
 constexpr int kTextMargin = 4; // between a box's frame and its text
 constexpr qint64 kFrameMs = 16; // a frame at 60 Hz: a run shorter than this shows no progress
 const QSize kDesignSize(twipsToPixels(9435), twipsToPixels(6765));
+const int kLeftColumnDesignWidth = twipsToPixels(2295); // Shape1's: the red border's
 // The question box's share of the width the two boxes grow by, as their design widths share it.
 constexpr double kQuestionShare = 2295.0 / (2295 + 4455);
 
@@ -137,7 +139,8 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      dialogs_(services.dialogs), settings_(services.settings), clipboard_(services.clipboard)
+      dialogs_(services.dialogs), settings_(services.settings), clipboard_(services.clipboard),
+      leftColumnWidth_(kLeftColumnDesignWidth)
 {
     installFontSubstitutions();
     setObjectName(QStringLiteral("Form1"));
@@ -264,13 +267,23 @@ void Form1::followSize()
 {
     // Larger than designed, the file list and the two columns take the extra room; what lies
     // under them moves down, and what spans the right-hand side widens with it.
+    // A left column dragged wider widens its lists and buttons; everything right of it moves
+    // over and the columns give up that width.
     using S = Growth::Shares;
     const std::pair<QWidget *, S> shares[] = {
-        {Shape1, {0, 0, 0, 1}},
-        {File1, {0, 0, 0, 1}},
-        {Command2, {0, 1, 0, 0}},
-        {Command1, {0, 1, 0, 0}},
+        {Shape1, {0, 0, 0, 1, true}},
+        {Drive1, {0, 0, 0, 0, true}},
+        {Dir1, {0, 0, 0, 0, true}},
+        {Filter1->FilterText, {0, 0, 0, 0, true}},
+        {Filter1->FilterProgress, {0, 0, 0, 0, true}},
+        {File1, {0, 0, 0, 1, true}},
+        {Command2, {0, 1, 0, 0, true}},
+        {Command1, {0, 1, 0, 0, true}},
+        {Splitter1, {0, 0, 0, 1}},
         {Frame2, {0, 0, 1, 0}},
+        {voiroff, {}}, {voiron, {}}, {bruleoff, {}}, {bruleon, {}}, {Picture4, {}}, {Picture3, {}},
+        {picoff, {}}, {picon, {}}, {Picture2, {}},
+        {Label4, {}},
         {Question, {0, 0, kQuestionShare, 1}},
         {Reponse, {kQuestionShare, 0, 1 - kQuestionShare, 1}},
         {Label5, {kQuestionShare, 0, 0, 0}},
@@ -283,15 +296,31 @@ void Form1::followSize()
     };
     for (const auto &[widget, share] : shares)
         growth_.follow(widget, share);
+    for (QLabel *caption : text9)
+        growth_.follow(caption, {});
+}
+
+void Form1::placeControls()
+{
+    growth_.grow(size() - kDesignSize, leftColumnWidth_ - kLeftColumnDesignWidth);
+    placeColumns();
+    if (focusRing_)
+        focusRing_->surround();
 }
 
 void Form1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    growth_.grow(size() - kDesignSize);
-    placeColumns();
-    if (focusRing_)
-        focusRing_->surround();
+    placeControls();
+}
+
+void Form1::Splitter1_Drag(int dx)
+{
+    // The columns keep at least their design width: the column takes at most the room the
+    // window has beyond its design size.
+    const int widest = kLeftColumnDesignWidth + std::max(0, width() - kDesignSize.width());
+    leftColumnWidth_ = std::clamp(dragStartWidth_ + dx, kLeftColumnDesignWidth, widest);
+    placeControls();
 }
 
 void Form1::createLeftColumn()
@@ -339,6 +368,13 @@ void Form1::createLeftColumn()
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipRect(165, 6000, 2055, 375));
     Command1->setFont(sansFont(9.75, true));
+
+    // The handle in the gap between the red border and the columns' boxes.
+    Splitter1 = new SplitterHandle(this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    const int gapLeft = twipsToPixels(60 + 2295);
+    Splitter1->setGeometry(gapLeft, 0, twipsToPixels(2475) - gapLeft, kDesignSize.height());
+    Splitter1->setAccessibleName(windowText("Width of the lists"));
 }
 
 void Form1::createIconRow()
@@ -499,6 +535,9 @@ void Form1::connectHandlers()
     connect(File1, &FileList::selectedFileLeft, this, &Form1::File1_SelectedFileLeft);
     connect(File1, &FileList::directoryGone, this, &Form1::File1_DirectoryGone);
     connect(File1, &FileList::followed, Dir1, &DirectoryList::showSubdirectories);
+    connect(Splitter1, &SplitterHandle::dragStarted, this,
+            [this] { dragStartWidth_ = kLeftColumnDesignWidth + growth_.panel(); });
+    connect(Splitter1, &SplitterHandle::dragged, this, &Form1::Splitter1_Drag);
 
     connect(SSTab1, &SettingsPanel::layoutChosen, this, &Form1::applyLayout);
     connect(SSTab1, &SettingsPanel::letterCaseChosen, this, &Form1::applyLetterCase);
@@ -559,12 +598,14 @@ void Form1::ReadRegistry()
     runSettings_ = s;
     colours = s;
     DirectoryDefault = s.DirectoryDefault;
+    leftColumnWidth_ = settings_.leftPanelWidth(kLeftColumnDesignWidth);
+    placeControls();
 }
 
 void Form1::WriteRegistry()
 {
     // The program still ends; the user learns that the next start will not remember.
-    if (!settings_.write(currentSettings()))
+    if (!settings_.write(currentSettings(), leftColumnWidth_))
         dialogs_.messageBox(windowText(kSettingsNotStored), MessageButtons::Ok, kAppTitle);
 }
 

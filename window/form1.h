@@ -12,6 +12,7 @@
 #include "pairview.h"
 #include "settingspanel.h"
 #include "settingsstore.h"
+#include "splitterhandle.h"
 #include "startconfig.h"
 #include "unconvertedview.h"
 #include "windowdialogs.h"
@@ -67,6 +68,7 @@ public:
     QPushButton *Command2; // "&Copy to clipboard"
     QPushButton *Command1; // "&Exit to Windows"
     QWidget *Shape1;       // red rounded border around the left column
+    SplitterHandle *Splitter1; // between the left column and the columns: drags the column wider
 
     // Icon row.
     QGroupBox *Frame2;     // "file managing and general settings"
@@ -163,6 +165,8 @@ private:
     void updateCommands(); // the one place that enables and disables the commands
     void orderTabs();
     void followSize(); // how each control moves and grows when the window is made larger
+    void placeControls(); // every control for the window's size and the left column's width
+    void Splitter1_Drag(int dx);
     void connectHandlers();
     void centreOnScreen();
     void setResultCommandsEnabled(bool enabled);
@@ -187,6 +191,8 @@ private:
     DecodedFile decoded_;     // what the columns show
     std::unique_ptr<ColumnCells> cells_; // the cells a decoding run fills; made with the widgets
     Growth growth_;
+    int leftColumnWidth_;     // the left column's width as the user chose it; shown narrower while the window is
+    int dragStartWidth_ = 0;  // the left column's width shown when a drag of Splitter1 began
     FocusRing *focusRing_ = nullptr;
     /// The directory last shown on each volume during this run, by volume root.
     std::map<QString, QString> currentDirectory_;

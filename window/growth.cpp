@@ -1,6 +1,7 @@
 #include "growth.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace velquor {
@@ -26,9 +27,10 @@ QRect Growth::design(const QWidget *widget) const
     return entry ? entry->design : widget->geometry();
 }
 
-void Growth::grow(QSize extra)
+void Growth::grow(QSize extra, int panel)
 {
     extra_ = extra.expandedTo({0, 0});
+    panel_ = std::clamp(panel, 0, extra_.width());
     for (const Entry &entry : entries_)
         place(entry);
 }
@@ -40,8 +42,11 @@ void Growth::place(const Entry &entry) const
     const auto moved = [](int edge, double share, int extra) { return edge + int(std::lround(share * extra)); };
     const QRect &d = entry.design;
     const Shares &s = entry.shares;
-    const int left = moved(d.left(), s.left, extra_.width());
-    const int right = moved(d.left() + d.width(), s.left + s.width, extra_.width());
+    // The panel's controls widen with it; the others move right by it, sharing the rest.
+    const int shift = s.inPanel ? 0 : panel_;
+    const int width = s.inPanel ? extra_.width() : extra_.width() - panel_;
+    const int left = moved(d.left(), s.left, width) + shift;
+    const int right = moved(d.left() + d.width(), s.left + s.width, width) + shift + (s.inPanel ? panel_ : 0);
     const int top = moved(d.top(), s.top, extra_.height());
     const int bottom = moved(d.top() + d.height(), s.top + s.height, extra_.height());
     entry.widget->setGeometry(left, top, right - left, bottom - top);
