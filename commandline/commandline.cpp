@@ -3,6 +3,8 @@
 #include "files.h"
 #include "options.h"
 
+#include <algorithm>
+
 namespace velquor {
 namespace {
 
@@ -103,7 +105,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
         {QStringLiteral("null"), QLatin1Char('0'), false},
         {QStringLiteral("version"), QLatin1Char('V'), false}, // as jq and ripgrep take it
     };
-    const ParsedOptions parser = parseOptions(arguments.mid(1), known, kToolkitFlags, kToolkitValueOptions); // past the program's name
+    // A command line that asks for an export anywhere is read without the toolkit's options:
+    // there is no window to take them, and one would swallow the path after it.
+    const QStringList words = arguments.mid(1); // past the program's name
+    const qsizetype optionsEnd = words.indexOf(QStringLiteral("--"));
+    const bool exporting = std::any_of(words.begin(), optionsEnd < 0 ? words.end() : words.begin() + optionsEnd,
+                                       [&](const QString &word) { return longOptionNamed(word, known) == QLatin1String("export"); });
+    const ParsedOptions parser = exporting ? parseOptions(words, known)
+                                           : parseOptions(words, known, kToolkitFlags, kToolkitValueOptions);
     if (!parser.error.isEmpty())
         return failure(parser.error);
     const QString help = QStringLiteral("help"), version = QStringLiteral("version"),

@@ -34,7 +34,8 @@ struct CommandLine {
 void applyStoredSettings(CommandLine &line, const RunSettings &stored);
 
 /// Reads `arguments` (the program's name first). The window's toolkit options (-platform,
-/// -style and the like) are accepted and left for the toolkit.
+/// -style and the like) are accepted and left for the toolkit, unless an export is asked for
+/// anywhere on the line: then they are unknown options like any other.
 CommandLine parseCommandLine(const QStringList &arguments);
 
 } // namespace velquor

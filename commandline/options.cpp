@@ -33,7 +33,34 @@ QString toolkitWord(const QString &word, const QStringList &flags, const QString
     return word.startsWith(QLatin1Char('-')) && (flags.contains(bare) || values.contains(bare)) ? bare : QString();
 }
 
+// The known options whose long name is `name` whole, or else those it begins: one, or none
+// when ambiguous or unknown, with `begun` filled in then. A name with two letters is one option.
+const KnownOption *findLong(const QString &name, const std::vector<KnownOption> &known,
+                            std::vector<const KnownOption *> &begun)
+{
+    begun.clear();
+    for (const KnownOption &candidate : known) {
+        if (candidate.name == name)
+            return &candidate;
+        const bool named = std::any_of(begun.begin(), begun.end(),
+                                       [&](const KnownOption *other) { return other->name == candidate.name; });
+        if (candidate.name.startsWith(name) && !named)
+            begun.push_back(&candidate);
+    }
+    return begun.size() == 1 ? begun.front() : nullptr;
+}
+
 } // namespace
+
+QString longOptionNamed(const QString &word, const std::vector<KnownOption> &known)
+{
+    if (!word.startsWith(QLatin1String("--")) || word.size() < 3)
+        return {};
+    const qsizetype equals = word.indexOf(QLatin1Char('='));
+    std::vector<const KnownOption *> begun;
+    const KnownOption *option = findLong(word.mid(2, equals < 0 ? -1 : equals - 2), known, begun);
+    return option ? option->name : QString();
+}
 
 ParsedOptions parseOptions(const QStringList &arguments, const std::vector<KnownOption> &known,
                            const QStringList &toolkitFlags, const QStringList &toolkitValues)
@@ -63,20 +90,8 @@ ParsedOptions parseOptions(const QStringList &arguments, const std::vector<Known
             const qsizetype equals = word.indexOf(QLatin1Char('='));
             const QString name = word.mid(2, equals < 0 ? -1 : equals - 2);
             // The option named whole, or the only one that it begins.
-            const KnownOption *option = nullptr;
             std::vector<const KnownOption *> begun;
-            for (const KnownOption &candidate : known) {
-                if (candidate.name == name) {
-                    option = &candidate;
-                    break;
-                }
-                const bool named = std::any_of(begun.begin(), begun.end(),
-                                               [&](const KnownOption *other) { return other->name == candidate.name; });
-                if (candidate.name.startsWith(name) && !named) // a name with two letters is one option
-                    begun.push_back(&candidate);
-            }
-            if (!option && begun.size() == 1)
-                option = begun.front();
+            const KnownOption *option = findLong(name, known, begun);
             if (!option && begun.empty())
                 return fail(QStringLiteral("unrecognized option '%1'").arg(word));
             if (!option) {

@@ -30,6 +30,10 @@ struct ParsedOptions {
     QStringList values(const QString &name) const;
 };
 
+/// The long name of the known option that `word` names (`--name`, `--name=value` or an
+/// unambiguous abbreviation); empty when it names none.
+QString longOptionNamed(const QString &word, const std::vector<KnownOption> &known);
+
 /// Reads `arguments` (without the program's name) as the `known` options take them. Words in `toolkitFlags` and
 /// `toolkitValues` (with one dash or two, and the next word for the latter) are the window
 /// toolkit's own and are passed over.

@@ -139,6 +139,13 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "text", "-j"}, 2, "", "velquor: option requires an argument -- 'j'\n" + hint},
         {{"--export", "text", "--recursive=yes", "exports"}, 2, "", "velquor: option '--recursive' doesn't allow an argument\n" + hint},
         {{"-V"}, 0, "velquor 1.2\n", ""},
+        // Once an export is asked for anywhere, the window toolkit's options are unknown ones:
+        // none takes the path after it.
+        {{"--export", "csv", "-display", "exports/a-simple.txt"}, 2, "", "velquor: invalid option -- 'd'\n" + hint},
+        {{"--display", ":0", "--export", "csv", "exports/a-simple.txt"}, 2, "",
+         "velquor: unrecognized option '--display'\n" + hint},
+        {{"--export", "csv", "-style", "x", "exports/a-simple.txt"}, 2, "", "velquor: invalid option -- 's'\n" + hint},
+        {{"-platform", "offscreen", "exports/a-simple.txt", "--exp=jsonl"}, 2, "", "velquor: invalid option -- 'p'\n" + hint},
         // One file's row goes straight to standard output, which cannot take back what it got.
         {{"--export", "csv", "exports/c-twice.txt"}, 0, "file,name,name_2,colour\r\nexports/c-twice.txt,Kim,Lee,red\r\n", ""},
         {{"--vers"}, 0, "velquor 1.2\n", ""},                                 // an unambiguous abbreviation
@@ -450,6 +457,15 @@ TEST(CommandLine, ToolkitOptionsAndTheFileToOpenAreTheWindows)
                           QStringLiteral("-reverse"), file});
     EXPECT_EQ(withToolkit.action, CommandLine::Action::Window);
     EXPECT_EQ(withToolkit.file, file);
+
+    // Those with a value take the next word, with one dash or two.
+    for (const QStringList &toolkit :
+         {QStringList{"-display", ":0"}, QStringList{"--display", ":0"}, QStringList{"-style", "x"}}) {
+        SCOPED_TRACE(toolkit.join(QLatin1Char(' ')).toStdString());
+        const CommandLine line = parseCommandLine(QStringList{program} + toolkit + QStringList{file});
+        EXPECT_EQ(line.action, CommandLine::Action::Window) << line.text.toStdString();
+        EXPECT_EQ(line.file, file);
+    }
 }
 
 TEST(Formats, FieldsAreQuotedAndEscapedAsTheFormatsAsk)
