@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "options.h"
+#include "textcodec.h"
 
 #include <algorithm>
 
@@ -64,6 +65,13 @@ const QStringList kToolkitValueOptions = {
     QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("session"),
 };
 const QStringList kToolkitFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount")};
+
+// A text to search for, read from the argument's own bytes as a field of a form is read:
+// UTF-8, else Windows-1252, so that a text typed in a Latin-1 terminal finds what it says.
+QString searchedText(const QByteArray &bytes)
+{
+    return QString::fromUtf8(textFromBytes(bytes));
+}
 
 // A command line that cannot be carried out; `usage` when it is the way it is written.
 CommandLine failure(const QString &message, bool usage = true)
@@ -186,12 +194,15 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(layout) && options.format != ExportFormat::Text)
         return failure(QStringLiteral("--layout applies to --export text only"));
     for (const QString &text : parser.values(match))
-        options.query.anywhere.push_back(text);
+        options.query.anywhere.push_back(searchedText(nativePath(text)));
     for (const QString &pair : parser.values(where)) {
-        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        // Split as bytes: the question and the text are read each on its own, as a field's
+        // name and value are.
+        const QByteArray bytes = nativePath(pair);
+        const qsizetype equals = bytes.indexOf('=');
         if (equals < 0)
             return failure(QStringLiteral("--where takes QUESTION=TEXT, not '%1'").arg(pair));
-        options.query.where.emplace_back(pair.left(equals), pair.mid(equals + 1));
+        options.query.where.emplace_back(searchedText(bytes.left(equals)), searchedText(bytes.mid(equals + 1)));
     }
     if (parser.isSet(null) && options.format != ExportFormat::Names)
         return failure(QStringLiteral("--null is an option of --export names"));

@@ -277,6 +277,17 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "csv", "--match", "nested", "-r", "exports"}, 0, "file,name,city\r\nexports/sub/f-nested.txt,Nested,Oslo\r\n",
          invalid},
         {{"--export", "jsonl", "--where", "city=oslo", "--match", "NEST", "exports/sub"}, 0, nested, ""},
+        // A text is read from the argument's bytes as a field is: UTF-8, else Windows-1252, the
+        // question and the text of --where each on its own; then letter case is folded.
+        {{"--export", "names", "-r", "exports"}, 0, "exports/d-accents.txt\n", "",
+         QStringLiteral("exec \"$0\" \"$@\" --match \"$(printf 'K\\366LN')\"")},
+        {{"--export", "names", "-r", "exports"}, 0, "exports/d-accents.txt\n", "",
+         QStringLiteral("exec \"$0\" \"$@\" --where \"$(printf 'PR\\311NOM=\\303\\211lo')\"")},
+        {{"--export", "names", "-r", "exports"}, 0, "exports/d-accents.txt\n", "",
+         QStringLiteral("exec \"$0\" \"$@\" --where \"$(printf 'pr\\303\\251nom=\\311LODIE')\"")},
+        {{"--export", "names", "--match", QString::fromUtf8("\xE1\xBA\x9E")}, 0, "-\n", "",
+         QStringLiteral("printf 'q=stra%%C3%%9Fe' | exec \"$0\" \"$@\" -")},
+        {{"--export", "names", "--match", "ss"}, 1, "", "", QStringLiteral("printf 'q=stra%%C3%%9Fe' | exec \"$0\" \"$@\" -")},
         {{"--export", "jsonl", "--where", "city", "exports"}, 2, "", "velquor: --where takes QUESTION=TEXT, not 'city'\n" + hint},
         {{"--export", "text", "-0", "exports"}, 2, "", "velquor: --null is an option of --export names\n" + hint},
         {{"--match", "x", "exports/a-simple.txt"}, 2, "", "velquor: --match is an option of --export\n" + hint},
