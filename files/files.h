@@ -101,7 +101,8 @@ FileIdentity identityOf(const QString &path);
 /// The identity of the regular file open as `fd`; invalid when it is none. (Unix only.)
 FileIdentity identityOfDescriptor(int fd);
 
-/// Why a file could not be read.
+/// Why a file could not be read. After CannotOpen, `errno` holds the system's reason, as the
+/// failed call left it, for a message that names it as `cat` does.
 enum class ReadStatus { Ok, CannotOpen, NotRegular, TooLarge, NotAdmitted };
 
 /// Called with the size of a file once it is open and found to be one that may be read, before
