@@ -52,10 +52,13 @@ const char *const kHelp =
     "  -h, --help               show this help and end\n"
     "  -v, -V, --version        show the version and end\n"
     "\n"
-    "A file that is not valid is named on standard error and skipped.\n"
-    "Exit status: 0 when every file was valid, 1 when any was not, 2 on a usage\n"
-    "error or when the export could not be written. With names, grep's: 0 when a\n"
-    "file was kept, 1 when none was, 2 when a path could not be read.\n";
+    "A file that is not valid is named on standard error (but in names) and\n"
+    "skipped; one that cannot be read is named with the reason, in every format.\n"
+    "Exit status: 0 when every file was valid, 1 when any was not or a path or\n"
+    "file could not be read. With --match or --where, grep's: 0 when a file was\n"
+    "kept, 1 when none was, 2 when a path or file could not be read. 2 when\n"
+    "nothing given could be read (nothing is written then), on a usage error, or\n"
+    "when the export could not be written.\n";
 
 // The options the window's toolkit reads itself; those with a value take the next argument.
 const QStringList kToolkitValueOptions = {

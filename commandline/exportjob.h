@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -96,8 +97,18 @@ public:
         QByteArray bytes;
         FileIdentity identity;
         const QString &path = task.path;
-        if (task.read(kMaxFileBytes, bytes, identity, admit) != ReadStatus::Ok) {
-            out.read = ExportOutcome::Read::Invalid;
+        errno = 0;
+        const ReadStatus status = task.read(kMaxFileBytes, bytes, identity, admit);
+        const int error = errno;
+        if (status == ReadStatus::CannotOpen && error != 0) {
+            // Named with the system's reason in every format, as cat names it: it may be a
+            // form that this user may not read, not one that is invalid.
+            out.read = ExportOutcome::Read::Unreadable;
+            out.problems.append(path + QStringLiteral(": ") + errorText(error));
+            return out;
+        }
+        if (status != ReadStatus::Ok) {
+            out.read = ExportOutcome::Read::Invalid; // no regular file, or too large
             if (renderer_->reportsInvalid())
                 out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
             return out;

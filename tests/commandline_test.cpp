@@ -265,7 +265,7 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "jsonl", "--files-from=missing.list"}, 2, "", "velquor: missing.list: No such file or directory\n"},
         {{"--export", "jsonl", "--files-from=x", "exports"}, 2, "",
          "velquor: paths to export cannot be named beside a list of them: 'exports'\n" + hint},
-        // Kept by what they say: names as grep -l gives them, with grep's status; every format
+        // Kept by what they say: names as grep -l gives them, with grep's status where asked; every format
         // keeps the same files, and a CSV header names their questions only.
         {{"--export", "names", "-r", "exports"}, 1,
          "exports/a-simple.txt\nexports/B-quotes.txt\nexports/c-twice.txt\nexports/d-accents.txt\nexports/sub/f-nested.txt\n", ""},
@@ -804,6 +804,81 @@ TEST(Export, FoldersThatCannotBeReadAreNamedAndFailTheExport)
         EXPECT_TRUE(run.out.contains("a.txt"));
     }
     QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(Export, EveryFormatNamesUnreadableFilesAndEndsWithTheSameStatus)
+{
+    // A file this user may not read is named with the system's reason, as cat names it, in
+    // every format; one that is no form, or too large, is invalid and named so but in names.
+    // The status is the same in every format: grep's where a query asks for files. Run as a
+    // user who is not root (root reads every file): this user, or nobody, who runs a copy of
+    // the program in a place it can reach; every mode is set, so that the umask decides none.
+    QTemporaryDir home, dir, reachable;
+    const QString program = reachable.filePath(QStringLiteral("velquor"));
+    ASSERT_TRUE(QFile::copy(kProgram, program));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    for (const QString &path : {dir.path(), home.path(), reachable.path(), program, dir.filePath(QStringLiteral("folder"))})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    QByteArray large = "q=ann&r=" + QByteArray(16 << 20, 'x');
+    const std::vector<std::pair<QString, QByteArray>> files = {
+        {"valid.txt", "q=ann"}, {"invalid.txt", "no form here, only a sentence of words"},
+        {"large.txt", large}, {"locked.txt", "q=ann"}, {"folder/locked.txt", "q=ann"}};
+    for (const auto &[name, bytes] : files) {
+        writeFile(dir.filePath(name), bytes);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(name)).constData(), name.contains("locked") ? 0 : 0644), 0);
+    }
+    large.clear();
+    const QString run = ::geteuid() == 0 ? QStringLiteral("cd '%1' && exec setpriv --reuid=65534 --regid=65534 "
+                                                          "--clear-groups '%2' \"$@\"").arg(dir.path(), program)
+                                         : QStringLiteral("cd '%1' && exec '%2' \"$@\"").arg(dir.path(), program);
+    const QByteArray denied = "velquor: locked.txt: Permission denied\n";
+    const QByteArray invalid = "velquor: invalid.txt: This is not a valid file for conversion !\n";
+    const QByteArray tooLarge = "velquor: large.txt: This is not a valid file for conversion !\n";
+    const QByteArray missing = "velquor: missing.txt: No such file or directory\n";
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QByteArray problems;     ///< on standard error
+        QByteArray invalidToo;   ///< after them, but in names
+        bool validKept;          ///< valid.txt's answer is in the output
+    };
+    const std::vector<Case> cases = {
+        // Without a query: 1 for an invalid file or one that could not be read, 2 when nothing was.
+        {{"valid.txt"}, 0, "", "", true},
+        {{"valid.txt", "invalid.txt"}, 1, "", invalid, true},
+        {{"large.txt", "valid.txt"}, 1, "", tooLarge, true},
+        {{"valid.txt", "locked.txt"}, 1, denied, "", true},
+        {{"folder"}, 1, "velquor: folder/locked.txt: Permission denied\n", "", false},
+        {{"locked.txt"}, 2, denied, "", false},
+        {{"locked.txt", "missing.txt"}, 2, denied + missing, "", false},
+        // With one, grep's: 0 when a file was kept, 1 when none was, 2 when one could not be read.
+        {{"--match", "ANN", "valid.txt", "invalid.txt"}, 0, "", invalid, true},
+        {{"--where", "q=nobody", "valid.txt", "invalid.txt"}, 1, "", invalid, false},
+        {{"--match", "ann", "invalid.txt"}, 1, "", invalid, false},
+        {{"--match", "ann", "valid.txt", "locked.txt"}, 2, denied, "", true},
+        {{"--match", "ann", "valid.txt", "missing.txt"}, 2, missing, "", true},
+        {{"--match", "ann", "locked.txt"}, 2, denied, "", false},
+    };
+    for (const char *format : {"csv", "jsonl", "text", "names"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << format << ": " << c.arguments.join(QLatin1Char(' ')).toStdString());
+            const ProgramRun ran = runProgram(QStringList{"--export", format} + c.arguments, home.path(), run);
+            EXPECT_EQ(ran.exitCode, c.exitCode);
+            const QByteArray problems = c.problems + (qstrcmp(format, "names") == 0 ? QByteArray() : c.invalidToo);
+            if (c.invalidToo.isEmpty() || c.problems.isEmpty())
+                EXPECT_EQ(ran.err, problems);
+            else
+                EXPECT_EQ(ran.err.size(), problems.size()); // in the order of the files
+            // One text alone has no heading; its answer shows it.
+            const char *const kept = qstrcmp(format, "text") == 0 ? "ann" : "valid.txt";
+            EXPECT_EQ(ran.out.contains(kept), c.validKept) << ran.out.left(200).toStdString();
+            if (c.exitCode == 2 && !c.validKept) { // nothing could be read: nothing written, not a header
+                EXPECT_EQ(ran.out, "");
+            }
+        }
+    }
+    for (const auto &[name, bytes] : files)
+        ::chmod(QFile::encodeName(dir.filePath(name)).constData(), 0644);
 }
 
 TEST(Export, NamesThatAreNoUtf8OpenByTheirBytes)
