@@ -61,10 +61,9 @@ for width in 40 50 60 70 80 100; do
 done
 # The completion offers the options and the formats.
 complete() {
-    bash -c '. "$1"; COMP_WORDS=(velquor $2); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ));
-             [ "${COMP_WORDS[COMP_CWORD]}" = . ] && COMP_WORDS[COMP_CWORD]=""; _velquor;
-             echo "${COMPREPLY[*]}"' sh "$prefix/share/bash-completion/completions/velquor" "$1"
+    bash -c '. "$1"; COMP_LINE="velquor $2"; COMP_POINT=${#COMP_LINE}; _velquor; echo "${COMPREPLY[*]}"' \
+        sh "$prefix/share/bash-completion/completions/velquor" "$1"
 }
-[ "$(complete '--export .')" = "text csv jsonl names" ] || { echo "install: the completion of --export" >&2; exit 1; }
+[ "$(complete '--export ')" = "text csv jsonl names" ] || { echo "install: the completion of --export" >&2; exit 1; }
 complete '--fi' | grep -q -- '--files0-from=' || { echo "install: the completion of options" >&2; exit 1; }
 echo "install: all files in place and valid"
