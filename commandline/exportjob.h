@@ -175,10 +175,6 @@ public:
         return true;
     }
 
-    /// Something given was read: a folder listed, or a file's bytes read (the paths tell of
-    /// folders that list nothing, which reach no sink).
-    void noteRead() { anyRead_ = true; }
-
     /// Writes what the format holds back to the end; false when it could not.
     bool finish()
     {
@@ -191,7 +187,8 @@ public:
     bool anyInvalid() const { return anyInvalid_; }
     /// A path, a folder, an entry of the list or a file could not be read.
     bool anyUnreadable() const { return anyUnreadable_; }
-    /// Whether anything given was read, however little it held.
+    /// Whether a file was read, or met in a folder's listing, however little it held; a
+    /// folder that lists no file reaches no sink, and is for whoever hands the paths out to see.
     bool anyRead() const { return anyRead_.load(std::memory_order_relaxed); }
     /// The files kept: valid, and saying what the query asks.
     qint64 kept() const { return kept_; }
