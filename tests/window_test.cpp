@@ -8,7 +8,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QProgressBar>
+#include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QProxyStyle>
@@ -23,6 +25,7 @@
 #include <QSettings>
 #include <QTest>
 #include <tuple>
+#include <iostream>
 
 namespace velquor::test {
 namespace {
@@ -165,6 +168,71 @@ TEST_F(StartTest, EveryControlKeepsTheDesignedColoursUnderADarkTheme)
         window.reset();
     }
     QApplication::setStyle(beforeName);
+}
+
+// WCAG's relative luminance of a colour, from 0 (black) to 1 (white).
+double luminanceOf(QRgb pixel)
+{
+    return (contrast(QColor(pixel), Qt::black) - 1) * 0.05;
+}
+
+TEST_F(StartTest, SelectedNamesAndThePlaceholderAreLegibleAsDrawn)
+{
+    // Measured on the pixels, where anti-aliasing leaves a glyph paler than its colour: the
+    // brightest pixel of a selected name against the highlight, and the darkest pixel of the
+    // filter's placeholder against its field, each at 4.5:1 at least. On this screen, and as
+    // a screen of 72 dots to the inch draws the texts: smaller, so their glyphs paler still.
+    writeForm(QStringLiteral("a-selected-form.txt"), "question=an answer");
+    QDir(forms()).mkdir(QStringLiteral("a-selected-folder"));
+    startInForms();
+    Form1 &w = *window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    clickFile(QStringLiteral("a-selected-form.txt"));
+    QListWidgetItem *folder = w.Dir1->findItems(QStringLiteral("a-selected-folder"), Qt::MatchExactly).value(0);
+    ASSERT_TRUE(folder);
+    w.Dir1->setCurrentItem(folder);
+    w.Columns->selectRow(0);
+    QLineEdit &field = *w.Filter1->FilterText;
+    ASSERT_TRUE(field.text().isEmpty());
+    // Each selected row, and where its text begins: past the directory list's pictures.
+    const std::vector<std::tuple<QAbstractItemView *, QModelIndex, int>> selected = {
+        {w.File1, w.File1->model()->index(0, 0), 0}, {w.Dir1, w.Dir1->indexFromItem(folder), 70},
+        {w.Columns, w.Columns->model()->index(0, PairModel::AnswerSide), 0}};
+    for (const qreal dpi : {qreal(w.logicalDpiY()), qreal(72)}) {
+        SCOPED_TRACE(dpi);
+        for (QWidget *text : std::vector<QWidget *>{w.File1, w.Dir1, w.Columns, &field}) {
+            QFont font = text->font();
+            font.setPointSizeF(font.pointSizeF() * dpi / text->logicalDpiY());
+            text->setFont(font);
+        }
+        for (const auto &[list, index, textLeft] : selected) {
+            SCOPED_TRACE(list->objectName().toStdString());
+            ASSERT_TRUE(list->selectionModel()->isSelected(index));
+            const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+            const QImage shot = list->viewport()->grab().toImage();
+            const QRect row = list->visualRect(index) & shot.rect();
+            QRgb brightest = qRgb(0, 0, 0);
+            int highlighted = 0;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x <= row.right(); ++x) {
+                    const QRgb pixel = shot.pixel(x, y);
+                    highlighted += QColor(pixel) == highlight;
+                    if (x >= row.left() + textLeft && luminanceOf(pixel) > luminanceOf(brightest))
+                        brightest = pixel;
+                }
+            ASSERT_GT(highlighted, row.width() * row.height() / 3); // the row is drawn in the highlight
+            EXPECT_GE(contrast(QColor(brightest), highlight), 4.5) << QColor(brightest).name().toStdString();
+        }
+        const QImage shot = field.grab().toImage();
+        const QColor base = field.palette().color(QPalette::Base);
+        QRgb darkest = base.rgb();
+        for (int y = 3; y < field.height() - 3; ++y) // the placeholder's first words, inside the frame
+            for (int x = 4; x < field.width() / 2; ++x)
+                if (luminanceOf(shot.pixel(x, y)) < luminanceOf(darkest))
+                    darkest = shot.pixel(x, y);
+        EXPECT_GE(contrast(QColor(darkest), base), 4.5) << QColor(darkest).name().toStdString();
+    }
 }
 
 TEST(Pictures, AreDrawnAtTheScreensDensityFromTheirSvgs)

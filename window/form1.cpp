@@ -44,7 +44,9 @@ QPalette windowPalette()
     palette.setColor(QPalette::Button, background);
     palette.setColor(QPalette::Shadow, dark.darker(135));
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Highlight, QColor(33, 115, 170)); // white on it 5.1:1
+    // White on it 7.1:1: an anti-aliased glyph, paler than white at its brightest, and
+    // paler still in small type, stays at 4.5:1 as drawn.
+    palette.setColor(QPalette::Highlight, QColor(24, 92, 140));
     palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
     palette.setColor(QPalette::Disabled, QPalette::Base, background);
     palette.setColor(QPalette::Disabled, QPalette::Dark, QColor(209, 209, 209).darker(110));
@@ -53,9 +55,9 @@ QPalette windowPalette()
     palette.setColor(QPalette::ToolTipText, Qt::black);
     palette.setColor(QPalette::Link, QColor(0, 0, 255));
     palette.setColor(QPalette::LinkVisited, QColor(255, 0, 255));
-    QColor placeholder(Qt::black);
-    placeholder.setAlpha(128);
-    palette.setColor(QPalette::PlaceholderText, placeholder);
+    // A grey plainly lighter than typed text, dark enough that its anti-aliased glyphs are
+    // drawn at 4.5:1 on the field.
+    palette.setColor(QPalette::PlaceholderText, QColor(0x59, 0x59, 0x59));
     palette.setColor(QPalette::Window, kWindowGrey);
     const QColor disabledText(0x5F, 0x5F, 0x5F);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
