@@ -1,10 +1,13 @@
 #include "windowfixture.h"
 
 #include "qtdialogs.h"
+#include "translation.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -425,6 +428,31 @@ TEST_F(FileCommandsTest, HelpOpensTheHelpDocument)
     start();
     QTest::mouseClick(window->Picture2, Qt::LeftButton);
     EXPECT_EQ(dialogs.helpShown, std::vector<QString>{QStringLiteral("Vqv12.hlp")});
+}
+
+TEST(MessageBox, QtsOwnButtonsSpeakTheWindowsLanguage)
+{
+    // The buttons come from Qt's own catalogues, which the window loads beside its own.
+    const struct {
+        const char *language, *yes, *no;
+    } cases[] = {{"de", "&Ja", "&Nein"}, {"fr", "&Oui", "&Non"}, {"xx", "&Yes", "&No"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        useTranslation({QString::fromLatin1(c.language)});
+        QWidget main;
+        QtDialogs dialogs(&main);
+        QStringList shown;
+        QTimer::singleShot(0, &main, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            shown << box->button(QMessageBox::Yes)->text() << box->button(QMessageBox::No)->text();
+            box->button(QMessageBox::No)->click();
+        });
+        EXPECT_EQ(dialogs.messageBox(QStringLiteral("Erase... a.txt ?"), MessageButtons::YesNo, QStringLiteral("Velquor")),
+                  MessageResult::No);
+        EXPECT_EQ(shown, (QStringList{QString::fromUtf8(c.yes), QString::fromUtf8(c.no)}));
+    }
+    useTranslation({});
 }
 
 TEST(HelpWindow, GoesWhereTheScreenHasRoomBesideTheMainWindow)
