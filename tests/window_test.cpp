@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QProgressBar>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -331,6 +333,28 @@ TEST(Translations, TheDesktopsLanguageIsReadAsGettextReadsIt)
     }
     for (int i = 0; i < 4; ++i)
         saved[i].isNull() ? qunsetenv(variables[i]) : qputenv(variables[i], saved[i]);
+}
+
+TEST(DesktopEntry, NamesAndDescribesTheProgramInGermanAndFrench)
+{
+    QFile file(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../resources/velquor.desktop")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::map<QString, QString> keys;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            keys[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1));
+    }
+    for (const char *language : {"de", "fr"}) {
+        SCOPED_TRACE(language);
+        for (const char *key : {"Name", "GenericName", "Comment", "Keywords"}) {
+            const QString translated = keys[QStringLiteral("%1[%2]").arg(QLatin1String(key), QLatin1String(language))];
+            EXPECT_FALSE(translated.isEmpty()) << key;
+            if (std::string(key) != "Name") { // the program's name is its name in every language
+                EXPECT_NE(translated, keys[QLatin1String(key)]) << key;
+            }
+        }
+    }
 }
 
 TEST_F(StartTest, UnderGermanOrFrenchTheWindowSpeaksItAndEnglishOtherwise)
