@@ -5,7 +5,14 @@ set -eu
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# Installed under the strictest umask, into a prefix whose share/ was there before with a mode
+# and a file of its own: every folder the install made opens to everyone, and share/ keeps
+# its mode.
+mkdir -m 750 "$prefix/share"
+: > "$prefix/share/other"
+(umask 077 && cmake --install "$build" --prefix "$prefix" >/dev/null)
+closed=$(find "$prefix" -mindepth 1 -type d ! -perm 755 -printf '%m %P\n')
+[ "$closed" = "750 share" ] || { echo "install: folders of other modes: $closed" >&2; exit 1; }
 for f in bin/velquor share/velquor/Vqv12.hlp share/applications/velquor.desktop \
          share/icons/hicolor/scalable/apps/velquor.svg share/man/man1/velquor.1.gz \
          share/metainfo/org.velquor.velquor.metainfo.xml \
