@@ -273,5 +273,13 @@ frage=text zeigt auch die Dateien, in denen die Antwort auf diese Frage den Text
         <source>%1 of %2 files</source>
         <translation>%1 von %2 Dateien</translation>
     </message>
+    <message>
+        <source>Width of the lists</source>
+        <translation>Breite der Listen</translation>
+    </message>
+    <message>
+        <source>Row %1</source>
+        <translation>Zeile %1</translation>
+    </message>
 </context>
 </TS>

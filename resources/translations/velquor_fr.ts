@@ -273,5 +273,13 @@ question=texte affiche aussi les fichiers où la réponse à cette question cont
         <source>%1 of %2 files</source>
         <translation>%1 fichiers sur %2</translation>
     </message>
+    <message>
+        <source>Width of the lists</source>
+        <translation>Largeur des listes</translation>
+    </message>
+    <message>
+        <source>Row %1</source>
+        <translation>Ligne %1</translation>
+    </message>
 </context>
 </TS>
