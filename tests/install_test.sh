@@ -53,9 +53,12 @@ rm -rf "$desktop"
 [ "$plain" = zeditor.desktop ] || { echo "install: the default for text/plain is $plain" >&2; exit 1; }
 [ "$forms" = velquor.desktop ] || { echo "install: form results open with $forms" >&2; exit 1; }
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.velquor.velquor.metainfo.xml" >/dev/null
-# The manual page formats without a single warning, and names every option.
-warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/velquor.1.gz" 2>&1 >/dev/null)
-[ -z "$warnings" ] || { echo "install: the manual page: $warnings" >&2; exit 1; }
+# The manual page formats without a single warning, on a terminal of UTF-8 and on one of
+# ASCII alone (a user with no locale set), and names every option.
+for locale in C.UTF-8 C; do
+    warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/velquor.1.gz" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "install: the manual page in $locale: $warnings" >&2; exit 1; }
+done
 page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/velquor.1.gz" 2>/dev/null)
 for option in --help --version --export --output --layout --case --recursive --jobs \
               --files-from --files0-from --csv-formulas --match --where --null; do
