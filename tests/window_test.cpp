@@ -363,14 +363,14 @@ TEST_F(StartTest, UnderGermanOrFrenchTheWindowSpeaksItAndEnglishOtherwise)
     writeForm(QStringLiteral("b.txt"), "no form at all, only a sentence of words");
     const struct {
         const char *language;
-        const char *drive, *copy, *remove, *heading, *tab, *invalid;
+        const char *drive, *copy, *remove, *heading, *tab, *invalid, *splitter, *row;
     } cases[] = {
         {"de", "Laufwerk wählen", "&Kopieren", "Entfernen", "Fragen ?", "Schrift",
-         "Das ist keine gültige Datei zur Umwandlung !"},
+         "Das ist keine gültige Datei zur Umwandlung !", "Breite der Listen", "Zeile 1"},
         {"fr", "Choisissez le lecteur", "&Copier", "Supprimer", "Questions ?", "Police",
-         "Ce fichier n'est pas valide pour la conversion !"},
+         "Ce fichier n'est pas valide pour la conversion !", "Largeur des listes", "Ligne 1"},
         {"xx", "Select the drive", "&Copy to clipboard", "Remove form disk", "Questions ?", "Font", // no translation
-         "This is not a valid file for conversion !"},
+         "This is not a valid file for conversion !", "Width of the lists", "Row 1"},
     };
     const QByteArray saved = qgetenv("LANGUAGE");
     for (const auto &c : cases) {
@@ -385,6 +385,8 @@ TEST_F(StartTest, UnderGermanOrFrenchTheWindowSpeaksItAndEnglishOtherwise)
         EXPECT_EQ(w.bruleoff->toolTip(), QString::fromUtf8(c.remove));
         EXPECT_EQ(w.Label4->text(), QString::fromUtf8(c.heading));
         EXPECT_EQ(w.SSTab1->tabText(1), QString::fromUtf8(c.tab));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w.Splitter1)->text(QAccessible::Name), QString::fromUtf8(c.splitter));
+        EXPECT_EQ(w.Columns->model()->headerData(0, Qt::Vertical, Qt::AccessibleTextRole).toString(), QString::fromUtf8(c.row));
         // Every text is shown whole: no label, caption or button cuts its words.
         for (QLabel *label : w.findChildren<QLabel *>()) {
             if (label->isVisibleTo(&w) && !label->text().isEmpty() && label->pixmap().isNull()) {
@@ -428,9 +430,47 @@ TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window->Drive1)->text(QAccessible::Value),
               window->Drive1->currentText());
     // The answers' heading is placed by trailing spaces, which a screen reader would read out.
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->Label5)->text(QAccessible::Name), QStringLiteral("Answers..."));
     for (const int column : {0, 1})
         EXPECT_FALSE(window->Columns->model()->headerData(column, Qt::Horizontal).toString().endsWith(QLatin1Char(' ')));
+}
+
+TEST_F(StartTest, AScreenReaderMeetsNothingUnnamedAndNoLabelBesideTheControlItNames)
+{
+    writeForm(QStringLiteral("a.txt"), "name=Ann&=no question");
+    startInForms();
+    Form1 &w = *window;
+    w.show();
+    clickFile(QStringLiteral("a.txt"));
+    std::set<QObject *> reached;
+    std::vector<std::string> unnamed;
+    std::map<QAccessible::Role, QStringList> names;
+    std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *node) {
+        reached.insert(node->object());
+        // A cell says what the file holds, an empty question too.
+        if (node->text(QAccessible::Name).trimmed().isEmpty() && node->role() != QAccessible::Cell)
+            unnamed.push_back(std::to_string(node->role()) + " " +
+                              (node->object() ? node->object()->objectName().toStdString() : std::string("a part of ")) +
+                              " in " + (node->parent() && node->parent()->object() ? node->parent()->object()->objectName().toStdString() : ""));
+        names[node->role()] << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface *child = node->child(i))
+                visit(child);
+    };
+    visit(QAccessible::queryAccessibleInterface(&w));
+    EXPECT_EQ(unnamed, std::vector<std::string>());
+    for (QWidget *label : std::vector<QWidget *>{w.Label1, w.Label2, w.Label3, w.Label4, w.Label5, w.Label6, w.lab7})
+        EXPECT_FALSE(reached.count(label)) << label->objectName().toStdString();
+    EXPECT_EQ(names[QAccessible::RowHeader], (QStringList{"Row 1", "Row 2"}));
+    EXPECT_EQ(names[QAccessible::ColumnHeader], (QStringList{"Questions ?", "Answers..."}));
+    EXPECT_TRUE(names[QAccessible::Pane].isEmpty());
+    // The table still answers by cell, behind its headers.
+    QAccessibleTableInterface *cells = QAccessible::queryAccessibleInterface(w.Columns)->tableInterface();
+    ASSERT_TRUE(cells);
+    EXPECT_EQ(cells->cellAt(0, PairModel::AnswerSide)->text(QAccessible::Name), QStringLiteral("Ann"));
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(w.Columns);
+    QAccessibleInterface *cell = cells->cellAt(1, PairModel::AnswerSide);
+    EXPECT_EQ(table->child(table->indexOfChild(cell)), cell);
+    EXPECT_EQ(cell->parent(), table);
 }
 
 TEST_F(StartTest, EachCommandIsOneActionThatAScreenReaderMeetsOnce)

@@ -74,11 +74,12 @@ void setTextColour(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
-// A label opaque on the window's grey, as wide as its text.
+// A label opaque on the window's grey, as wide as its text. It names the control under it,
+// which a screen reader hears by that name: the label itself it passes over.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect place,
                   const QFont &font, const QColor &colour)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new DecorativeLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(font);
     label->setAutoFillBackground(true);
@@ -457,9 +458,9 @@ void Form1::createColumns()
     const QFont headingFont = serifFont(14.25);
     Label4 = makeLabel(this, "Label4", windowText(kQuestionsHeading), twipRect(2490, 1125, 1320, 315), headingFont, kRed);
     Label5 = makeLabel(this, "Label5", windowText(kAnswersHeading), twipRect(4890, 1125, 1335, 315), headingFont, kRed);
-    Label5->setAccessibleName(windowText(kAnswersHeading).trimmed()); // the spaces only place the heading
     Columns = new PairView(this);
     Columns->setObjectName(QStringLiteral("Columns"));
+    hideTableCornerFromScreenReaders(Columns); // before anything asks a screen reader's view of it
     Columns->setAccessibleName(windowText("Questions and answers"));
     Label4->setBuddy(Columns);
     QFont font = Columns->font();
@@ -478,7 +479,7 @@ void Form1::createColumns()
         clipboard_.setText(textOf(resultLines(decoded_.result, rows, runSettings_)));
     });
 
-    lab7 = new QLabel(windowText("This is the file before it was converted with Velquor !"), this);
+    lab7 = new DecorativeLabel(windowText("This is the file before it was converted with Velquor !"), this);
     lab7->setObjectName(QStringLiteral("lab7"));
     lab7->setGeometry(twipRect(2685, 2445, 6615, 315));
     lab7->setFont(headingFont);

@@ -103,7 +103,10 @@ bool PairModel::setData(const QModelIndex &index, const QVariant &value, int rol
 
 QVariant PairModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+    // The rows' headers are never shown, but a screen reader meets one on every row.
+    if (orientation == Qt::Vertical)
+        return role == Qt::AccessibleTextRole ? QVariant(windowText("Row %1").arg(section + 1)) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     // Named as the headings read, without the spaces that place the answers' heading.
     return windowText(section == QuestionSide ? kQuestionsHeading : kAnswersHeading).trimmed();
