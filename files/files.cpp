@@ -275,6 +275,19 @@ void untrack(const QByteArray &name)
     names.erase(std::remove(names.begin(), names.end(), name), names.end());
 }
 
+// The files a removal has moved aside to be checked, which a signal that ends the process
+// puts back under their names first; tracked under the same lock as the temporaries.
+struct MovedAside {
+    int directory;
+    QByteArray aside;
+    QByteArray name;
+};
+std::vector<MovedAside> &movedAside()
+{
+    static std::vector<MovedAside> files;
+    return files;
+}
+
 // Closes the descriptor on every way out.
 class Descriptor {
 public:
@@ -569,15 +582,24 @@ RemoveOutcome OpenDirectory::remove(const QString &name, const FileStamp &stamp)
     // nothing renamed over the name between the check and the unlink is taken for it.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QByteArray aside = nameByChance(".velquor-removing-");
-        if (::renameat2(fd_, native.constData(), fd_, aside.constData(), RENAME_NOREPLACE) != 0) {
-            if (errno == EEXIST)
-                continue;
-            if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
-                break; // a file system without such a rename: checked just before, unlinked by name
-            return RemoveOutcome::Failed;
+        {
+            // Moved and tracked at once: a signal meanwhile finds the file under one of its
+            // names, and puts it back if that is the hidden one.
+            const std::lock_guard<std::mutex> lock(temporariesLock());
+            if (::renameat2(fd_, native.constData(), fd_, aside.constData(), RENAME_NOREPLACE) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+                    break; // a file system without such a rename: checked just before, unlinked by name
+                return RemoveOutcome::Failed;
+            }
+            movedAside().push_back({fd_, aside, native});
         }
         Descriptor opened(-1);
         const AsideCheck check = checkAside(fd_, aside, own, stamp, opened);
+        const std::lock_guard<std::mutex> lock(temporariesLock());
+        auto &files = movedAside();
+        files.erase(std::find_if(files.begin(), files.end(), [&](const MovedAside &f) { return f.aside == aside; }));
         if (check == AsideCheck::Unchanged && ::unlinkat(fd_, aside.constData(), 0) == 0)
             return RemoveOutcome::Removed;
         (void)::renameat2(fd_, aside.constData(), fd_, native.constData(), RENAME_NOREPLACE);
@@ -890,8 +912,13 @@ int openScratchFile(int &error)
 
 namespace {
 
-// Waits for one of the signals `set` points to, takes the temporaries away under their lock,
-// then ends the process with that signal.
+// The thread that takes the temporaries away, and the process it belongs to: a child between
+// fork and exec has a copy of these but no such thread.
+pthread_t cleaner;
+pid_t cleanerProcess = 0;
+
+// Waits for one of the signals `set` points to, which only this thread keeps blocked, takes
+// the temporaries away under their lock, then ends the process with that signal.
 void *cleanUpOnSignal(void *set)
 {
     const auto *waited = static_cast<const sigset_t *>(set);
@@ -901,6 +928,11 @@ void *cleanUpOnSignal(void *set)
     temporariesLock().lock(); // held to the end: no temporary is named after this
     for (const QByteArray &name : temporaries())
         ::unlink(name.constData());
+#ifdef Q_OS_LINUX
+    for (const MovedAside &file : movedAside())
+        (void)::renameat2(file.directory, file.aside.constData(), file.directory, file.name.constData(),
+                          RENAME_NOREPLACE);
+#endif
     ::signal(number, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);
@@ -908,6 +940,19 @@ void *cleanUpOnSignal(void *set)
     ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     ::raise(number);
     ::_exit(128 + number);
+}
+
+// Runs on whichever thread the signal lands on and hands it to the cleaner; nothing here
+// takes a lock or allocates (getpid, pthread_kill, signal and raise may run in a handler).
+void handToCleaner(int number)
+{
+    if (::getpid() == cleanerProcess) {
+        ::pthread_kill(cleaner, number);
+        return;
+    }
+    // A child that has not yet become its program: it ends as the signal would end it.
+    ::signal(number, SIG_DFL);
+    ::raise(number);
 }
 
 } // namespace
@@ -918,25 +963,33 @@ void removeTemporariesOnSignals()
     std::call_once(once, [] {
         // Only the signals that would end the process: one ignored from the start (SIGHUP
         // under nohup, say) stays ignored.
-        sigset_t caught;
-        sigemptyset(&caught);
+        static sigset_t waited;
+        sigemptyset(&waited);
         for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
             struct sigaction action {};
             if (::sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
-                sigaddset(&caught, number);
+                sigaddset(&waited, number);
         }
-        // Every thread started after this one takes the mask; the signals wait for the one
-        // below, which takes the temporaries away under their lock, then ends the process
-        // with the signal.
-        static sigset_t waited;
-        waited = caught;
+        if (sigisemptyset(&waited))
+            return;
+        // Only the cleaner blocks the signals; it is made with them blocked, as threads take
+        // the mask of the one that makes them. Every other thread, and every program started
+        // from one, keeps the mask it had: a handler hands the signals on instead.
         sigset_t before;
         ::pthread_sigmask(SIG_BLOCK, &waited, &before);
-        pthread_t cleaner;
-        if (::pthread_create(&cleaner, nullptr, &cleanUpOnSignal, &waited) == 0)
-            ::pthread_detach(cleaner);
-        else
-            ::pthread_sigmask(SIG_SETMASK, &before, nullptr); // no thread to be had: as before
+        const bool started = ::pthread_create(&cleaner, nullptr, &cleanUpOnSignal, &waited) == 0;
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (!started)
+            return; // no thread to be had: the signals end the process as before
+        ::pthread_detach(cleaner);
+        cleanerProcess = ::getpid();
+        struct sigaction handing {};
+        handing.sa_handler = &handToCleaner;
+        handing.sa_mask = waited;
+        handing.sa_flags = SA_RESTART;
+        for (const int number : {SIGINT, SIGTERM, SIGHUP})
+            if (sigismember(&waited, number))
+                ::sigaction(number, &handing, nullptr);
     });
 }
 

@@ -213,8 +213,10 @@ int openScratchFile(int &error);
 QString scratchFolder();
 
 /// From now on, SIGINT, SIGTERM and SIGHUP first remove every named temporary of the
-/// process's save files, then end it as the signal would. Call before any other thread
-/// starts: they inherit the mask that routes the signals to the thread that cleans up.
+/// process's save files, then end it as the signal would, on whichever thread they land and
+/// whatever it is doing. Signal masks are left as they were, so the programs the process
+/// starts get the signals as usual. Call before the first save file, and before anything
+/// else handles these signals.
 void removeTemporariesOnSignals();
 /// The temporaries save files use, for tests of the systems that allow less than this one.
 enum class Temporaries {

@@ -433,6 +433,52 @@ TEST_F(FilesTest, ASignalThatEndsTheProcessLeavesNoTemporary)
     }
 }
 
+TEST_F(FilesTest, ASignalDuringARemovalLeavesTheFileUnderItsName)
+{
+    // A process removing file after file is ended by a signal at a moment of its own: the
+    // file it had moved aside to be checked is back under its name, or gone, never left
+    // under the hidden name.
+    const QString path = at(QStringLiteral("a.txt"));
+    std::mt19937 random(5);
+    int keptAt = 0;
+    for (int i = 0; i < 200; ++i) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            removeTemporariesOnSignals();
+            const OpenDirectory directory(dir.path());
+            // A file large enough that checking it takes a while.
+            const QByteArray contents(1 << 20, 'q');
+            for (bool told = false;; told = true) {
+                overwrite(path, contents);
+                QByteArray bytes;
+                FileStamp stamp;
+                if (directory.read(QStringLiteral("a.txt"), 2 << 20, bytes, stamp) != ReadStatus::Ok ||
+                    directory.remove(QStringLiteral("a.txt"), stamp) != RemoveOutcome::Removed)
+                    ::_exit(1);
+                if (!told && ::write(ready[1], "y", 1) != 1)
+                    ::_exit(1);
+            }
+        }
+        ::close(ready[1]);
+        char went = 0;
+        ASSERT_EQ(::read(ready[0], &went, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        ASSERT_EQ(::kill(child, SIGTERM), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_TRUE(left.isEmpty() || left == QStringList{QStringLiteral("a.txt")}) << left.join(' ').toStdString();
+        keptAt += !left.isEmpty();
+        QFile::remove(path);
+    }
+    EXPECT_GT(keptAt, 0);
+}
+
 TEST_F(FilesTest, ReplacesWholeThroughLinksKeepingPermissionsAndNoTemporary)
 {
     for (const Temporaries kind : {Temporaries::Unnamed, Temporaries::Named, Temporaries::NeverLinkable}) {

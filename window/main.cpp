@@ -71,6 +71,9 @@ struct DisplayOpening {
 
 int main(int argc, char *argv[])
 {
+    // A Save as ended by Ctrl+C, SIGTERM or SIGHUP leaves no temporary behind, whatever the
+    // window's thread is doing: before the toolkit or anything else handles a signal.
+    velquor::removeTemporariesOnSignals();
     // The arguments as the file system's bytes: a path that is no UTF-8 still opens.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
