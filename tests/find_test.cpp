@@ -431,7 +431,7 @@ TEST_F(FilterTest, TheCountShowsInsideTheFieldGreyWhileTheSearchRuns)
     startWithFiles(files);
     filter().setThreads(1);
     const QRect field = filter().FilterText->geometry();
-    EXPECT_FALSE(filter().FilterCount->isVisible());
+    EXPECT_FALSE(filter().FilterCount);
     press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClicks(filter().FilterText, QStringLiteral("oslo"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->File1->fileNames().isEmpty(); }, 5000));
@@ -439,6 +439,7 @@ TEST_F(FilterTest, TheCountShowsInsideTheFieldGreyWhileTheSearchRuns)
     const QColor running = filter().FilterCount->palette().color(QPalette::WindowText);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !filter().searching(); }, 10000));
     QLabel *const count = filter().FilterCount;
+    ASSERT_TRUE(count);
     EXPECT_EQ(count->text(), QStringLiteral("2.000 of 20.000 files"));
     EXPECT_EQ(filter().FilterText->accessibleDescription(), count->text());
     EXPECT_TRUE(count->isVisible());
@@ -448,6 +449,9 @@ TEST_F(FilterTest, TheCountShowsInsideTheFieldGreyWhileTheSearchRuns)
     EXPECT_TRUE(filter().FilterText->rect().contains(count->geometry())) << count->geometry().width();
     EXPECT_GE(count->width(), count->sizeHint().width()); // the whole text, not cut
     EXPECT_EQ(filter().FilterText->textMargins().right(), count->width() + 4);
+    press(filter().FilterText, Qt::Key_Escape); // every file again: no count, and the text has the room
+    EXPECT_FALSE(filter().FilterCount);
+    EXPECT_EQ(filter().FilterText->textMargins().right(), 0);
     QLocale::setDefault(QLocale::c());
 }
 

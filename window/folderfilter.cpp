@@ -26,12 +26,6 @@ FolderFilter::FolderFilter(FileList &files, QWidget *window)
         "Shows only the files whose questions or answers, decoded, hold this text, ignoring letter case.\n"
         "question=text also shows the files in which that question's answer holds the text."));
     FilterText->installEventFilter(this);
-    // Inside the field at its right end, so that no control moves; a screen reader reads it too.
-    FilterCount = new QLabel(FilterText);
-    FilterCount->setObjectName(QStringLiteral("FilterCount"));
-    FilterCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    FilterCount->setAttribute(Qt::WA_TransparentForMouseEvents); // a click reaches the field
-    FilterCount->hide();
     FilterProgress = new QProgressBar(window);
     FilterProgress->setObjectName(QStringLiteral("FilterProgress"));
     FilterProgress->setTextVisible(false);
@@ -169,21 +163,39 @@ void FolderFilter::told()
                                                     locale.toString(files_.listedNames().size()));
     FilterText->setAccessibleDescription(said);
     files_.setAccessibleDescription(said);
+    // There only while there is a count: a screen reader meets no hidden or empty label.
+    if (said.isEmpty()) {
+        delete FilterCount;
+        FilterCount = nullptr;
+        placeCount();
+        return;
+    }
+    if (!FilterCount) {
+        // Inside the field at its right end, so that no control moves.
+        FilterCount = new QLabel(FilterText);
+        FilterCount->setObjectName(QStringLiteral("FilterCount"));
+        FilterCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        FilterCount->setAttribute(Qt::WA_TransparentForMouseEvents); // a click reaches the field
+        FilterCount->show();
+    }
     FilterCount->setText(said);
     QPalette palette = FilterCount->palette();
     palette.setColor(QPalette::WindowText, FilterText->palette().color(searching() ? QPalette::PlaceholderText
                                                                                    : QPalette::Text));
     FilterCount->setPalette(palette);
-    FilterCount->setVisible(!said.isEmpty());
     placeCount();
 }
 
 void FolderFilter::placeCount()
 {
     const int right = 4; // from the field's edge, as its frame and its text keep
-    const int width = FilterCount->isVisible() ? FilterCount->sizeHint().width() : 0;
+    if (!FilterCount) {
+        FilterText->setTextMargins(0, 0, 0, 0);
+        return;
+    }
+    const int width = FilterCount->sizeHint().width();
     FilterCount->setGeometry(FilterText->width() - width - right, 0, width, FilterText->height());
-    FilterText->setTextMargins(0, 0, width ? width + right : 0, 0);
+    FilterText->setTextMargins(0, 0, width + right, 0);
 }
 
 } // namespace velquor

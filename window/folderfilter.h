@@ -26,7 +26,7 @@ public:
     ~FolderFilter() override;
 
     QLineEdit *FilterText;        // what the files must say
-    QLabel *FilterCount;          // "117 of 2000 files", inside the field at its right end
+    QLabel *FilterCount = nullptr; // "117 of 2000 files", inside the field at its right end, while filtering
     QProgressBar *FilterProgress; // the search, while it runs
     QAction *filterCommand;       // Ctrl+Shift+F: the focus to the field
 
