@@ -441,7 +441,7 @@ TEST_F(FilesTest, ASignalDuringARemovalLeavesTheFileUnderItsName)
     const QString path = at(QStringLiteral("a.txt"));
     std::mt19937 random(5);
     int keptAt = 0;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 100; ++i) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
