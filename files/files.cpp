@@ -599,7 +599,8 @@ RemoveOutcome OpenDirectory::remove(const QString &name, const FileStamp &stamp)
         const AsideCheck check = checkAside(fd_, aside, own, stamp, opened);
         const std::lock_guard<std::mutex> lock(temporariesLock());
         auto &files = movedAside();
-        files.erase(std::find_if(files.begin(), files.end(), [&](const MovedAside &f) { return f.aside == aside; }));
+        files.erase(std::remove_if(files.begin(), files.end(), [&](const MovedAside &f) { return f.aside == aside; }),
+                    files.end());
         if (check == AsideCheck::Unchanged && ::unlinkat(fd_, aside.constData(), 0) == 0)
             return RemoveOutcome::Removed;
         (void)::renameat2(fd_, aside.constData(), fd_, native.constData(), RENAME_NOREPLACE);
@@ -947,7 +948,9 @@ void *cleanUpOnSignal(void *set)
 void handToCleaner(int number)
 {
     if (::getpid() == cleanerProcess) {
+        const int error = errno; // the interrupted thread's, kept for it
         ::pthread_kill(cleaner, number);
+        errno = error;
         return;
     }
     // A child that has not yet become its program: it ends as the signal would end it.
