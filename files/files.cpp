@@ -545,6 +545,11 @@ AsideCheck checkAside(int directory, const QByteArray &aside, const struct stat 
     // and whoever opens it to write meanwhile waits until it is let go, after the unlink.
     // Where none is granted for other reasons (a file of another owner, a file system
     // without leases) the change time and the bytes are all there is.
+    // Whoever opens it to write meanwhile breaks the lease, which tells the holder with SIGIO,
+    // whose default ends the process: told with SIGURG instead, which nothing here handles
+    // and whose default is to be ignored. The opener waits for the lease all the same.
+    if (opened.get() >= 0)
+        (void)::fcntl(opened.get(), F_SETSIG, SIGURG);
     if (opened.get() >= 0 && ::fcntl(opened.get(), F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN)
         return AsideCheck::Changed; // a writer has it open: what it writes next nobody has seen
     QByteArray bytes;
@@ -603,6 +608,7 @@ RemoveOutcome OpenDirectory::remove(const QString &name, const FileStamp &stamp)
                     files.end());
         if (check == AsideCheck::Unchanged && ::unlinkat(fd_, aside.constData(), 0) == 0)
             return RemoveOutcome::Removed;
+        opened.reset(-1); // the lease let go before the file is back where a writer may open it
         (void)::renameat2(fd_, aside.constData(), fd_, native.constData(), RENAME_NOREPLACE);
         return check == AsideCheck::Changed ? RemoveOutcome::Changed : RemoveOutcome::Failed;
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -368,6 +370,47 @@ TEST_F(FilesTest, RemoveNeverTakesBytesWrittenWhileItRemoves)
         }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
+}
+
+TEST_F(FilesTest, AWriterOpeningTheFileWhileItIsRemovedEndsNothing)
+{
+    // Another program opens the file to write at any moment of its removal, under its own
+    // name or the one it was moved aside to: the removal goes on or keeps the file, and the
+    // process that removes it lives (the lease it takes is broken by such an open).
+    const OpenDirectory directory(dir.path());
+    const QByteArray folder = nativePath(dir.path());
+    std::atomic<bool> done{false};
+    std::thread opener([&] {
+        while (!done) {
+            DIR *listing = ::opendir(folder.constData());
+            if (!listing)
+                continue;
+            while (const dirent *entry = ::readdir(listing)) {
+                if (entry->d_name[0] == '.' && entry->d_name[1] == '.')
+                    continue;
+                const QByteArray name = folder + '/' + entry->d_name;
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            ::closedir(listing);
+        }
+    });
+    int removed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        overwrite(at(QStringLiteral("a.txt")), "q=1");
+        QByteArray bytes;
+        FileStamp stamp;
+        ASSERT_EQ(directory.read(QStringLiteral("a.txt"), 1024, bytes, stamp), ReadStatus::Ok);
+        const RemoveOutcome outcome = directory.remove(QStringLiteral("a.txt"), stamp);
+        ASSERT_NE(outcome, RemoveOutcome::Failed);
+        EXPECT_EQ(QFile::exists(at(QStringLiteral("a.txt"))), outcome == RemoveOutcome::Changed);
+        removed += outcome == RemoveOutcome::Removed;
+    }
+    done = true;
+    opener.join();
+    EXPECT_GT(removed, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".velquor*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(FilesTest, RemoveActsInTheDirectoryReadEvenWhenItsPathIsSwappedForALink)
