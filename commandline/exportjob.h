@@ -15,7 +15,6 @@
 #include <QByteArray>
 #include <QStringList>
 #include <atomic>
-#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -97,10 +96,9 @@ public:
         QByteArray bytes;
         FileIdentity identity;
         const QString &path = task.path;
-        errno = 0;
-        const ReadStatus status = task.read(kMaxFileBytes, bytes, identity, admit);
-        const int error = errno;
-        if (status == ReadStatus::CannotOpen && error != 0) {
+        int error = 0;
+        const ReadStatus status = task.read(kMaxFileBytes, bytes, identity, admit, &error);
+        if (status == ReadStatus::CannotOpen) {
             // Named with the system's reason in every format, as cat names it: it may be a
             // form that this user may not read, not one that is invalid.
             out.read = ExportOutcome::Read::Unreadable;

@@ -867,13 +867,13 @@ CrewLease::~CrewLease()
 }
 
 ReadStatus FileTask::read(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
-                          const ReadAdmission &admit) const
+                          const ReadAdmission &admit, int *error) const
 {
     if (directory)
-        return directory->readNative(name, maxBytes, bytes, identity, admit);
+        return directory->readNative(name, maxBytes, bytes, identity, admit, error);
     if (path == kStandardInputPath)
-        return readStandardInput(maxBytes, bytes, identity);
-    return readRegularFile(path, maxBytes, bytes, identity, admit);
+        return readStandardInput(maxBytes, bytes, identity, error);
+    return readRegularFile(path, maxBytes, bytes, identity, admit, error);
 }
 
 namespace detail {

@@ -30,9 +30,9 @@ struct FileTask {
     QString path;                             ///< as messages and output name it; - for standard input
 
     /// Reads the file however it was named: by its name in its directory held open, as
-    /// standard input, or by its path; as readRegularFile reads.
+    /// standard input, or by its path; as readRegularFile reads, `error` set after CannotOpen.
     ReadStatus read(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
-                    const ReadAdmission &admit = {}) const;
+                    const ReadAdmission &admit = {}, int *error = nullptr) const;
 };
 
 /// Told of what stands in the place of files: a path or a directory that cannot be read.

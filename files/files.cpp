@@ -377,15 +377,24 @@ namespace {
 // regular file comes after opening, on what was opened.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// The whole of the file open as `fd`, when it is a regular file of at most `maxBytes`.
+// CannotOpen, with the system's reason `why` given to whoever asked for it.
+ReadStatus cannotOpen(int *error, int why)
+{
+    if (error)
+        *error = why;
+    return ReadStatus::CannotOpen;
+}
+
+// The whole of the file open as `fd`, when it is a regular file of at most `maxBytes`; called
+// right after the open, so that when it failed, errno still says why.
 ReadStatus readOpened(const Descriptor &fd, std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
-                      const ReadAdmission &admit = {})
+                      const ReadAdmission &admit = {}, int *error = nullptr)
 {
     if (fd.get() < 0)
-        return ReadStatus::CannotOpen;
+        return cannotOpen(error, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        return ReadStatus::CannotOpen;
+        return cannotOpen(error, errno);
     if (!S_ISREG(st.st_mode))
         return ReadStatus::NotRegular;
     if (st.st_size > maxBytes)
@@ -407,7 +416,7 @@ ReadStatus readOpened(const Descriptor &fd, std::int64_t maxBytes, QByteArray &b
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return ReadStatus::CannotOpen; // EAGAIN too: a "file" that would make us wait
+            return cannotOpen(error, errno); // EAGAIN too: a "file" that would make us wait
         if (n == 0)
             break;
         got += qsizetype(n);
@@ -427,9 +436,10 @@ ReadStatus readOpened(const Descriptor &fd, std::int64_t maxBytes, QByteArray &b
 } // namespace
 
 ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
-                           FileIdentity &identity, const ReadAdmission &admit)
+                           FileIdentity &identity, const ReadAdmission &admit, int *error)
 {
-    return readOpened(Descriptor(::open(nativePath(path).constData(), kReadFlags)), maxBytes, bytes, identity, admit);
+    const QByteArray native = nativePath(path);
+    return readOpened(Descriptor(::open(native.constData(), kReadFlags)), maxBytes, bytes, identity, admit, error);
 }
 
 OpenDirectory::OpenDirectory(const QString &path)
@@ -466,20 +476,21 @@ ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByte
 }
 
 ReadStatus OpenDirectory::readNative(QByteArrayView native, std::int64_t maxBytes, QByteArray &bytes,
-                                     FileIdentity &identity, const ReadAdmission &admit) const
+                                     FileIdentity &identity, const ReadAdmission &admit, int *error) const
 {
     if (fd_ < 0)
         return readRegularFile(inDirectory(path_, pathFromNative(native.data(), native.size())), maxBytes, bytes,
-                               identity, admit);
+                               identity, admit, error);
     // The name as a C string: on the stack when it fits, as names do.
     char name[256];
     if (std::size_t(native.size()) < sizeof name) {
         std::memcpy(name, native.data(), std::size_t(native.size()));
         name[native.size()] = '\0';
-        return readOpened(Descriptor(::openat(fd_, name, kReadFlags)), maxBytes, bytes, identity, admit);
+        return readOpened(Descriptor(::openat(fd_, name, kReadFlags)), maxBytes, bytes, identity, admit, error);
     }
     const QByteArray longer = native.toByteArray();
-    return readOpened(Descriptor(::openat(fd_, longer.constData(), kReadFlags)), maxBytes, bytes, identity, admit);
+    return readOpened(Descriptor(::openat(fd_, longer.constData(), kReadFlags)), maxBytes, bytes, identity, admit,
+                      error);
 }
 
 namespace {
@@ -650,16 +661,16 @@ int readAll(int fd, std::int64_t limit, QByteArray &bytes)
 
 } // namespace
 
-ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity)
+ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity, int *error)
 {
     struct stat st {};
     if (::fstat(0, &st) != 0)
-        return ReadStatus::CannotOpen;
+        return cannotOpen(error, errno);
     if (S_ISDIR(st.st_mode))
         return ReadStatus::NotRegular;
     QByteArray data;
-    if (readAll(0, maxBytes, data) != 0)
-        return ReadStatus::CannotOpen;
+    if (const int failed = readAll(0, maxBytes, data))
+        return cannotOpen(error, failed);
     if (data.size() > maxBytes)
         return ReadStatus::TooLarge;
     bytes = std::move(data);
@@ -1039,9 +1050,12 @@ FileIdentity identityOf(const QString &path)
 }
 
 ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
-                           FileIdentity &identity, const ReadAdmission &admit)
+                           FileIdentity &identity, const ReadAdmission &admit, int *error)
 {
+    // Qt does not tell the system's reason: gone, or else a failure to read.
     const QFileInfo info(path);
+    if (error)
+        *error = info.exists() ? EIO : ENOENT;
     if (!info.exists())
         return ReadStatus::CannotOpen;
     if (!info.isFile())
@@ -1075,9 +1089,10 @@ ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByte
 }
 
 ReadStatus OpenDirectory::readNative(QByteArrayView native, std::int64_t maxBytes, QByteArray &bytes,
-                                     FileIdentity &identity, const ReadAdmission &admit) const
+                                     FileIdentity &identity, const ReadAdmission &admit, int *error) const
 {
-    return read(pathFromNative(native.data(), native.size()), maxBytes, bytes, identity, admit);
+    return readRegularFile(inDirectory(path_, pathFromNative(native.data(), native.size())), maxBytes, bytes,
+                           identity, admit, error);
 }
 
 bool OpenDirectory::holds(const QString &name, const FileStamp &stamp) const
@@ -1102,8 +1117,10 @@ bool OpenDirectory::isAt(const QString &path) const
     return QFileInfo(path).canonicalFilePath() == QFileInfo(path_).canonicalFilePath();
 }
 
-ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity)
+ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity, int *error)
 {
+    if (error)
+        *error = EIO;
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return ReadStatus::CannotOpen;

@@ -101,8 +101,8 @@ FileIdentity identityOf(const QString &path);
 /// The identity of the regular file open as `fd`; invalid when it is none. (Unix only.)
 FileIdentity identityOfDescriptor(int fd);
 
-/// Why a file could not be read. After CannotOpen, `errno` holds the system's reason, as the
-/// failed call left it, for a message that names it as `cat` does.
+/// Why a file could not be read. A reader given `error` sets it to the system's reason after
+/// CannotOpen, for a message that names it as `cat` does.
 enum class ReadStatus { Ok, CannotOpen, NotRegular, TooLarge, NotAdmitted };
 
 /// Called with the size of a file once it is open and found to be one that may be read, before
@@ -114,7 +114,7 @@ using ReadAdmission = std::function<bool(std::int64_t size)>;
 /// The file is opened without blocking and checked after opening, so a device, a pipe or a
 /// file swapped in between is refused; `identity` is that of the file that was read.
 ReadStatus readRegularFile(const QString &path, std::int64_t maxBytes, QByteArray &bytes,
-                           FileIdentity &identity, const ReadAdmission &admit = {});
+                           FileIdentity &identity, const ReadAdmission &admit = {}, int *error = nullptr);
 
 /// What removing a decoded file did.
 enum class RemoveOutcome { Removed, Changed, Failed };
@@ -138,7 +138,7 @@ public:
                     const ReadAdmission &admit = {}) const;
     /// Reads the file of this directory that the file system's bytes `native` name.
     ReadStatus readNative(QByteArrayView native, std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
-                          const ReadAdmission &admit = {}) const;
+                          const ReadAdmission &admit = {}, int *error = nullptr) const;
     /// Reads the file `name` as read() does, with the stamp of what was read.
     ReadStatus read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const;
     /// Whether `name` still holds what `stamp` was taken of: the same file, and, when it was
@@ -160,7 +160,8 @@ private:
 
 /// Reads standard input to its end, as readRegularFile reads a file: refused beyond
 /// `maxBytes`; `identity` is that of the file behind it when it is a regular file.
-ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity);
+ReadStatus readStandardInput(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
+                             int *error = nullptr);
 
 /// A file written to a temporary beside its target, which takes the target's place only on
 /// commit(), once every byte is on disk; destroyed uncommitted, it leaves the target as it
