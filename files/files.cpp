@@ -762,8 +762,16 @@ int copyContents(int from, int to)
 bool SaveFile::open()
 {
     QByteArray target = nativePath(path_);
+    // A link is followed: the file it points to is the one replaced, and the link stays. What
+    // is checked is what the links lead to now, resolved once: a link swapped after a look at
+    // it could otherwise lead the replacement onto a device.
     struct stat st {};
-    const bool exists = ::stat(target.constData(), &st) == 0;
+    bool exists = false;
+    if (char *real = ::realpath(target.constData(), nullptr)) {
+        target = real;
+        ::free(real);
+        exists = ::lstat(target.constData(), &st) == 0;
+    }
     if (exists && !S_ISREG(st.st_mode)) {
         ok_ = false;
         error_ = QStringLiteral("Not a regular file");
@@ -775,13 +783,6 @@ bool SaveFile::open()
         ok_ = false;
         error_ = QStringLiteral("a link to nothing, kept as it is");
         return false;
-    }
-    // A link is followed: the file it points to is the one replaced, and the link stays.
-    if (exists) {
-        if (char *real = ::realpath(target.constData(), nullptr)) {
-            target = real;
-            ::free(real);
-        }
     }
     target_ = pathFromNative(target);
     const qsizetype slash = target.lastIndexOf('/');

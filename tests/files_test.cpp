@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <cstring>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -520,6 +521,39 @@ TEST_F(FilesTest, ASignalDuringARemovalLeavesTheFileUnderItsName)
         QFile::remove(path);
     }
     EXPECT_GT(keptAt, 0);
+}
+
+TEST_F(FilesTest, AReplacementThroughALinkSwappedToADeviceNeverReplacesTheDevice)
+{
+    // Another user's link, flipped between a file of theirs and a device while a file is
+    // saved through it: the save goes to the file, or is refused, and the device stays.
+    const QByteArray device = nativePath(at(QStringLiteral("device")));
+    if (::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+    overwrite(at(QStringLiteral("real.txt")), "q=1");
+    const QByteArray link = nativePath(at(QStringLiteral("out.txt")));
+    const QByteArray flipping = nativePath(at(QStringLiteral("out.new")));
+    std::atomic<bool> done{false};
+    std::thread flipper([&] {
+        for (int i = 0; !done; ++i) {
+            ::unlink(flipping.constData());
+            if (::symlink(i % 2 ? "device" : "real.txt", flipping.constData()) != 0)
+                continue;
+            ::rename(flipping.constData(), link.constData());
+        }
+    });
+    int saved = 0;
+    for (int i = 0; i < 3000; ++i) {
+        SaveFile file(at(QStringLiteral("out.txt")));
+        saved += file.open() && file.write(QByteArray("q=2")) && file.commit();
+        struct stat st {};
+        ASSERT_EQ(::lstat(device.constData(), &st), 0);
+        ASSERT_TRUE(S_ISCHR(st.st_mode)) << "round " << i;
+    }
+    done = true;
+    flipper.join();
+    EXPECT_GT(saved, 0);
+    EXPECT_EQ(contentsOf(at(QStringLiteral("real.txt"))), "q=2");
 }
 
 TEST_F(FilesTest, ReplacesWholeThroughLinksKeepingPermissionsAndNoTemporary)
