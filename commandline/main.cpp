@@ -84,8 +84,8 @@ bool stderrIsTerminal()
 // The export without a window; the layout and case not given are the stored settings'.
 int runExport(CommandLine &command)
 {
-    // An export ended by Ctrl+C, SIGTERM or SIGHUP leaves no temporary behind. Before any
-    // other thread starts, which takes the signal mask this sets.
+    // An export ended by Ctrl+C, SIGTERM or SIGHUP leaves no temporary behind: set up before
+    // the first save file.
     velquor::removeTemporariesOnSignals();
     velquor::applyStoredSettings(command, velquor::SettingsStore().read());
     velquor::ExportOptions &options = command.exportOptions;
