@@ -529,6 +529,22 @@ bool OpenDirectory::holds(const QString &name, const FileStamp &stamp) const
 #ifdef Q_OS_LINUX
 namespace {
 
+// Puts the file moved aside as `aside` back under `name`, or, when another file has taken
+// that name meanwhile, beside it as NAME.kept (NAME.kept-2 ...): never left hidden, and
+// never over anything.
+void putBack(int directory, const QByteArray &aside, const QByteArray &name)
+{
+    if (::renameat2(directory, aside.constData(), directory, name.constData(), RENAME_NOREPLACE) == 0 ||
+        errno != EEXIST)
+        return;
+    for (int n = 1; n < 1000; ++n) {
+        const QByteArray beside = name + ".kept" + (n == 1 ? QByteArray() : "-" + QByteArray::number(n));
+        if (::renameat2(directory, aside.constData(), directory, beside.constData(), RENAME_NOREPLACE) == 0 ||
+            errno != EEXIST)
+            return;
+    }
+}
+
 enum class AsideCheck { Unchanged, Changed, Unreadable };
 
 // Whether the file just moved aside as `aside` (the name `own` was the status of) still holds
@@ -620,7 +636,7 @@ RemoveOutcome OpenDirectory::remove(const QString &name, const FileStamp &stamp)
         if (check == AsideCheck::Unchanged && ::unlinkat(fd_, aside.constData(), 0) == 0)
             return RemoveOutcome::Removed;
         opened.reset(-1); // the lease let go before the file is back where a writer may open it
-        (void)::renameat2(fd_, aside.constData(), fd_, native.constData(), RENAME_NOREPLACE);
+        putBack(fd_, aside, native);
         return check == AsideCheck::Changed ? RemoveOutcome::Changed : RemoveOutcome::Failed;
     }
 #endif
@@ -949,8 +965,7 @@ void *cleanUpOnSignal(void *set)
         ::unlink(name.constData());
 #ifdef Q_OS_LINUX
     for (const MovedAside &file : movedAside())
-        (void)::renameat2(file.directory, file.aside.constData(), file.directory, file.name.constData(),
-                          RENAME_NOREPLACE);
+        putBack(file.directory, file.aside, file.name);
 #endif
     ::signal(number, SIG_DFL);
     sigset_t one;

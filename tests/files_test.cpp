@@ -414,6 +414,60 @@ TEST_F(FilesTest, AWriterOpeningTheFileWhileItIsRemovedEndsNothing)
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".velquor*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+TEST_F(FilesTest, AFileKeptWhileAnotherTookItsNameStaysInSight)
+{
+    // The file is kept (a writer holds it open), but while it was aside another program put a
+    // file of its own under its name: neither is lost, and nothing is left hidden.
+    const OpenDirectory directory(dir.path());
+    const QByteArray path = nativePath(at(QStringLiteral("a.txt")));
+    overwrite(at(QStringLiteral("other.txt")), "q=other");
+    const QByteArray other = nativePath(at(QStringLiteral("other.txt")));
+    std::atomic<bool> done{false};
+    const QByteArray folder = nativePath(dir.path());
+    std::thread taker([&] {
+        // Whenever a file is aside, its name is taken at once.
+        while (!done) {
+            DIR *listing = ::opendir(folder.constData());
+            if (!listing)
+                continue;
+            while (const dirent *entry = ::readdir(listing))
+                if (std::strncmp(entry->d_name, ".velquor-removing-", 18) == 0 && ::link(other.constData(), path.constData()) != 0)
+                    break;
+            ::closedir(listing);
+        }
+    });
+    int keptBeside = 0;
+    for (int i = 0; i < 300; ++i) {
+        ::unlink(path.constData());
+        QDir(dir.path()).remove(QStringLiteral("a.txt.kept"));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue; // the taker was first
+        ASSERT_EQ(::write(fd, "q=1", 3), 3);
+        QByteArray bytes;
+        FileStamp stamp;
+        if (directory.read(QStringLiteral("a.txt"), 1024, bytes, stamp) != ReadStatus::Ok || bytes != "q=1") {
+            ::close(fd);
+            continue;
+        }
+        const RemoveOutcome outcome = directory.remove(QStringLiteral("a.txt"), stamp);
+        ::close(fd);
+        struct stat held {};
+        const bool here = ::lstat(path.constData(), &held) == 0 && contentsOf(at(QStringLiteral("a.txt"))) == "q=1";
+        const bool beside = QFile::exists(at(QStringLiteral("a.txt.kept")));
+        EXPECT_NE(outcome, RemoveOutcome::Removed) << "round " << i; // it was open for writing
+        EXPECT_TRUE(here || beside) << "round " << i;
+        keptBeside += beside;
+        ASSERT_EQ(QDir(dir.path()).entryList({QStringLiteral(".velquor*")}, QDir::Files | QDir::Hidden), QStringList())
+            << "round " << i;
+    }
+    done = true;
+    taker.join();
+    EXPECT_EQ(contentsOf(at(QStringLiteral("other.txt"))), "q=other");
+    if (keptBeside == 0)
+        GTEST_SKIP() << "the name was never taken while the file was aside";
+}
+
 TEST_F(FilesTest, RemoveActsInTheDirectoryReadEvenWhenItsPathIsSwappedForALink)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("shown")));
