@@ -5,6 +5,7 @@
 #include "benchwindow.h"
 #include "children.h"
 #include "folderfilter.h"
+#include "foldersearch.h"
 #include "inputs.h"
 #include "looks.h"
 
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <fstream>
 
 namespace velquor::bench {
@@ -40,6 +42,7 @@ void runFor(int ms)
 
 int filterMemoryChild(int argc, char **argv)
 {
+    FolderSearches::prepareProcess(); // as the window's program does
     QApplication app(argc, argv);
     installFontSubstitutions();
     const QString folder = qEnvironmentVariable(kFilterFolderVariable);
@@ -50,6 +53,8 @@ int filterMemoryChild(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(&w) || w.File1->fileNames().size() != files)
         return 1;
     runFor(2000);
+    // What the listing freed goes back first, as after any search: R0 is the window's own.
+    malloc_trim(0);
     const long before = statusKiB("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
     // Quick changes, as typing and correcting it makes them: each starts a search and cancels

@@ -420,6 +420,24 @@ TEST_F(FilterTest, RemoveGoesOnWithTheNextFileOfTheFilteredList)
     EXPECT_EQ(filter().FilterCount->text(), QStringLiteral("1 of 2 files")); // counted again, not stale
 }
 
+TEST_F(FilterTest, ThreadsSetWhileASearchRunsSearchTheTextAgainOnThem)
+{
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 20000; ++i)
+        files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), i % 10 ? "q=other" : "q=oslo"});
+    startWithFiles(files);
+    filter().setThreads(1);
+    press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClicks(filter().FilterText, QStringLiteral("oslo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->File1->fileNames().isEmpty(); }, 5000));
+    ASSERT_TRUE(filter().searching());
+    QSignalSpy searched(&filter(), &FolderFilter::searched);
+    filter().setThreads(2);
+    ASSERT_TRUE(searched.wait(10000));
+    EXPECT_EQ(window->File1->fileNames().size(), 2000); // the whole folder, when it says it has ended
+    EXPECT_EQ(searched.size(), 1);
+}
+
 // The count is on screen inside the field, where it moves nothing: grey while the search
 // goes on, in the words a screen reader hears, with the numbers as the locale writes them.
 TEST_F(FilterTest, TheCountShowsInsideTheFieldGreyWhileTheSearchRuns)

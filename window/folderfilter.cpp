@@ -11,6 +11,7 @@
 namespace velquor {
 
 struct FolderFilter::Running {
+    quint64 id = 0;     // what its reports name it by
     int generation = 0; // of the text it searches for
     FolderSearches::Cancel cancel;
 };
@@ -54,7 +55,12 @@ FolderFilter::~FolderFilter() = default; // the searches cancelled, their thread
 
 void FolderFilter::setThreads(int threads)
 {
-    searches_ = std::make_unique<FolderSearches>(threads); // the searches before it are told done
+    // What the searches before report is no longer looked for; the text is searched afresh.
+    running_.clear();
+    searches_ = std::make_unique<FolderSearches>(threads);
+    FilterProgress->hide();
+    if (!text_.isEmpty())
+        start();
 }
 
 bool FolderFilter::eventFilter(QObject *watched, QEvent *event)
@@ -83,6 +89,7 @@ void FolderFilter::start()
         files_.setKept(nullptr);
         FilterProgress->hide();
         told();
+        searches_->giveBack(); // what the searches found is let go
         return;
     }
     files_.setKept(&kept_);
@@ -105,16 +112,16 @@ void FolderFilter::listed(const QString &path, const QStringList &arrivals)
 void FolderFilter::search(const QStringList &names)
 {
     auto running = std::make_unique<Running>();
-    Running *const handle = running.get();
+    const quint64 id = running->id = ++searchesStarted_;
     running->generation = generation_;
     expected_ += names.isEmpty() ? files_.listedNames().size() : names.size(); // the whole folder, or the files that came
     FilterProgress->setRange(0, int(std::max<qint64>(1, expected_)));
     FilterProgress->setValue(int(std::min(tested_, expected_)));
     FilterProgress->show();
     // Reports come on the search's thread and are taken on the window's.
-    running->cancel = searches_->start(folder_, names, text_, [this, handle](FolderSearches::Progress progress) {
+    running->cancel = searches_->start(folder_, names, text_, [this, id](FolderSearches::Progress progress) {
         QMetaObject::invokeMethod(
-            this, [this, handle, progress = std::move(progress)]() mutable { take(handle, std::move(progress)); },
+            this, [this, id, progress = std::move(progress)]() mutable { take(id, std::move(progress)); },
             Qt::QueuedConnection);
     });
     running_.push_back(std::move(running));
@@ -127,10 +134,10 @@ bool FolderFilter::searching() const
                        [this](const auto &running) { return running->generation == generation_; });
 }
 
-void FolderFilter::take(Running *from, FolderSearches::Progress progress)
+void FolderFilter::take(quint64 id, FolderSearches::Progress progress)
 {
     const auto it = std::find_if(running_.begin(), running_.end(),
-                                 [from](const auto &running) { return running.get() == from; });
+                                 [id](const auto &running) { return running->id == id; });
     if (it == running_.end())
         return;
     const bool current = (*it)->generation == generation_; // not cancelled by a later keystroke

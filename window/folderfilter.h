@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSet>
@@ -26,13 +27,14 @@ public:
     ~FolderFilter() override;
 
     QLineEdit *FilterText;        // what the files must say
-    QLabel *FilterCount = nullptr; // "117 of 2000 files", inside the field at its right end, while filtering
+    QPointer<QLabel> FilterCount; // "117 of 2000 files", inside the field at its right end; null while no filter
     QProgressBar *FilterProgress; // the search, while it runs
     QAction *filterCommand;       // Ctrl+Shift+F: the focus to the field
 
     /// Whether a search for the text in the field is under way.
     bool searching() const;
-    /// Threads the searches run on: FolderSearches::windowThreads(), unless set; set while none runs.
+    /// Threads the searches run on: FolderSearches::windowThreads(), unless set; a search under
+    /// way starts again on them.
     void setThreads(int threads);
 
 Q_SIGNALS:
@@ -47,7 +49,7 @@ private:
     void start();                                          // the text changed: the folder searched afresh
     void listed(const QString &path, const QStringList &arrivals); // the list read its folder again
     void search(const QStringList &names);                 // names of the folder, or all when empty
-    void take(Running *from, FolderSearches::Progress progress); // a report, on the window's thread
+    void take(quint64 id, FolderSearches::Progress progress); // a report, on the window's thread
     void told();       // the files shown, of the folder's: on screen and for a screen reader
     void placeCount(); // the count at the field's right end, the text kept clear of it
 
@@ -59,6 +61,7 @@ private:
     qint64 tested_ = 0;    // files searched for the text
     qint64 expected_ = 0;  // files the searches for the text go through
     std::list<std::unique_ptr<Running>> running_; // searches not yet told done, cancelled ones too
+    quint64 searchesStarted_ = 0;
     std::unique_ptr<FolderSearches> searches_;    // last: ended first, while what its reports reach is there
 };
 

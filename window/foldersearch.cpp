@@ -85,13 +85,17 @@ FolderSearches::FolderSearches(int threads, qint64 bytesInFlight)
     : threads_(std::max(1, threads)), bytesInFlight_(bytesInFlight),
       crew_(threads_ > 1 ? std::make_unique<engine::Crew>(threads_) : nullptr)
 {
+    thread_ = std::thread([this] { serve(); });
+}
+
+void FolderSearches::prepareProcess()
+{
 #if defined(__GLIBC__)
     // A file of up to 16 MiB is read and decoded on whichever thread takes it: buffers that
     // large are mapped and unmapped, so that they go back to the system when freed, rather
     // than being kept in each thread's arena by the allocator's sliding threshold.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
-    thread_ = std::thread([this] { serve(); });
 }
 
 FolderSearches::~FolderSearches()
@@ -126,7 +130,13 @@ void FolderSearches::serve()
         Search search;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            queued_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+            queued_.wait(lock, [this] { return closing_ || !waiting_.empty() || giveBack_; });
+            if (waiting_.empty() && giveBack_ && !closing_) {
+                giveBack_ = false;
+                lock.unlock();
+                giveBackMemory();
+                continue;
+            }
             if (waiting_.empty())
                 return; // closing, and every search told
             search = std::move(waiting_.front());
@@ -146,12 +156,26 @@ void FolderSearches::serve()
             running_.reset();
             idle = waiting_.empty();
         }
-#if defined(__GLIBC__)
-        // What the search's threads freed goes back to the system, in every arena.
         if (idle)
-            malloc_trim(0);
-#endif
+            giveBackMemory();
     }
+}
+
+void FolderSearches::giveBackMemory()
+{
+#if defined(__GLIBC__)
+    // What the searches' threads and the window freed goes back to the system, in every arena.
+    malloc_trim(0);
+#endif
+}
+
+void FolderSearches::giveBack()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        giveBack_ = true;
+    }
+    queued_.notify_all();
 }
 
 void FolderSearches::run(const Search &search)

@@ -48,6 +48,14 @@ public:
     /// before it; its last report, and only that, has `done` set, cancelled or not.
     Cancel start(const QString &folder, const QStringList &names, const QString &text, Report report);
 
+    /// Gives what the process freed back to the system, on the searches' thread, once no
+    /// search runs: for the window, when it has let go of what the searches found.
+    void giveBack();
+
+    /// Sets the process's allocator up for the searches, as the window's program does at its
+    /// start: what a search of large files held goes back to the system when it ends.
+    static void prepareProcess();
+
     /// Threads the window's searches run on: one fewer than the machine has cores, so that the
     /// window's own thread always has one and a keystroke is never kept waiting.
     static int windowThreads();
@@ -64,6 +72,7 @@ private:
     };
     void serve();
     void run(const Search &search);
+    static void giveBackMemory();
 
     const int threads_;
     const qint64 bytesInFlight_;
@@ -73,6 +82,7 @@ private:
     std::deque<Search> waiting_;
     Cancel running_; ///< of the search under way, under the lock
     bool closing_ = false;
+    bool giveBack_ = false; ///< asked to give memory back once idle
     std::thread thread_;
 };
 

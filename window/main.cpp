@@ -5,6 +5,7 @@
 #include "clipboard.h"
 #include "commandline.h"
 #include "files.h"
+#include "foldersearch.h"
 #include "form1.h"
 #include "looks.h"
 #include "qtdialogs.h"
@@ -81,6 +82,7 @@ int main(int argc, char *argv[])
     const QString file = velquor::parseCommandLine(arguments).file;
 
     std::optional<DisplayOpening> opening(std::in_place);
+    velquor::FolderSearches::prepareProcess();
     QApplication app(argc, argv);
     opening.reset();
     QApplication::setApplicationName(QStringLiteral("Velquor"));
