@@ -261,10 +261,10 @@ class ParallelRun : public ListingWatch {
 public:
     ParallelRun(const JobOptions &options, const std::function<std::unique_ptr<CarryingWorker>()> &makeWorker,
                 ProblemSink &sink)
-        : window_(std::max<qint64>(1, options.filesAhead / FileRun::kChunkFiles)), budget_(options.bytesInFlight),
+        : slots_(std::max<qint64>(1, options.filesAhead / FileRun::kChunkFiles)), budget_(options.bytesInFlight),
           aheadBudget_(options.listAhead ? options.bytesInFlight / 2 : 0),
-          filesAhead_(4 * qint64(options.filesAhead)), slack_(window_ >= 4 ? window_ / 4 : 0),
-          wakeEvery_(std::max<qint64>(1, window_ / 4)), ring_(std::size_t(window_)), sink_(sink)
+          listedAheadCap_(4 * qint64(options.filesAhead)), slack_(slots_ >= 4 ? slots_ / 4 : 0),
+          wakeEvery_(std::max<qint64>(1, slots_ / 4)), ring_(std::size_t(slots_)), sink_(sink)
     {
         if (options.crew) {
             // Made for the job, one a thread, though the threads were made long before.
@@ -326,7 +326,7 @@ public:
     /// holds: runs added faster than they are worked on never pile up.
     void keepUp()
     {
-        while (!stopped_ && added() - written_.load() > window_)
+        while (!stopped_ && added() - written_.load() > slots_)
             hand(true);
     }
 
@@ -355,7 +355,7 @@ public:
         ListedAhead *const ahead = ahead_.get(); // set and cleared by this thread alone
         // At most four times the files that may be on their way: in a folder of a million
         // small files, what each outcome holds beside its bytes would add up.
-        if (!ahead || ahead->full.load() || qint64(ahead->batches.size()) * ListedAhead::kBatchFiles >= filesAhead_)
+        if (!ahead || ahead->full.load() || qint64(ahead->batches.size()) * ListedAhead::kBatchFiles >= listedAheadCap_)
             return;
         ahead->pending.append(name);
         if (ahead->pending.size() < ListedAhead::kBatchFiles)
@@ -442,6 +442,19 @@ private:
 
     void count(qint64 bytes) { notePeak(inFlight_ += bytes); }
 
+    // Room for `cost` bytes while what is in flight stays within `limit`, taken in one atomic
+    // step, so that threads looking at once cannot all take the last of it.
+    bool tryTake(qint64 cost, qint64 limit)
+    {
+        for (qint64 now = inFlight_.load(); now + cost <= limit;) {
+            if (inFlight_.compare_exchange_weak(now, now + cost)) {
+                notePeak(now + cost);
+                return true;
+            }
+        }
+        return false;
+    }
+
     void notePeak(qint64 now)
     {
         for (qint64 peak = peak_.load(); now > peak && !peak_.compare_exchange_weak(peak, now);) {
@@ -454,7 +467,7 @@ private:
     {
         while (!stopped_) {
             const qint64 head = written_.load();
-            Slot &slot = ring_[std::size_t(head % window_)];
+            Slot &slot = ring_[std::size_t(head % slots_)];
             if (taken_ >= slot.made.load()) {
                 if (!wait || head >= added()) {
                     settle();
@@ -594,13 +607,7 @@ private:
                 count(cost);
                 return true;
             }
-            for (qint64 now = inFlight_.load(); now + cost <= budget_;) {
-                if (inFlight_.compare_exchange_weak(now, now + cost)) {
-                    notePeak(now + cost);
-                    return true;
-                }
-            }
-            return false;
+            return tryTake(cost, budget_);
         };
         for (;;) {
             freeSpent(self);
@@ -663,16 +670,16 @@ private:
                 // A chunk takes its slot in the ring once the chunk that had it is handed over.
                 // A thread that finds it taken waits until a quarter of the ring is free, so
                 // that the sink wakes it once for many chunks, not for each.
-                if (number >= written_.load() + window_) {
+                if (number >= written_.load() + slots_) {
                     std::unique_lock<std::mutex> lock(mutex_);
                     ++slotWaiters_;
-                    waitOn(lock, slotsFreed_, [&] { return number < written_.load() + window_ - slack_; });
+                    waitOn(lock, slotsFreed_, [&] { return number < written_.load() + slots_ - slack_; });
                     --slotWaiters_;
                     if (closing_)
                         return;
                 }
                 const Chunk chunk = entry->run.chunk(k);
-                Slot &slot = ring_[std::size_t(number % window_)];
+                Slot &slot = ring_[std::size_t(number % slots_)];
                 slot.thread = self;
                 slot.outcomes = outcomesOf(chunk);
                 slot.made_.resize(std::size_t(slot.outcomes));
@@ -723,12 +730,9 @@ private:
             bool refused = false;
             Made outcome = worker.work(task, [&](std::int64_t size) {
                 const qint64 cost = costOf(size);
-                for (qint64 now = inFlight_.load(); now + cost <= aheadBudget_;) {
-                    if (inFlight_.compare_exchange_weak(now, now + cost)) {
-                        notePeak(now + cost);
-                        admitted = cost;
-                        return true;
-                    }
+                if (tryTake(cost, aheadBudget_)) {
+                    admitted = cost;
+                    return true;
                 }
                 refused = true;
                 return false;
@@ -759,7 +763,7 @@ private:
         count(-bytes);
     }
 
-    const qint64 window_; ///< chunks on their way at most
+    const qint64 slots_; ///< chunks on their way at most: the ring's slots, each a chunk
     const qint64 budget_; ///< bytes in flight at most, but for the file the sink takes next
     std::mutex mutex_;
     std::condition_variable work_; ///< a run was added, or closing
@@ -767,7 +771,7 @@ private:
     std::condition_variable room_; ///< an outcome was handed over, or the sink waits for a file
     std::condition_variable aheadIdle_; ///< no thread works on a listing's files any more
     const qint64 aheadBudget_;          ///< bytes in flight at most while files are worked on ahead
-    const qint64 filesAhead_;           ///< files worked on ahead at most, in each listing
+    const qint64 listedAheadCap_;       ///< files worked on ahead at most, in each listing
     std::shared_ptr<ListedAhead> ahead_; ///< the listing going on, set and cleared by the lister under the lock
     std::condition_variable slotsFreed_; ///< chunks were handed over, their slots freed
     const qint64 slack_;                 ///< slots a thread that waits for one waits to be free beside its own
@@ -801,70 +805,6 @@ private:
 };
 
 } // namespace
-
-Crew::Crew(int threads)
-{
-    try {
-        for (int i = 0; i < threads; ++i)
-            threads_.emplace_back([this, i] { serve(std::size_t(i)); });
-    } catch (const std::system_error &) {
-    }
-}
-
-Crew::~Crew()
-{
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !lent_; });
-        closing_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread &thread : threads_)
-        thread.join();
-}
-
-void Crew::serve(std::size_t self)
-{
-    useOwnDescriptorTable(); // the files a working thread opens are its own alone
-    std::uint64_t served = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [&] { return closing_ || round_ != served; });
-        if (closing_)
-            return;
-        served = round_;
-        const std::function<void(std::size_t)> task = task_;
-        lock.unlock();
-        task(self);
-        lock.lock();
-        if (--running_ == 0)
-            changed_.notify_all();
-    }
-}
-
-CrewLease::CrewLease(Crew &crew, std::function<void(std::size_t)> task) : crew_(crew)
-{
-    {
-        std::unique_lock<std::mutex> lock(crew_.mutex_);
-        crew_.changed_.wait(lock, [this] { return !crew_.lent_; });
-        crew_.lent_ = true;
-        crew_.task_ = std::move(task);
-        crew_.running_ = crew_.size();
-        ++crew_.round_;
-    }
-    crew_.changed_.notify_all();
-}
-
-CrewLease::~CrewLease()
-{
-    {
-        std::unique_lock<std::mutex> lock(crew_.mutex_);
-        crew_.changed_.wait(lock, [this] { return crew_.running_ == 0; });
-        crew_.lent_ = false;
-        crew_.task_ = nullptr; // what it holds of the job goes with the job
-    }
-    crew_.changed_.notify_all();
-}
 
 ReadStatus FileTask::read(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
                           const ReadAdmission &admit, int *error) const
