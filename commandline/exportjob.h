@@ -118,7 +118,6 @@ public:
         ConversionParts parts = parts_;
         parts.shownPairs = parts_.shownPairs && !mixed;
         ConversionResult converted = convert(std::move(bytes), settings_, parts);
-        bytes = QByteArray();
         if (!converted.valid()) {
             out.read = ExportOutcome::Read::Invalid;
             if (renderer_->reportsInvalid())
