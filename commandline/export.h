@@ -1,7 +1,8 @@
 #pragma once
 
 // The headless export: whole folders of form-result files decoded on every core, by the same
-// conversion the window runs, and written as one text, CSV or JSON Lines stream.
+// conversion the window runs, and written as one stream of text, CSV, JSON Lines or the
+// names of the files kept.
 
 #include "conversion.h"
 #include "formats.h"
