@@ -20,10 +20,11 @@
 
 namespace velquor::exporting {
 
-// What one file gave: its output bytes, or for CSV its column keys and cells.
+// A valid file's CSV row, as its renderer hands it to the sink: the cells and the keys of
+// their columns, or the row laid out already when every column had its number.
 struct Result {
     bool valid = false;
-    QByteArray bytes;                  ///< text or JSON Lines output; for CSV the file field
+    QByteArray bytes;                  ///< CSV: the file field
     std::vector<QByteArray> keys;      ///< CSV: each field's column key
     std::vector<QByteArray> cells;     ///< CSV: each answer as a field
     QByteArray joined;                 ///< CSV: the cells joined by commas, when `joinedMade`
