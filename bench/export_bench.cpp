@@ -1,6 +1,6 @@
 // The headless export: a folder of 100,000 files of about 1 KB on one thread and on every core,
-// beside the core's whole run at 1 KB measured in the same run; its peak memory; one 16 MiB
-// file.
+// beside the core's whole run at 1 KB measured in the same run, the plain reader a user would
+// write and the machine's floor; its peak memory; one 16 MiB file.
 
 #include "children.h"
 #include "conversion.h"
@@ -202,6 +202,10 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
     double plainAll = 0; // and on every core
     double listing = 0;        // seconds the folder's listing takes alone
     double listingReading = 0; // and while the other cores read its files
+    double plainAllSeconds = 0; // the plain reader on every core: what a user would write
+    double floorSeconds = 0;    // the machine's floor on every core, and its parts
+    double floorListing = 0, floorReading = 0, floorWriting = 0;
+    double allSeconds = 0;      // the export on every core
     const QStringList names = sortedNames(files.dir.path(), Entries::RegularFiles);
     for (auto _ : state) {
         core += coreRunRate();
@@ -219,6 +223,16 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
         }
         plain += double(files.bytes) / plainOne;
         plainAll += double(files.bytes) / plainCores;
+        plainAllSeconds += plainCores;
+        const PlainFloor floor = plainReaderFloor(folderPath, cores, output.toStdString());
+        if (floor.seconds() < 0) {
+            state.SkipWithError("the floor's run failed");
+            return;
+        }
+        floorSeconds += floor.seconds();
+        floorListing += floor.listing;
+        floorReading += floor.reading;
+        floorWriting += floor.writing;
         for (std::size_t i = 0; i < counts.size(); ++i) {
             const double seconds = exportOnce(files.dir.path(), format, counts[i], output);
             if (seconds < 0) {
@@ -226,8 +240,10 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
                 return;
             }
             rates[i] += double(files.bytes) / seconds;
-            if (counts[i] == cores)
+            if (counts[i] == cores) {
                 state.SetIterationTime(seconds);
+                allSeconds += seconds;
+            }
         }
     }
     QFile::remove(output);
@@ -242,6 +258,15 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
     state.counters["plain_all_MBps"] = plainAll / n / 1e6;
     state.counters["vs_plain_single"] = rates.front() / plain;
     state.counters["vs_plain_all"] = rates.back() / plainAll;
+    state.counters["plain_all_ms"] = plainAllSeconds / n * 1e3;
+    // Against the floor of this machine on every core: the listing on one thread beside the
+    // reading and decoding on every core, each thread with a descriptor table of its own, then
+    // the writing. Above 1 the export takes longer than the machine needs.
+    state.counters["floor_ms"] = floorSeconds / n * 1e3;
+    state.counters["floor_list_ms"] = floorListing / n * 1e3;
+    state.counters["floor_read_ms"] = floorReading / n * 1e3;
+    state.counters["floor_write_ms"] = floorWriting / n * 1e3;
+    state.counters["x_floor"] = allSeconds / floorSeconds;
     const double coreScale = coreAll / (cores * core);
     const double readScale = readAll / (cores * read);
     state.counters["core_x_cores"] = coreScale;
@@ -267,7 +292,7 @@ void exportFolder(benchmark::State &state, ExportFormat format, bool ladder)
         state.counters[counts[i] == cores ? "x_cores_single" : "x_" + std::to_string(counts[i]) + "_single"] =
             rates[i] / (counts[i] * rates.front());
     state.SetBytesProcessed(state.iterations() * files.bytes);
-    state.SetLabel("targets: vs_plain_all >= 1.0, vs_plain_single >= 0.9");
+    state.SetLabel("targets: vs_plain_all >= 1.0, vs_plain_single >= 0.9; x_floor against the machine's floor");
 }
 
 void BM_ExportFolder_Text(benchmark::State &state) { exportFolder(state, ExportFormat::Text, false); }

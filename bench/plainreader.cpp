@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -175,6 +176,85 @@ double plainReaderExport(const std::string &folder, int threads, const std::stri
     ::closedir(dir);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     return ok ? seconds.count() : -1;
+}
+
+PlainFloor plainReaderFloor(const std::string &folder, int threads, const std::string &output)
+{
+    PlainFloor floor;
+    DIR *const dir = ::opendir(folder.c_str());
+    if (!dir)
+        return floor;
+    const std::vector<std::string> names = sortedNames(dir); // what the readers go through
+    const int dirFd = ::dirfd(dir);
+    const std::size_t chunks = (names.size() + kChunk - 1) / kChunk;
+    std::vector<std::string> results(chunks);
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::atomic<bool> failed{false};
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start;
+    // Each thread takes its own table before the clock starts: the floor is of the work, not
+    // of the copying of a table.
+    const auto begin = [&] {
+        ++ready;
+        while (!go.load(std::memory_order_acquire))
+            std::this_thread::yield();
+    };
+    std::vector<std::thread> readers;
+    for (int t = 0; t < threads; ++t)
+        readers.emplace_back([&] {
+            if (::unshare(CLONE_FILES) != 0)
+                failed = true;
+            std::string form;
+            begin();
+            for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks;) {
+                std::string &out = results[chunk];
+                for (std::size_t k = chunk * kChunk; k < std::min(names.size(), (chunk + 1) * kChunk); ++k)
+                    if (readAt(dirFd, names[k], form))
+                        appendForm(out, folder + '/' + names[k], form);
+            }
+        });
+    double listing = -1;
+    std::thread lister([&] {
+        begin();
+        DIR *const again = ::opendir(folder.c_str());
+        if (!again) {
+            failed = true;
+            return;
+        }
+        const std::size_t listed = sortedNames(again).size();
+        listing = std::chrono::duration<double>(Clock::now() - start).count();
+        ::closedir(again);
+        failed = failed || listed != names.size();
+    });
+    while (ready.load() < threads + 1)
+        std::this_thread::yield();
+    start = Clock::now();
+    go.store(true, std::memory_order_release);
+    for (std::thread &reader : readers)
+        reader.join();
+    const double reading = std::chrono::duration<double>(Clock::now() - start).count();
+    lister.join();
+    ::closedir(dir);
+    if (failed)
+        return floor;
+
+    const Clock::time_point writeStart = Clock::now();
+    const std::string temporary = output + ".plain-floor";
+    std::FILE *const file = std::fopen(temporary.c_str(), "wb");
+    bool ok = file != nullptr;
+    for (const std::string &lines : results)
+        ok = ok && std::fwrite(lines.data(), 1, lines.size(), file) == lines.size();
+    ok = file && ok && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+    ok = file && std::fclose(file) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), output.c_str()) == 0;
+    if (!ok)
+        return floor;
+    floor.listing = listing;
+    floor.reading = reading;
+    floor.writing = std::chrono::duration<double>(Clock::now() - writeStart).count();
+    return floor;
 }
 
 double plainReaderFilter(const std::string &folder, int threads, const std::string &needle,
