@@ -1,7 +1,8 @@
 #pragma once
 
-// The export formats, one decoded file at a time: the text as the clipboard gets it, a row
-// of comma-separated values, a line of JSON. Pure functions over UTF-8 bytes.
+// Which formats the export writes, and the pieces of CSV and JSON Lines: a field and a cell,
+// the columns' keys and names, a string and a line of JSON. Pure functions over UTF-8 bytes;
+// the renderers and sinks that use them live with their formats.
 
 #include "conversion.h"
 
