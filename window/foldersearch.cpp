@@ -95,6 +95,8 @@ void FolderSearches::prepareProcess()
     // large are mapped and unmapped, so that they go back to the system when freed, rather
     // than being kept in each thread's arena by the allocator's sliding threshold.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // What a trim leaves at the top of each thread's arena: the crew's threads each have one.
+    mallopt(M_TOP_PAD, 16 << 10);
 #endif
 }
 
