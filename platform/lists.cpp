@@ -509,15 +509,25 @@ void FileList::showQuietly(const QStringList &shown)
     following_ = false;
 }
 
-void FileList::setKept(const QSet<QString> *kept)
+void FileList::showOnly(QSet<QString> kept)
 {
-    kept_ = kept;
+    kept_ = std::move(kept);
     showQuietly(keptOf(listed_));
 }
 
-void FileList::keptChanged()
+void FileList::alsoShow(const QStringList &found)
 {
+    if (!kept_ || found.isEmpty())
+        return;
+    for (const QString &name : found)
+        kept_->insert(name);
     showQuietly(keptOf(listed_));
+}
+
+void FileList::showAll()
+{
+    kept_.reset();
+    showQuietly(listed_);
 }
 
 void FileList::selectQuietly(const QString &name)

@@ -9,6 +9,7 @@
 #include <QFileSystemWatcher>
 #include <QStringListModel>
 #include <QTimer>
+#include <optional>
 
 namespace velquor {
 
@@ -123,11 +124,14 @@ public:
     /// Times the list has read its directory again after a change there.
     int followedChanges() const { return followed_; }
 
-    /// Shows only the files whose names `kept` holds, in the list's order, or every file when
-    /// it is null; the set is the caller's, and keptChanged shows what it holds now. The
-    /// selection stays on its file while that file is shown.
-    void setKept(const QSet<QString> *kept);
-    void keptChanged();
+    /// Shows only the files whose names `kept` holds (a filter's finds), in the list's order,
+    /// until showAll(); the list keeps them, and the selection stays on its file while that
+    /// file is shown.
+    void showOnly(QSet<QString> kept);
+    /// Adds `found` to the files showOnly() shows; nothing while every file shows.
+    void alsoShow(const QStringList &found);
+    /// Every file again, as before showOnly().
+    void showAll();
     /// Every file of the directory, the shown ones and those the kept set leaves out.
     const QStringList &listedNames() const { return listed_; }
 
@@ -162,7 +166,7 @@ private:
     NameListModel model_;
     QStringList listed_;                 ///< every file, as last read
     QString listedPath_;                 ///< where listed_ was read
-    const QSet<QString> *kept_ = nullptr; ///< which are shown; null for all
+    std::optional<QSet<QString>> kept_; ///< which are shown; none for all
     QFileSystemWatcher watcher_;
     QTimer followTimer_;
     bool following_ = false; ///< a refresh after a change: the kept selection is no click

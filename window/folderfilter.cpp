@@ -82,17 +82,16 @@ void FolderFilter::start()
     ++generation_;
     text_ = FilterText->text();
     folder_ = files_.path();
-    kept_.clear();
     tested_ = 0;
     expected_ = 0;
     if (text_.isEmpty()) {
-        files_.setKept(nullptr);
+        files_.showAll();
         FilterProgress->hide();
         told();
         searches_->giveBack(); // what the searches found is let go
         return;
     }
-    files_.setKept(&kept_);
+    files_.showOnly({});
     search({});
 }
 
@@ -104,8 +103,7 @@ void FolderFilter::listed(const QString &path, const QStringList &arrivals)
         start(); // another folder: searched afresh for the same text
         return;
     }
-    // Searched at once, beside a search of the whole folder that may have listed them too:
-    // a file found twice is kept once.
+    // Searched at once, beside a search of the whole folder that may have listed them too.
     search(arrivals);
 }
 
@@ -142,11 +140,8 @@ void FolderFilter::take(quint64 id, FolderSearches::Progress progress)
         return;
     const bool current = (*it)->generation == generation_; // not cancelled by a later keystroke
     if (current) {
-        for (const QString &name : std::as_const(progress.matched))
-            kept_.insert(name);
         tested_ += progress.tested;
-        if (!progress.matched.isEmpty())
-            files_.keptChanged();
+        files_.alsoShow(progress.matched); // a file found twice is shown once
         FilterProgress->setValue(int(std::min(tested_, expected_)));
     }
     if (!progress.done)

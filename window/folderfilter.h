@@ -57,7 +57,6 @@ private:
     QString folder_;       // the folder searched, with the text
     QString text_;         // the text searched for; empty when every file shows
     int generation_ = 0;   // of the text: reports of searches for an earlier one are dropped
-    QSet<QString> kept_;   // files found
     qint64 tested_ = 0;    // files searched for the text
     qint64 expected_ = 0;  // files the searches for the text go through
     std::list<std::unique_ptr<Running>> running_; // searches not yet told done, cancelled ones too
