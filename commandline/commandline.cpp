@@ -228,7 +228,6 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return failure(QStringLiteral("--csv-formulas takes escape or keep, not '%1'").arg(value));
         options.escapeFormulas = value == QLatin1String("escape");
     }
-    // A path that does not exist is the export's own usage error, told before anything is written.
     if (parser.isSet(jobs)) {
         bool ok = false;
         options.threads = parser.value(jobs).toInt(&ok);
