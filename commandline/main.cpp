@@ -198,8 +198,6 @@ int main(int argc, char *argv[])
         return startWindow(argv, arguments);
     switch (line.action) {
     case CommandLine::Action::Help:
-        printLine(stdout, velquor::parseCommandLine(QCoreApplication::arguments()).text);
-        return closeStandardOutput(velquor::kExitOk);
     case CommandLine::Action::Version:
         printLine(stdout, line.text);
         return closeStandardOutput(velquor::kExitOk);
