@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,34 @@ protected:
         paints += event->type() == QEvent::Paint;
         return false;
     }
+};
+
+/// The first paint of a widget at which what it is to show is there: from the clock it is
+/// armed with to the paint event, in nanoseconds, or -1 while none came.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget *widget, std::function<bool()> shown) : shown_(std::move(shown))
+    {
+        widget->installEventFilter(this);
+    }
+    void arm(const QElapsedTimer &clock)
+    {
+        clock_ = &clock;
+        at = -1;
+    }
+    qint64 at = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && clock_ && at < 0 && shown_())
+            at = clock_->nsecsElapsed();
+        return false;
+    }
+
+private:
+    std::function<bool()> shown_;
+    const QElapsedTimer *clock_ = nullptr;
 };
 
 /// Runs the event loop until `counter` has seen a paint since `before` (or a second passed).

@@ -1,5 +1,6 @@
 // Finding: a text in a 16 MiB answer, the files of a folder of 100,000 forms by what they say
-// beside a plain reader, and the filter field's echo while such a search runs.
+// beside a plain reader and to the first of them painted, and the filter field's echo while
+// such a search runs.
 
 #include "benchwindow.h"
 #include "folderfilter.h"
@@ -122,6 +123,35 @@ void BM_FindKeystrokeEcho_16MiB(benchmark::State &state)
 
 constexpr const char *kRareText = "4242"; // the numbers of about 30 files in 100,000
 
+struct SearchAlone {
+    double seconds = 0; // to the end of the search
+    double firstMs = 0; // to the first match reported
+    qsizetype matched = 0;
+};
+
+// The folder searched for kRareText by the filter's search alone, with no window, on `threads`.
+SearchAlone searchedAlone(const QString &folder, int threads)
+{
+    std::atomic<qint64> firstNs{0};
+    QElapsedTimer timer;
+    timer.start();
+    std::atomic<bool> done{false};
+    QStringList names;
+    {
+        FolderSearches searches(threads);
+        searches.start(folder, {}, QString::fromLatin1(kRareText), [&](FolderSearches::Progress progress) {
+            if (!progress.matched.isEmpty() && firstNs == 0)
+                firstNs = timer.nsecsElapsed();
+            names += progress.matched;
+            if (progress.done)
+                done = true;
+        });
+        while (!done)
+            QThread::usleep(200);
+    }
+    return {double(timer.nsecsElapsed()) / 1e9, double(firstNs) / 1e6, names.size()};
+}
+
 // The folder searched by the filter's search, on the window's threads, beside the plain reader
 // doing the same on the same threads; and the first matches' report after the keystroke.
 void BM_FilterFolder(benchmark::State &state)
@@ -135,29 +165,12 @@ void BM_FilterFolder(benchmark::State &state)
         std::vector<std::string> found;
         const double plainSeconds = plainReaderFilter(folder.toStdString(), cores, kRareText, found);
         plainMatched = found.size();
-        std::atomic<qint64> firstNs{0};
-        QElapsedTimer timer;
-        timer.start();
-        std::atomic<bool> done{false};
-        QStringList names;
-        {
-            FolderSearches searches(cores);
-            searches.start(folder, {}, QString::fromLatin1(kRareText), [&](FolderSearches::Progress progress) {
-                if (!progress.matched.isEmpty() && firstNs == 0)
-                    firstNs = timer.nsecsElapsed();
-                names += progress.matched;
-                if (progress.done)
-                    done = true;
-            });
-            while (!done)
-                QThread::usleep(200);
-        }
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        ours += seconds;
+        const SearchAlone search = searchedAlone(folder, cores);
+        state.SetIterationTime(search.seconds);
+        ours += search.seconds;
         plain += plainSeconds;
-        first += double(firstNs) / 1e6;
-        matched = names.size();
+        first += search.firstMs;
+        matched = search.matched;
     }
     const double n = double(state.iterations());
     state.counters["threads"] = cores;
@@ -167,6 +180,71 @@ void BM_FilterFolder(benchmark::State &state)
     state.counters["vs_plain"] = plain / ours; // above 1: faster than the plain reader
     state.counters["first_match_ms"] = first / n;
     state.SetLabel("targets: < 1000 ms, vs_plain >= 1.0, first_match_ms <= 100");
+}
+
+// The last key of the filter's text typed into a window on the 100,000 files, to the first
+// match painted in the file list: what the user waits for. Beside it, the same round: the
+// match taken into the list (shown in its model, not yet painted) and the search alone
+// reporting it, which BM_FilterFolder times too.
+void BM_FilterFirstMatchPainted(benchmark::State &state)
+{
+    Bench bench({}, formsFolder());
+    Form1 &w = *bench.window;
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w)) {
+        state.SkipWithError("the window was not shown");
+        return;
+    }
+    QLineEdit *field = w.Filter1->FilterText;
+    field->setFocus();
+    const QAbstractItemModel *const shown = w.File1->model();
+    FirstPaint painted(w.File1->viewport(), [shown] { return shown->rowCount() > 0; });
+    QElapsedTimer timer;
+    qint64 takenNs = -1;
+    const auto taken = [&] {
+        if (takenNs < 0 && shown->rowCount() > 0)
+            takenNs = timer.nsecsElapsed();
+    };
+    QObject::connect(shown, &QAbstractItemModel::rowsInserted, &w, taken);
+    QObject::connect(shown, &QAbstractItemModel::modelReset, &w, taken);
+    QObject::connect(shown, &QAbstractItemModel::layoutChanged, &w, taken);
+    const QString text = QString::fromLatin1(kRareText);
+    double takenMs = 0, reportedMs = 0, donePaintedMs = 0;
+    for (auto _ : state) {
+        reportedMs += searchedAlone(formsFolder(), FolderSearches::windowThreads()).firstMs;
+        field->clear();
+        QTest::keyClicks(field, text.left(text.size() - 1));
+        if (!QTest::qWaitFor([&] { return !w.Filter1->searching(); }, 10000)) {
+            state.SkipWithError("the search did not end");
+            return;
+        }
+        QTest::qWait(50); // the list painted with the matches of the text but its last key
+        takenNs = -1;
+        timer.start();
+        painted.arm(timer);
+        QTest::keyClick(field, text.back().toLatin1());
+        if (shown->rowCount() != 0) {
+            state.SkipWithError("the list kept the files of the text before");
+            return;
+        }
+        if (!QTest::qWaitFor([&] { return painted.at >= 0; }, 10000)) {
+            state.SkipWithError("no match was painted");
+            return;
+        }
+        state.SetIterationTime(double(painted.at) / 1e9);
+        takenMs += double(takenNs) / 1e6;
+        if (!QTest::qWaitFor([&] { return !w.Filter1->searching(); }, 10000)) {
+            state.SkipWithError("the search did not end");
+            return;
+        }
+        donePaintedMs += double(timer.nsecsElapsed()) / 1e6;
+    }
+    const double n = double(state.iterations());
+    state.counters["first_taken_ms"] = takenMs / n;
+    state.counters["first_reported_alone_ms"] = reportedMs / n;
+    state.counters["search_done_ms"] = donePaintedMs / n;
+    state.counters["files_shown"] = double(shown->rowCount());
+    state.SetLabel("target: first match painted <= 100 ms");
 }
 
 // Keystrokes typed into the filter field of a window on the 100,000 files, 30 ms apart, each
@@ -207,6 +285,7 @@ void BM_FilterKeystrokeEcho(benchmark::State &state)
 BENCHMARK(BM_FindIn16MiBAnswer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindKeystrokeEcho_16MiB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterFolder)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterFirstMatchPainted)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterKeystrokeEcho)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace velquor::bench
