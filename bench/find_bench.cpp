@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -62,37 +63,68 @@ void typeTimingEchoes(QLineEdit *field, const QString &keys, std::vector<double>
     }
 }
 
-// Typing a text into the find field over one answer of 16 MiB of accented text, to every
-// place counted and the first shown; then Enter, to the next place painted.
+// Typing a text into the find field over one answer of 16 MiB of accented text, 30 ms a key,
+// from the last key to "k of n" painted beside the field: the typing's pause included, as the
+// user waits through it. Beside it, the same round: every place counted at once (the text
+// set and Enter pressed, no pause), and Enter to the next place painted.
 void BM_FindIn16MiBAnswer(benchmark::State &state)
 {
     const auto bench = findOn16MiBAnswer(state);
     if (!bench)
         return;
     Form1 &w = *bench->window;
+    QLineEdit *field = w.Find1->FindText;
+    QLabel *count = w.Find1->FindCount;
     PaintCounter painted(w.Columns->viewport());
+    FirstPaint counted(count, [count] { return !count->text().isEmpty(); });
+    const QString typed = QStringLiteral("ABC"); // ASCII folded over accented text
     std::vector<double> next;
+    double atOnce = 0;
     for (auto _ : state) {
-        w.Find1->FindText->clear();
+        field->clear();
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        w.Find1->FindText->setText(QStringLiteral("ABC")); // ASCII folded over accented text
-        QTest::keyClick(w.Find1->FindText, Qt::Key_Return); // found now, not after the typing's pause
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        field->setText(typed);
+        QTest::keyClick(field, Qt::Key_Return); // found now, not after the typing's pause
+        atOnce += double(timer.nsecsElapsed()) / 1e6;
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
             const int before = painted.paints;
             timer.restart();
-            QTest::keyClick(w.Find1->FindText, Qt::Key_Return);
+            QTest::keyClick(field, Qt::Key_Return);
             untilPainted(painted, before);
             next.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
+        // As the user types: the field emptied and its count gone, then a key at a time.
+        field->clear();
+        if (!QTest::qWaitFor([&] { return count->text().isEmpty(); }, 5000)) {
+            state.SkipWithError("the count stayed");
+            return;
+        }
+        QTest::qWait(50); // the field painted empty
+        for (const QChar c : typed.left(typed.size() - 1)) {
+            QTest::keyClick(field, c.toLatin1());
+            QTest::qWait(30);
+        }
+        if (!count->text().isEmpty()) {
+            state.SkipWithError("counted before the typing paused");
+            return;
+        }
+        timer.restart();
+        counted.arm(timer);
+        QTest::keyClick(field, typed.back().toLatin1());
+        if (!QTest::qWaitFor([&] { return counted.at >= 0; }, 5000)) {
+            state.SkipWithError("no count was painted");
+            return;
+        }
+        state.SetIterationTime(double(counted.at) / 1e9);
     }
     state.counters["places"] = double(w.Find1->foundCount());
+    state.counters["counted_at_once_ms"] = atOnce / double(state.iterations());
     state.counters["next_ms"] = median(next);
     state.counters["next_ms_worst"] = *std::max_element(next.begin(), next.end());
-    state.SetLabel("targets: every place counted <= 50 ms, next_ms <= 16");
+    state.SetLabel("targets: counted_at_once_ms <= 50, next_ms <= 16");
 }
 
 // Keys typed into the find field over one answer of 16 MiB, 30 ms apart: from the key to the
