@@ -134,13 +134,13 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         const CsvLayoutBoard *board = job.threads > 1 ? &layout : nullptr;
         renderer = [&options, board] { return makeCsvRenderer(options.escapeFormulas, board); };
     } else if (options.format == ExportFormat::JsonLines) {
-        sink = std::make_unique<StreamSink>(false, output, report, guard);
+        sink = std::make_unique<StreamSink>(QByteArray(), output, report, guard);
         renderer = [] { return std::make_unique<JsonLinesRenderer>(); };
     } else if (options.format == ExportFormat::Names) {
-        sink = std::make_unique<StreamSink>(false, output, report, guard);
+        sink = std::make_unique<StreamSink>(QByteArray(), output, report, guard);
         renderer = [&options] { return std::make_unique<NamesRenderer>(options.nullSeparated); };
     } else {
-        sink = std::make_unique<StreamSink>(true, output, report, guard);
+        sink = std::make_unique<StreamSink>(TextRenderer::between(), output, report, guard);
         // Several texts are told apart by a heading each; one file's text stands as it is.
         renderer = [oneFile] { return std::make_unique<TextRenderer>(!oneFile); };
     }

@@ -4,21 +4,23 @@
 // Lines.
 
 #include "exportjob.h"
+#include "formats.h"
 #include "output.h"
 
 namespace velquor::exporting {
 
-/// Text: each result as Copy gives it, after a blank line that the sink drops for the first;
-/// with several files, after a heading that names the file by its own bytes, as a listing in
-/// a terminal does.
+/// Text: each result as Copy gives it; with several files, after a heading that names the
+/// file by its own bytes, as a listing in a terminal does.
 class TextRenderer : public Renderer {
 public:
     explicit TextRenderer(bool headings) : headings_(headings) {}
     ConversionParts parts() const override { return {false, false, true}; }
     void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) override
     {
-        out.bytes = headings_ ? "\r\n==> " + nativePath(path) + " <==\r\n" + converted.Resu : "\r\n" + converted.Resu;
+        out.bytes = headings_ ? "==> " + nativePath(path) + " <==\r\n" + converted.Resu : converted.Resu;
     }
+    /// What the sink writes between two texts: a blank line, as between a terminal's listings.
+    static QByteArray between() { return QByteArrayLiteral("\r\n"); }
 
 private:
     const bool headings_;
@@ -50,28 +52,30 @@ private:
     const char end_;
 };
 
-/// Writes each file's output as it comes; texts are separated by a blank line, which the
-/// first goes without.
+/// Writes each kept file's output as it comes, with `between` between two of them: texts
+/// need a blank line to be told apart, while a line of JSON or a name ends itself. The first
+/// kept file, wherever it comes among the files, goes without.
 class StreamSink : public ExportSink {
 public:
-    StreamSink(bool text, Output &output, const ExportReport &report, const OutputGuard &guard)
-        : ExportSink(report, guard), text_(text), output_(output)
+    StreamSink(QByteArray between, Output &output, const ExportReport &report, const OutputGuard &guard)
+        : ExportSink(report, guard), between_(std::move(between)), output_(output)
     {
     }
 
 protected:
     void write(ExportOutcome &outcome) override
     {
-        if (outcome.bytes.isEmpty())
+        if (!outcome.kept)
             return;
-        const qsizetype skip = text_ && !anyWritten_ ? 2 : 0;
-        output_.write(skip ? outcome.bytes.mid(skip) : outcome.bytes);
+        if (anyWritten_ && !between_.isEmpty())
+            output_.write(between_);
+        output_.write(outcome.bytes);
         anyWritten_ = true;
     }
     bool finishWriting() override { return true; }
 
 private:
-    const bool text_;
+    const QByteArray between_;
     Output &output_;
     bool anyWritten_ = false;
 };

@@ -237,6 +237,13 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
           "exports/sub/f-nested.txt"},
          1, "==> exports/c-twice.txt <==\r\nKim\r\nLee\r\nred\r\n\r\n==> exports/sub/f-nested.txt <==\r\nNested\r\nOslo\r\n",
          invalid},
+        // The first text written goes without the blank line, whichever file it comes from.
+        {{"--export", "text", "--layout", "answers", "exports/e-invalid.txt", "exports/c-twice.txt",
+          "exports/sub/f-nested.txt"},
+         1, "==> exports/c-twice.txt <==\r\nKim\r\nLee\r\nred\r\n\r\n==> exports/sub/f-nested.txt <==\r\nNested\r\nOslo\r\n",
+         invalid},
+        {{"--export", "text", "--layout", "answers", "--match", "oslo", "exports/c-twice.txt", "exports/sub/f-nested.txt"},
+         0, "==> exports/sub/f-nested.txt <==\r\nNested\r\nOslo\r\n", ""},
         {{"--export", "jsonl", "-j2", "--case", "lower", "exports/sub"}, 0,
          "{\"file\": \"exports/sub/f-nested.txt\", \"fields\": [[\"name\", \"nested\"], [\"city\", \"oslo\"]]}\n", ""},
         // Standard output that takes nothing, of every format and size, is a failure.
