@@ -9,8 +9,6 @@
 namespace velquor::exporting {
 namespace {
 
-/// Appends the row of `result`, whose keys have the column `numbers`, to `out`, without the
-/// empty cells of later columns and the line end; gives the columns it covers.
 // Where a row is laid out: a buffer, or the output itself.
 struct ToBytes {
     QByteArray &bytes;
@@ -23,10 +21,10 @@ struct ToOutput {
     void commas(qsizetype count) { output.fill(count, ','); }
 };
 
-// Lays out the row of `result`, whose keys have the column `numbers`, into `out`, without the
-// empty cells of later columns and the line end; gives the columns it covers.
+// Lays out `row`, whose keys have the column `numbers`, into `out`, without the empty cells
+// of later columns and the line end; gives the columns it covers.
 template <typename Out>
-int layOutCsvRow(Out &&out, const std::vector<int> &numbers, const Result &result)
+int layOutCsvRow(Out &&out, const std::vector<int> &numbers, const CsvRow &row)
 {
     // Most files fill columns that follow one another: their cells stand joined already.
     // Many others fill columns in order with gaps between: the cells go in one by one.
@@ -36,11 +34,11 @@ int layOutCsvRow(Out &&out, const std::vector<int> &numbers, const Result &resul
         following = following && numbers[i] == numbers[i - 1] + 1;
         ascending = numbers[i] > numbers[i - 1];
     }
-    out.append(result.bytes);
+    out.append(row.file);
     int column = -1; // the file field's
-    if (following && result.joinedMade) {
+    if (following && row.joinedMade) {
         out.commas(qsizetype(numbers.front() + 1));
-        out.append(result.joined);
+        out.append(row.joined);
         column = numbers.back();
     } else {
         // One by one in the order of their columns: sorted first when the questions come in
@@ -51,16 +49,16 @@ int layOutCsvRow(Out &&out, const std::vector<int> &numbers, const Result &resul
             std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return numbers[a] < numbers[b]; });
         for (const std::size_t i : order) {
             out.commas(qsizetype(numbers[i] - column));
-            out.append(result.cells[i]);
+            out.append(row.cells[i]);
             column = numbers[i];
         }
     }
     return column + 1;
 }
 
-int appendCsvRow(QByteArray &out, const std::vector<int> &numbers, const Result &result)
+int appendCsvRow(QByteArray &out, const std::vector<int> &numbers, const CsvRow &row)
 {
-    return layOutCsvRow(ToBytes{out}, numbers, result);
+    return layOutCsvRow(ToBytes{out}, numbers, row);
 }
 
 constexpr qsizetype kJoinedUpTo = 64 << 10; ///< the cells' bytes up to which a row's cells are joined
@@ -73,9 +71,8 @@ public:
     void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) override
     {
         const Pairs &fields = converted.shown;
-        Result result;
-        result.valid = true;
-        result.bytes = csvCell(utf8Of(shownPath(path)), escapeFormulas_);
+        CsvRow row;
+        row.file = csvCell(utf8Of(shownPath(path)), escapeFormulas_);
         // Files of one form ask the same questions: their keys are made once.
         const bool sameQuestions =
             fields.size() == lastQuestions_.size() &&
@@ -87,48 +84,48 @@ public:
             for (const Pair &field : fields)
                 lastQuestions_.push_back(field.question);
         }
-        result.keys = lastKeys_;
-        result.cells.reserve(fields.size());
+        row.keys = lastKeys_;
+        row.cells.reserve(fields.size());
         qsizetype cellBytes = 0;
         for (const Pair &field : fields) {
-            result.cells.push_back(csvCell(field.answer, escapeFormulas_));
-            cellBytes += result.cells.back().size();
+            row.cells.push_back(csvCell(field.answer, escapeFormulas_));
+            cellBytes += row.cells.back().size();
         }
         // Joined once here, so that the sink's thread appends small cells in one go; large
         // ones go out one by one, without a copy of them all.
-        result.joinedMade = cellBytes <= kJoinedUpTo;
-        for (std::size_t i = 0; result.joinedMade && i < result.cells.size(); ++i) {
+        row.joinedMade = cellBytes <= kJoinedUpTo;
+        for (std::size_t i = 0; row.joinedMade && i < row.cells.size(); ++i) {
             if (i > 0)
-                result.joined += ',';
-            result.joined += result.cells[i];
+                row.joined += ',';
+            row.joined += row.cells[i];
         }
         if (layout_ && layoutVersion_ != layout_->version()) {
             layoutVersion_ = layout_->version();
             layoutSeen_ = layout_->current();
         }
         if (layoutSeen_)
-            placeAhead(*layoutSeen_, result);
-        out.rows.push_back(std::move(result));
+            placeAhead(*layoutSeen_, row);
+        out.rows.push_back(std::move(row));
     }
 
 private:
-    // Lays out the row of `result` when `layout` names all its columns; then the parts the
-    // sink would have placed are not kept.
-    void placeAhead(const CsvLayoutBoard::Numbers &layout, Result &result)
+    // Lays out `row` when `layout` names all its columns; then the parts the sink would have
+    // placed are not kept.
+    void placeAhead(const CsvLayoutBoard::Numbers &layout, CsvRow &row)
     {
         numbers_.clear();
-        for (const QByteArray &key : result.keys) {
+        for (const QByteArray &key : row.keys) {
             const auto found = layout.constFind(key);
             if (found == layout.cend())
                 return;
             numbers_.push_back(found.value());
         }
-        result.recordWidth = appendCsvRow(result.record, numbers_, result);
-        result.keys.clear();
-        result.cells.clear();
-        result.joined.clear();
-        result.joinedMade = false;
-        result.bytes.clear();
+        row.recordWidth = appendCsvRow(row.record, numbers_, row);
+        row.keys.clear();
+        row.cells.clear();
+        row.joined.clear();
+        row.joinedMade = false;
+        row.file.clear();
     }
 
     const bool escapeFormulas_;
@@ -192,11 +189,11 @@ public:
     bool failed() const { return !ok_; }
     QString error() const { return error_.isEmpty() ? QStringLiteral("the temporary file could not be written") : error_; }
 
-    void add(CsvColumns &columns, const Result &result)
+    void add(CsvColumns &columns, const CsvRow &row)
     {
         const qsizetype start = buffer_.size();
         buffer_.append(qsizetype(sizeof(CsvRecordHead)), '\0');
-        const int width = appendCsvRow(buffer_, columns.place(result.keys), result);
+        const int width = appendCsvRow(buffer_, columns.place(row.keys), row);
         const CsvRecordHead head = {qint32(width), qint32(buffer_.size() - start - qsizetype(sizeof head))};
         std::memcpy(buffer_.data() + start, &head, sizeof head);
         if (buffer_.size() >= limit())
@@ -371,7 +368,7 @@ QString CsvSink::scratchError() const
 
 void CsvSink::write(ExportOutcome &outcome)
 {
-    for (Result &row : outcome.rows) {
+    for (CsvRow &row : outcome.rows) {
         if (direct_ && writeDirect(row))
             continue;
         if (!row.record.isEmpty()) {
@@ -397,7 +394,7 @@ bool CsvSink::finishWriting()
 
 // Writes a CSV row straight to the output; false when its file adds a column, and the
 // export has left writing straight.
-bool CsvSink::writeDirect(Result &row)
+bool CsvSink::writeDirect(CsvRow &row)
 {
     if (row.record.isEmpty()) {
         const int named = columns_.count();

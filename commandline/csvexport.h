@@ -4,6 +4,7 @@
 // rows out under, and the sink that holds the header, writes the rows straight to a file and
 // takes them back when a file adds a column, or spools them until the header is known.
 
+#include "csv.h"
 #include "exportjob.h"
 #include "output.h"
 
@@ -72,7 +73,7 @@ protected:
     bool finishWriting() override;
 
 private:
-    bool writeDirect(Result &row);
+    bool writeDirect(CsvRow &row);
     bool widen();
     void leaveDirect();
     template <typename Row> void takeBackRows(Row &&row);

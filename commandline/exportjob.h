@@ -5,10 +5,10 @@
 // renders on each thread, and the sink that tells the problems and the progress.
 
 #include "conversion.h"
+#include "csv.h"
 #include "export.h"
 #include "files.h"
 #include "folderjob.h"
-#include "formats.h"
 #include "query.h"
 #include "textcodec.h"
 
@@ -19,19 +19,6 @@
 #include <vector>
 
 namespace velquor::exporting {
-
-// A valid file's CSV row, as its renderer hands it to the sink: the cells and the keys of
-// their columns, or the row laid out already when every column had its number.
-struct Result {
-    bool valid = false;
-    QByteArray bytes;                  ///< CSV: the file field
-    std::vector<QByteArray> keys;      ///< CSV: each field's column key
-    std::vector<QByteArray> cells;     ///< CSV: each answer as a field
-    QByteArray joined;                 ///< CSV: the cells joined by commas, when `joinedMade`
-    bool joinedMade = false;           ///< CSV: small cells are joined; large ones are not copied again
-    QByteArray record;                 ///< CSV: the row laid out, when its decoder could place its columns
-    int recordWidth = 0;               ///< CSV: the columns `record` covers
-};
 
 // What a file gave the export: its output, or for CSV its row; a file that was not valid,
 // or could not be read, is one of the problems.
@@ -44,15 +31,12 @@ struct ExportOutcome {
     QStringList problems; ///< told before what the file gave
     bool kept = false; ///< a valid file that says what the query asks
     QByteArray bytes;
-    std::vector<Result> rows; ///< CSV: the file's row, when it is valid
+    std::vector<CsvRow> rows; ///< CSV: the file's row, when it is valid
     qint64 size() const
     {
         qint64 n = bytes.size();
-        for (const Result &row : rows) {
-            n += row.bytes.size() + row.joined.size() + row.record.size();
-            for (const QByteArray &cell : row.cells)
-                n += cell.size();
-        }
+        for (const CsvRow &row : rows)
+            n += row.size();
         return n;
     }
 };

@@ -2,6 +2,7 @@
 // and the export itself run in this process where its threads must be driven hard.
 
 #include "commandline.h"
+#include "csv.h"
 #include "export.h"
 #include "formats.h"
 #include "progress.h"

@@ -1,0 +1,167 @@
+#include "csv.h"
+
+#include "textcodec.h"
+
+#include <QSet>
+#include <QString>
+
+#include <algorithm>
+
+namespace velquor {
+
+namespace {
+const QByteArray kCsvLineEnd = QByteArrayLiteral("\r\n"); // RFC 4180 ends records with CR LF
+}
+
+QByteArray csvField(const QByteArray &text)
+{
+    const std::size_t size = std::size_t(text.size());
+    if (nextCsvQuoteCause(text.constData(), 0, size) == size)
+        return text;
+    QByteArray field;
+    field.reserve(text.size() + 8);
+    field += '"';
+    // Runs without a quote are copied whole; each quote is doubled.
+    for (qsizetype from = 0;;) {
+        const qsizetype quote = text.indexOf('"', from);
+        if (quote < 0) {
+            field.append(text.constData() + from, text.size() - from);
+            break;
+        }
+        field.append(text.constData() + from, quote + 1 - from);
+        field += '"';
+        from = quote + 1;
+    }
+    field += '"';
+    return field;
+}
+
+bool runsAsFormula(const QByteArray &text)
+{
+    // Spreadsheets drop leading control characters (a NUL, say) and read what follows them;
+    // a tab or a carriage return is a trigger of its own.
+    qsizetype start = 0;
+    while (start < text.size() && static_cast<unsigned char>(text[start]) < 0x20 && text[start] != '\t' &&
+           text[start] != '\r')
+        ++start;
+    if (start == text.size())
+        return false;
+    const char first = text[start];
+    if (first == '\t' || first == '\r')
+        return true;
+    // A sign alone is text to every spreadsheet.
+    if (!QByteArrayView("=+-@").contains(first) || start + 1 == text.size())
+        return false;
+    // A number, as a spreadsheet reads one: a sign, digits with at most one point, and an
+    // exponent.
+    qsizetype i = first == '+' || first == '-' ? start + 1 : start;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        qsizetype e = i + 1;
+        if (e < text.size() && (text[e] == '+' || text[e] == '-'))
+            ++e;
+        const qsizetype exponent = e;
+        while (e < text.size() && text[e] >= '0' && text[e] <= '9')
+            ++e;
+        if (e > exponent)
+            i = e;
+    }
+    return !(digits && i == text.size());
+}
+
+QByteArray csvCell(const QByteArray &text, bool escapeFormulas)
+{
+    return csvField(escapeFormulas && runsAsFormula(text) ? '\'' + text : text);
+}
+
+std::vector<QByteArray> columnKeys(const Pairs &fields)
+{
+    std::vector<QByteArray> keys;
+    keys.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        int before = 0;
+        for (std::size_t j = 0; j < i; ++j)
+            before += fields[j].question == fields[i].question;
+        // A NUL cannot end a decoded question's key by accident: the count follows it.
+        keys.push_back(fields[i].question + '\0' + QByteArray::number(before));
+    }
+    return keys;
+}
+
+const std::vector<int> &CsvColumns::place(const std::vector<QByteArray> &keys)
+{
+    if (keys == lastKeys_)
+        return lastNumbers_;
+    std::vector<int> numbers;
+    numbers.reserve(keys.size());
+    for (const QByteArray &key : keys) {
+        auto found = numbers_.constFind(key);
+        if (found == numbers_.cend()) {
+            found = numbers_.insert(key, int(keys_.size()));
+            keys_.push_back(key);
+        }
+        numbers.push_back(found.value());
+    }
+    lastKeys_ = keys;
+    lastNumbers_ = std::move(numbers);
+    return lastNumbers_;
+}
+
+std::vector<QByteArray> CsvColumns::names() const
+{
+    // Each column's question, split from its key's count of the times before it.
+    const auto question = [](const QByteArray &key) { return key.left(key.lastIndexOf('\0')); };
+    const auto times = [](const QByteArray &key) { return key.mid(key.lastIndexOf('\0') + 1).toInt(); };
+    // Names are told apart ignoring letter case, as SQLite and DuckDB tell columns apart. The
+    // decoding would drop a byte order mark at the start, which is part of a name.
+    const auto folded = [](const QByteArray &name) { return QString::fromUtf8("." + name).toCaseFolded(); };
+    std::vector<QByteArray> names(keys_.size());
+    QSet<QString> taken = {folded("file")};
+    // The first time of each question under its own name, then every other under the first
+    // of NAME_2, NAME_3, ... that no column holds.
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        const QByteArray name = question(keys_[i]);
+        if (times(keys_[i]) == 0 && !name.isEmpty() && !taken.contains(folded(name))) {
+            names[i] = name;
+            taken.insert(folded(name));
+        }
+    }
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        if (!names[i].isNull())
+            continue;
+        const QByteArray name = question(keys_[i]);
+        // A question without a name has none of its own to take: _1, _2, ...
+        for (int n = name.isEmpty() ? times(keys_[i]) + 1 : std::max(2, times(keys_[i]) + 1);; ++n) {
+            const QByteArray candidate = name + '_' + QByteArray::number(n);
+            if (!taken.contains(folded(candidate))) {
+                names[i] = candidate;
+                taken.insert(folded(candidate));
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+QByteArray CsvColumns::header() const
+{
+    QByteArray line = QByteArrayLiteral("file");
+    for (const QByteArray &name : names()) {
+        line += ',';
+        line += csvCell(name, escapeFormulas_);
+    }
+    line += kCsvLineEnd;
+    return line;
+}
+
+} // namespace velquor
