@@ -1,4 +1,5 @@
 #include "folderfilter.h"
+#include "decorative.h"
 #include "translation.h"
 
 #include <QAccessible>
@@ -17,9 +18,13 @@ struct FolderFilter::Running {
 };
 
 FolderFilter::FolderFilter(FileList &files, QWidget *window)
-    : QObject(window), files_(files), searches_(std::make_unique<FolderSearches>(FolderSearches::windowThreads()))
+    : QWidget(window), files_(files), searches_(std::make_unique<FolderSearches>(FolderSearches::windowThreads()))
 {
-    FilterText = new QLineEdit(window);
+    setObjectName(QStringLiteral("FolderFilter"));
+    // Before anything else tells a screen reader of it: the bar only while it shows.
+    showOnlyShownChildrenToScreenReaders(this, QAccessible::Grouping);
+    setAccessibleName(windowText("Filter the files"));
+    FilterText = new QLineEdit(this);
     FilterText->setObjectName(QStringLiteral("FilterText"));
     FilterText->setPlaceholderText(windowText("Filter by what the files say"));
     FilterText->setAccessibleName(windowText("Filter the files by what they say"));
@@ -27,7 +32,7 @@ FolderFilter::FolderFilter(FileList &files, QWidget *window)
         "Shows only the files whose questions or answers, decoded, hold this text, ignoring letter case.\n"
         "question=text also shows the files in which that question's answer holds the text."));
     FilterText->installEventFilter(this);
-    FilterProgress = new QProgressBar(window);
+    FilterProgress = new QProgressBar(this);
     FilterProgress->setObjectName(QStringLiteral("FilterProgress"));
     FilterProgress->setTextVisible(false);
     FilterProgress->setAccessibleName(windowText("Filtering the files"));
@@ -52,6 +57,14 @@ FolderFilter::FolderFilter(FileList &files, QWidget *window)
 }
 
 FolderFilter::~FolderFilter() = default; // the searches cancelled, their threads waited for
+
+void FolderFilter::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int bar = std::max(2, height() / 6); // as thin as the design draws it under the field
+    FilterText->setGeometry(0, 0, width(), height() - bar);
+    FilterProgress->setGeometry(0, height() - bar, width(), bar);
+}
 
 void FolderFilter::setThreads(int threads)
 {

@@ -19,8 +19,10 @@ namespace velquor {
 /// or answers hold the text (FilterMatcher's rule), searched on the folder engine off the
 /// window's thread. Matches show as they are found and a bar shows the search; each keystroke
 /// cancels the search before it. While the list follows its folder, a file that arrives is
-/// searched before it shows. An empty field, or Escape in it, shows every file again.
-class FolderFilter : public QObject {
+/// searched before it shows. An empty field, or Escape in it, shows every file again. One
+/// widget: the field, the count inside it and the bar under it; what it finds it hands to the
+/// file list, which keeps what it shows.
+class FolderFilter : public QWidget {
     Q_OBJECT
 public:
     FolderFilter(FileList &files, QWidget *window);
@@ -43,6 +45,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override; // the field over its whole width, the bar under it
 
 private:
     struct Running;

@@ -1,3 +1,7 @@
+// The main window put together: its controls built and placed as designed and following its
+// size, its commands as actions, its settings read and written, and the decoding run whose
+// result the other Form1 files show and act on.
+
 #include "form1.h"
 #include "translation.h"
 
@@ -277,8 +281,7 @@ void Form1::followSize()
         {Shape1, {0, 0, 0, 1, true}},
         {Drive1, {0, 0, 0, 0, true}},
         {Dir1, {0, 0, 0, 0, true}},
-        {Filter1->FilterText, {0, 0, 0, 0, true}},
-        {Filter1->FilterProgress, {0, 0, 0, 0, true}},
+        {Filter1, {0, 0, 0, 0, true}},
         {File1, {0, 0, 0, 1, true}},
         {Command2, {0, 1, 0, 0, true}},
         {Command1, {0, 1, 0, 0, true}},
@@ -347,8 +350,7 @@ void Form1::createLeftColumn()
     File1->setObjectName(QStringLiteral("File1"));
     File1->setGeometry(twipRect(165, 3840, 2055, 1455));
     Filter1 = new FolderFilter(*File1, this);
-    Filter1->FilterText->setGeometry(twipRect(165, 3480, 2055, 300));
-    Filter1->FilterProgress->setGeometry(twipRect(165, 3780, 2055, 60));
+    Filter1->setGeometry(twipRect(165, 3480, 2055, 360)); // the field, and the bar under it
     // Each list is named, for a screen reader, by the label above it, its buddy.
     for (const auto &[label, list] : {std::pair<QLabel *, QWidget *>{Label1, Drive1}, {Label2, Dir1}, {Label3, File1}}) {
         label->setBuddy(list);
