@@ -1,3 +1,8 @@
+// The file layer on Unix, with a plain Qt fallback elsewhere: paths to and from the file
+// system's bytes, reads that take only regular files and never block, removals that leave
+// alone what changed since it was read, saves that land whole, and the temporaries taken away
+// when a signal ends the process.
+
 #include "files.h"
 
 #include <algorithm>
