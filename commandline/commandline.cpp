@@ -1,7 +1,7 @@
 #include "commandline.h"
 
 #include "files.h"
-#include "options.h"
+#include "optiontable.h"
 #include "textcodec.h"
 
 #include <algorithm>
@@ -10,64 +10,6 @@ namespace velquor {
 namespace {
 
 const QString kVersion = QStringLiteral(VELQUOR_VERSION);
-
-// The help, as the options are read below; every line within 80 columns.
-const char *const kHelp =
-    "Usage: velquor [FILE | DIRECTORY]\n"
-    "  or:  velquor --export FORMAT [OPTION]... PATH...\n"
-    "Read form-result files, the bodies of web-form submissions, as questions and\n"
-    "answers.\n"
-    "\n"
-    "With FILE, the window opens on FILE's directory with FILE decoded; with\n"
-    "DIRECTORY, on that directory. With --export, each PATH (a file, a directory,\n"
-    "or - for standard input) is decoded without a window and written to standard\n"
-    "output or to OUT.\n"
-    "\n"
-    "      --export FORMAT      text: each result as the window copies it, a heading\n"
-    "                             before each when there are several\n"
-    "                           csv: a header of 'file' and every question, then one\n"
-    "                             row per valid file (RFC 4180); a question asked\n"
-    "                             again is QUESTION_2, QUESTION_3, ...\n"
-    "                           jsonl: one line per valid file:\n"
-    "                             {\"file\": ..., \"fields\": [[question, answer], ...]}\n"
-    "                           names: each kept file's path on a line, as grep -l\n"
-    "      --match TEXT         keep the files whose questions or answers hold TEXT,\n"
-    "                             ignoring letter case\n"
-    "      --where QUESTION=TEXT\n"
-    "                           keep the files in which QUESTION (ignoring case)\n"
-    "                             has an answer holding TEXT; --match and --where\n"
-    "                             may be given again: a file is kept when all hold\n"
-    "  -0, --null               names: end each with a NUL, for xargs -0\n"
-    "  -o, --output OUT         write to OUT, replaced once complete; - for standard\n"
-    "                             output\n"
-    "      --layout LAYOUT      text: both (questions and answers) or answers\n"
-    "      --case CASE          letter case: mixed, upper or lower\n"
-    "  -r, --recursive          export the subdirectories of directories too\n"
-    "  -j, --jobs N             decode on N threads (default: one per core)\n"
-    "      --files-from=FILE    read the paths to export from FILE, one per line\n"
-    "      --files0-from=FILE   read them from FILE, each ended by a NUL, as\n"
-    "                             find -print0 writes them; - for standard input\n"
-    "      --csv-formulas=MODE  escape (the default): a cell a spreadsheet would run\n"
-    "                             as a formula is written after a '; keep: as it is\n"
-    "  -h, --help               show this help and end\n"
-    "  -v, -V, --version        show the version and end\n"
-    "\n"
-    "A file that is not valid is named on standard error (but in names) and\n"
-    "skipped; one that cannot be read is named with the reason, in every format.\n"
-    "Exit status: 0 when every file was valid, 1 when any was not or a path or\n"
-    "file could not be read. With --match or --where, grep's: 0 when a file was\n"
-    "kept, 1 when none was, 2 when a path or file could not be read. 2 when\n"
-    "nothing given could be read (nothing is written then), on a usage error, or\n"
-    "when the export could not be written.\n";
-
-// The options the window's toolkit reads itself; those with a value take the next argument.
-const QStringList kToolkitValueOptions = {
-    QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-    QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowtitle"),
-    QStringLiteral("qwindowicon"), QStringLiteral("display"), QStringLiteral("geometry"),
-    QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("session"),
-};
-const QStringList kToolkitFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount")};
 
 // A text to search for, read from the argument's own bytes as a field of a form is read:
 // UTF-8, else Windows-1252, so that a text typed in a Latin-1 terminal finds what it says.
@@ -98,49 +40,34 @@ void applyStoredSettings(CommandLine &line, const RunSettings &stored)
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {
-    // Each option by its long name; the toolkit's own options come with one dash.
-    const std::vector<KnownOption> known = {
-        {QStringLiteral("help"), QLatin1Char('h'), false},
-        {QStringLiteral("version"), QLatin1Char('v'), false},
-        {QStringLiteral("export"), QChar(), true},
-        {QStringLiteral("output"), QLatin1Char('o'), true},
-        {QStringLiteral("layout"), QChar(), true},
-        {QStringLiteral("case"), QChar(), true},
-        {QStringLiteral("recursive"), QLatin1Char('r'), false},
-        {QStringLiteral("jobs"), QLatin1Char('j'), true},
-        {QStringLiteral("files-from"), QChar(), true},
-        {QStringLiteral("files0-from"), QChar(), true},
-        {QStringLiteral("csv-formulas"), QChar(), true},
-        {QStringLiteral("match"), QChar(), true},
-        {QStringLiteral("where"), QChar(), true},
-        {QStringLiteral("null"), QLatin1Char('0'), false},
-        {QStringLiteral("version"), QLatin1Char('V'), false}, // as jq and ripgrep take it
-    };
+    const std::vector<OptionDef> &known = optionTable();
     // A command line that asks for an export anywhere is read without the toolkit's options:
     // there is no window to take them, and one would swallow the path after it.
     const QStringList words = arguments.mid(1); // past the program's name
     const qsizetype optionsEnd = words.indexOf(QStringLiteral("--"));
     const bool exporting = std::any_of(words.begin(), optionsEnd < 0 ? words.end() : words.begin() + optionsEnd,
-                                       [&](const QString &word) { return longOptionNamed(word, known) == QLatin1String("export"); });
-    const ParsedOptions parser = exporting ? parseOptions(words, known)
-                                           : parseOptions(words, known, kToolkitFlags, kToolkitValueOptions);
+                                       [&](const QString &word) {
+                                           return longOptionNamed(word, known) == int(Option::Export);
+                                       });
+    const ParsedOptions parser = parseOptions(words, known, !exporting);
     if (!parser.error.isEmpty())
         return failure(parser.error);
-    const QString help = QStringLiteral("help"), version = QStringLiteral("version"),
-                  exportFormat = QStringLiteral("export"), output = QStringLiteral("output"),
-                  layout = QStringLiteral("layout"), letterCase = QStringLiteral("case"),
-                  recursive = QStringLiteral("recursive"), jobs = QStringLiteral("jobs"),
-                  filesFrom = QStringLiteral("files-from"), files0From = QStringLiteral("files0-from"),
-                  csvFormulas = QStringLiteral("csv-formulas"), match = QStringLiteral("match"),
-                  where = QStringLiteral("where"), null = QStringLiteral("null");
+    const auto isSet = [&parser](Option option) { return parser.isSet(int(option)); };
+    const auto value = [&parser](Option option) { return parser.value(int(option)); };
+    // The meaning of the option's value among the values the table allows it.
+    const auto chosen = [&](Option option) { return definitionOf(option).meaningOf(value(option)); };
+    const auto refused = [&](Option option) {
+        const OptionDef &definition = definitionOf(option);
+        return failure(QStringLiteral("--%1 takes %2, not '%3'").arg(definition.name, definition.choicesText(), value(option)));
+    };
 
     CommandLine line;
-    if (parser.isSet(help)) {
+    if (isSet(Option::Help)) {
         line.action = CommandLine::Action::Help;
-        line.text = QString::fromUtf8(kHelp);
+        line.text = helpText();
         return line;
     }
-    if (parser.isSet(version)) {
+    if (isSet(Option::Version)) {
         if (!parser.operands.isEmpty())
             return failure(QStringLiteral("extra operand '%1'").arg(parser.operands.first()));
         line.action = CommandLine::Action::Version;
@@ -149,29 +76,26 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     const QStringList positional = parser.operands;
 
-    if (parser.isSet(layout)) {
-        const QString value = parser.value(layout);
-        if (value != QLatin1String("both") && value != QLatin1String("answers"))
-            return failure(QStringLiteral("--layout takes both or answers, not '%1'").arg(value));
-        line.answersOnly = value == QLatin1String("answers");
+    if (isSet(Option::Layout)) {
+        const std::optional<int> answersOnly = chosen(Option::Layout);
+        if (!answersOnly)
+            return refused(Option::Layout);
+        line.answersOnly = bool(*answersOnly);
     }
-    if (parser.isSet(letterCase)) {
-        const QString value = parser.value(letterCase);
-        if (value == QLatin1String("mixed"))
-            line.letterCase = LetterCase::Mixed;
-        else if (value == QLatin1String("upper"))
-            line.letterCase = LetterCase::Upper;
-        else if (value == QLatin1String("lower"))
-            line.letterCase = LetterCase::Lower;
-        else
-            return failure(QStringLiteral("--case takes mixed, upper or lower, not '%1'").arg(value));
+    if (isSet(Option::Case)) {
+        const std::optional<int> letterCase = chosen(Option::Case);
+        if (!letterCase)
+            return refused(Option::Case);
+        line.letterCase = LetterCase(*letterCase);
     }
 
-    if (!parser.isSet(exportFormat)) {
-        for (const QString &exportOnly :
-             {output, layout, letterCase, recursive, jobs, filesFrom, files0From, csvFormulas, match, where, null})
-            if (parser.isSet(exportOnly))
-                return failure(QStringLiteral("--%1 is an option of --export").arg(exportOnly));
+    if (!isSet(Option::Export)) {
+        std::optional<Option> exportOnly;
+        for (const auto &given : parser.given)
+            if (definitionOf(Option(given.first)).exportOnly && (!exportOnly || Option(given.first) < *exportOnly))
+                exportOnly = Option(given.first);
+        if (exportOnly)
+            return failure(QStringLiteral("--%1 is an option of --export").arg(definitionOf(*exportOnly).name));
         if (positional.size() > 1)
             return failure(QStringLiteral("the window opens one file at a time"));
         if (!positional.isEmpty()) {
@@ -183,22 +107,15 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
 
     ExportOptions &options = line.exportOptions;
-    const QString format = parser.value(exportFormat);
-    if (format == QLatin1String("text"))
-        options.format = ExportFormat::Text;
-    else if (format == QLatin1String("csv"))
-        options.format = ExportFormat::Csv;
-    else if (format == QLatin1String("jsonl"))
-        options.format = ExportFormat::JsonLines;
-    else if (format == QLatin1String("names"))
-        options.format = ExportFormat::Names;
-    else
-        return failure(QStringLiteral("--export takes text, csv, jsonl or names, not '%1'").arg(format));
-    if (parser.isSet(layout) && options.format != ExportFormat::Text)
+    const std::optional<int> format = chosen(Option::Export);
+    if (!format)
+        return refused(Option::Export);
+    options.format = ExportFormat(*format);
+    if (isSet(Option::Layout) && options.format != ExportFormat::Text)
         return failure(QStringLiteral("--layout applies to --export text only"));
-    for (const QString &text : parser.values(match))
+    for (const QString &text : parser.values(int(Option::Match)))
         options.query.anywhere.push_back(searchedText(nativePath(text)));
-    for (const QString &pair : parser.values(where)) {
+    for (const QString &pair : parser.values(int(Option::Where))) {
         // Split as bytes: the question and the text are read each on its own, as a field's
         // name and value are.
         const QByteArray bytes = nativePath(pair);
@@ -207,11 +124,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return failure(QStringLiteral("--where takes QUESTION=TEXT, not '%1'").arg(pair));
         options.query.where.emplace_back(searchedText(bytes.left(equals)), searchedText(bytes.mid(equals + 1)));
     }
-    if (parser.isSet(null) && options.format != ExportFormat::Names)
+    if (isSet(Option::Null) && options.format != ExportFormat::Names)
         return failure(QStringLiteral("--null is an option of --export names"));
-    options.nullSeparated = parser.isSet(null);
-    const bool listed = parser.isSet(filesFrom) || parser.isSet(files0From);
-    if (parser.isSet(filesFrom) && parser.isSet(files0From))
+    options.nullSeparated = isSet(Option::Null);
+    const bool listed = isSet(Option::FilesFrom) || isSet(Option::Files0From);
+    if (isSet(Option::FilesFrom) && isSet(Option::Files0From))
         return failure(QStringLiteral("--files-from and --files0-from cannot be given together"));
     if (listed && !positional.isEmpty())
         return failure(QStringLiteral("paths to export cannot be named beside a list of them: '%1'")
@@ -219,25 +136,25 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (positional.isEmpty() && !listed)
         return failure(QStringLiteral("--export needs a file or a directory"));
     if (listed) {
-        options.list = parser.isSet(files0From) ? parser.value(files0From) : parser.value(filesFrom);
-        options.listSeparator = parser.isSet(files0From) ? '\0' : '\n';
+        options.list = isSet(Option::Files0From) ? value(Option::Files0From) : value(Option::FilesFrom);
+        options.listSeparator = isSet(Option::Files0From) ? '\0' : '\n';
     }
-    if (parser.isSet(csvFormulas)) {
-        const QString value = parser.value(csvFormulas);
-        if (value != QLatin1String("escape") && value != QLatin1String("keep"))
-            return failure(QStringLiteral("--csv-formulas takes escape or keep, not '%1'").arg(value));
-        options.escapeFormulas = value == QLatin1String("escape");
+    if (isSet(Option::CsvFormulas)) {
+        const std::optional<int> escape = chosen(Option::CsvFormulas);
+        if (!escape)
+            return refused(Option::CsvFormulas);
+        options.escapeFormulas = bool(*escape);
     }
-    if (parser.isSet(jobs)) {
+    if (isSet(Option::Jobs)) {
         bool ok = false;
-        options.threads = parser.value(jobs).toInt(&ok);
+        options.threads = value(Option::Jobs).toInt(&ok);
         if (!ok || options.threads < 1)
-            return failure(QStringLiteral("--jobs takes a number of threads, not '%1'").arg(parser.value(jobs)));
+            return failure(QStringLiteral("--jobs takes a number of threads, not '%1'").arg(value(Option::Jobs)));
     }
-    options.output = parser.value(output);
+    options.output = value(Option::Output);
     if (options.output == QLatin1String("-"))
         options.output.clear(); // standard output
-    options.recursive = parser.isSet(recursive);
+    options.recursive = isSet(Option::Recursive);
     options.paths = positional;
     line.action = CommandLine::Action::Export;
     return line;

@@ -4,66 +4,106 @@
 
 namespace velquor {
 
-bool ParsedOptions::isSet(const QString &name) const
+OptionDef &OptionDef::takes(const char *shownName, ValueKind kind)
 {
-    return std::any_of(given.begin(), given.end(), [&](const auto &option) { return option.first == name; });
+    value = kind;
+    valueName = QString::fromLatin1(shownName);
+    if (completion == Completion::None)
+        completion = Completion::Text;
+    return *this;
 }
 
-QString ParsedOptions::value(const QString &name) const
+OptionDef &OptionDef::oneOf(std::vector<Choice> allowed)
 {
-    const QStringList all = values(name);
+    choices = std::move(allowed);
+    completion = Completion::Words;
+    return *this;
+}
+
+std::optional<int> OptionDef::meaningOf(const QString &given) const
+{
+    for (const Choice &choice : choices)
+        if (choice.word == given)
+            return choice.meaning;
+    return std::nullopt;
+}
+
+QString OptionDef::choicesText() const
+{
+    QString text;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == choices.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+        text += choices[i].word;
+    }
+    return text;
+}
+
+bool ParsedOptions::isSet(int id) const
+{
+    return std::any_of(given.begin(), given.end(), [&](const auto &option) { return option.first == id; });
+}
+
+QString ParsedOptions::value(int id) const
+{
+    const QStringList all = values(id);
     return all.isEmpty() ? QString() : all.last();
 }
 
-QStringList ParsedOptions::values(const QString &name) const
+QStringList ParsedOptions::values(int id) const
 {
     QStringList all;
     for (const auto &[option, value] : given)
-        if (option == name)
+        if (option == id)
             all.append(value);
     return all;
 }
 
 namespace {
 
-// The toolkit's word `word` (-platform or --platform), without its dashes, when it is one.
-QString toolkitWord(const QString &word, const QStringList &flags, const QStringList &values)
+// The row of the toolkit's option that `word` is (-platform or --platform), when it is one.
+std::optional<std::size_t> toolkitWord(const QString &word, const std::vector<OptionDef> &known)
 {
+    if (!word.startsWith(QLatin1Char('-')))
+        return std::nullopt;
     const QString bare = word.startsWith(QLatin1String("--")) ? word.mid(2) : word.mid(1);
-    return word.startsWith(QLatin1Char('-')) && (flags.contains(bare) || values.contains(bare)) ? bare : QString();
+    for (std::size_t row = 0; row < known.size(); ++row)
+        if (known[row].windowToolkit && known[row].name == bare)
+            return row;
+    return std::nullopt;
 }
 
-// The known options whose long name is `name` whole, or else those it begins: one, or none
-// when ambiguous or unknown, with `begun` filled in then. A name with two letters is one option.
-const KnownOption *findLong(const QString &name, const std::vector<KnownOption> &known,
-                            std::vector<const KnownOption *> &begun)
+// The row of the option whose long name is `name` whole, or else of the one it begins: one,
+// or none when ambiguous or unknown, with `begun` filled in then. The toolkit's options are
+// only ever named whole, and elsewhere.
+std::optional<std::size_t> findLong(const QString &name, const std::vector<OptionDef> &known,
+                                    std::vector<std::size_t> &begun)
 {
     begun.clear();
-    for (const KnownOption &candidate : known) {
-        if (candidate.name == name)
-            return &candidate;
-        const bool named = std::any_of(begun.begin(), begun.end(),
-                                       [&](const KnownOption *other) { return other->name == candidate.name; });
-        if (candidate.name.startsWith(name) && !named)
-            begun.push_back(&candidate);
+    for (std::size_t row = 0; row < known.size(); ++row) {
+        if (known[row].windowToolkit)
+            continue;
+        if (known[row].name == name)
+            return row;
+        if (known[row].name.startsWith(name))
+            begun.push_back(row);
     }
-    return begun.size() == 1 ? begun.front() : nullptr;
+    return begun.size() == 1 ? std::optional<std::size_t>(begun.front()) : std::nullopt;
 }
 
 } // namespace
 
-QString longOptionNamed(const QString &word, const std::vector<KnownOption> &known)
+std::optional<int> longOptionNamed(const QString &word, const std::vector<OptionDef> &known)
 {
     if (!word.startsWith(QLatin1String("--")) || word.size() < 3)
-        return {};
+        return std::nullopt;
     const qsizetype equals = word.indexOf(QLatin1Char('='));
-    std::vector<const KnownOption *> begun;
-    const KnownOption *option = findLong(word.mid(2, equals < 0 ? -1 : equals - 2), known, begun);
-    return option ? option->name : QString();
+    std::vector<std::size_t> begun;
+    const std::optional<std::size_t> row = findLong(word.mid(2, equals < 0 ? -1 : equals - 2), known, begun);
+    return row ? std::optional<int>(known[*row].id) : std::nullopt;
 }
 
-ParsedOptions parseOptions(const QStringList &arguments, const std::vector<KnownOption> &known,
-                           const QStringList &toolkitFlags, const QStringList &toolkitValues)
+ParsedOptions parseOptions(const QStringList &arguments, const std::vector<OptionDef> &known, bool toolkit)
 {
     ParsedOptions parsed;
     const auto fail = [&parsed](const QString &message) {
@@ -80,9 +120,8 @@ ParsedOptions parseOptions(const QStringList &arguments, const std::vector<Known
             parsed.operands.append(word); // an operand, - among them
             continue;
         }
-        const QString toolkit = toolkitWord(word, toolkitFlags, toolkitValues);
-        if (!toolkit.isEmpty()) {
-            if (toolkitValues.contains(toolkit))
+        if (const auto row = toolkit ? toolkitWord(word, known) : std::nullopt) {
+            if (known[*row].value != ValueKind::None)
                 ++i;
             continue;
         }
@@ -90,47 +129,49 @@ ParsedOptions parseOptions(const QStringList &arguments, const std::vector<Known
             const qsizetype equals = word.indexOf(QLatin1Char('='));
             const QString name = word.mid(2, equals < 0 ? -1 : equals - 2);
             // The option named whole, or the only one that it begins.
-            std::vector<const KnownOption *> begun;
-            const KnownOption *option = findLong(name, known, begun);
-            if (!option && begun.empty())
+            std::vector<std::size_t> begun;
+            const std::optional<std::size_t> row = findLong(name, known, begun);
+            if (!row && begun.empty())
                 return fail(QStringLiteral("unrecognized option '%1'").arg(word));
-            if (!option) {
+            if (!row) {
                 QString possibilities;
-                for (const KnownOption *candidate : begun)
-                    possibilities += QStringLiteral(" '--%1'").arg(candidate->name);
+                for (const std::size_t candidate : begun)
+                    possibilities += QStringLiteral(" '--%1'").arg(known[candidate].name);
                 return fail(QStringLiteral("option '%1' is ambiguous; possibilities:%2").arg(word, possibilities));
             }
-            if (!option->takesValue) {
-                if (equals >= 0)
-                    return fail(QStringLiteral("option '--%1' doesn't allow an argument").arg(option->name));
-                parsed.given.emplace_back(option->name, QString());
-            } else if (equals >= 0) {
-                parsed.given.emplace_back(option->name, word.mid(equals + 1));
-            } else if (i + 1 < arguments.size()) {
-                parsed.given.emplace_back(option->name, arguments[++i]);
-            } else {
-                return fail(QStringLiteral("option '--%1' requires an argument").arg(option->name));
-            }
+            const OptionDef &option = known[*row];
+            if (equals >= 0 && option.value == ValueKind::None)
+                return fail(QStringLiteral("option '--%1' doesn't allow an argument").arg(option.name));
+            if (equals >= 0)
+                parsed.given.emplace_back(option.id, word.mid(equals + 1));
+            else if (option.value != ValueKind::Required)
+                parsed.given.emplace_back(option.id, QString());
+            else if (i + 1 < arguments.size())
+                parsed.given.emplace_back(option.id, arguments[++i]);
+            else
+                return fail(QStringLiteral("option '--%1' requires an argument").arg(option.name));
             continue;
         }
-        // Short options, grouped: each letter a flag, until one that takes the rest, or the
-        // next word, as its value.
+        // Short options, grouped: each letter a flag, until one that takes the rest (or, for a
+        // value that is not optional, the next word) as its value.
         for (qsizetype k = 1; k < word.size(); ++k) {
             const QChar letter = word[k];
-            const auto option = std::find_if(known.begin(), known.end(),
-                                           [&](const KnownOption &candidate) { return candidate.letter == letter; });
-            if (option == known.end()) {
+            std::size_t row = 0;
+            while (row < known.size() && (known[row].windowToolkit || !known[row].letters.contains(letter)))
+                ++row;
+            if (row == known.size()) {
                 const qsizetype length = letter.isHighSurrogate() && k + 1 < word.size() ? 2 : 1;
                 return fail(QStringLiteral("invalid option -- '%1'").arg(word.mid(k, length)));
             }
-            if (!option->takesValue) {
-                parsed.given.emplace_back(option->name, QString());
+            const OptionDef &option = known[row];
+            if (option.value == ValueKind::None || (option.value == ValueKind::Optional && k + 1 == word.size())) {
+                parsed.given.emplace_back(option.id, QString());
                 continue;
             }
             if (k + 1 < word.size())
-                parsed.given.emplace_back(option->name, word.mid(k + 1));
+                parsed.given.emplace_back(option.id, word.mid(k + 1));
             else if (i + 1 < arguments.size())
-                parsed.given.emplace_back(option->name, arguments[++i]);
+                parsed.given.emplace_back(option.id, arguments[++i]);
             else
                 return fail(QStringLiteral("option requires an argument -- '%1'").arg(letter));
             break;

@@ -5,6 +5,7 @@
 #include "csv.h"
 #include "export.h"
 #include "formats.h"
+#include "optiontable.h"
 #include "progress.h"
 
 #include <gtest/gtest.h>
@@ -1093,6 +1094,88 @@ TEST(Export, ThreadsWriteWhatOneThreadWrites)
             }
         }
     }
+}
+
+// The table of options: the parser's reading of what it defines, the help made from it, and
+// the manual page and the bash, zsh and fish completions held to it.
+
+// Each given option as "name=value", "name" alone for a null value (a flag, or an optional
+// value not given); then "| operands", or the error.
+QString parsedText(const ParsedOptions &parsed, const std::vector<OptionDef> &known)
+{
+    if (!parsed.error.isEmpty())
+        return parsed.error;
+    QStringList words;
+    for (const auto &[id, value] : parsed.given) {
+        const auto option = std::find_if(known.begin(), known.end(), [&](const OptionDef &o) { return o.id == id; });
+        const QString name = option == known.end() ? QStringLiteral("<no option>") : option->name;
+        words << (value.isNull() ? name : name + QLatin1Char('=') + value);
+    }
+    return words.join(QLatin1Char(' ')) + QStringLiteral(" | ") + parsed.operands.join(QLatin1Char(' '));
+}
+
+TEST(OptionTable, OptionalValuesOnlyFollowAnEqualsSignAndToolkitWordsOnlyWhole)
+{
+    const std::vector<OptionDef> known = {
+        OptionDef(1, "label", "l").takes("HOST", ValueKind::Optional),
+        OptionDef(2, "recursive", "r"),
+        OptionDef(-1, "display").takes("VALUE").toolkit(),
+        OptionDef(-1, "reverse").toolkit(),
+    };
+    const struct {
+        QStringList arguments;
+        bool toolkit;
+        QString parsed;
+    } cases[] = {
+        {{"--label"}, false, "label | "},
+        {{"--label=@host"}, false, "label=@host | "},
+        {{"--label="}, false, "label= | "},
+        {{"--label", "@host"}, false, "label | @host"}, // the next word is never its value
+        {{"--lab=@host"}, false, "label=@host | "},
+        {{"-l@host"}, false, "label=@host | "},
+        {{"-rl", "x"}, false, "recursive label | x"},
+        {{"-lr"}, false, "label=r | "},
+        {{"--recursive=x"}, false, "option '--recursive' doesn't allow an argument"},
+        // The toolkit's words are passed over with one dash or two, a value with the next
+        // word; never abbreviated, and unknown where they are not read.
+        {{"-display", ":0", "f", "--reverse"}, true, " | f"},
+        {{"--display", ":0", "f"}, true, " | f"},
+        {{"--disp", ":0"}, true, "unrecognized option '--disp'"},
+        {{"--re"}, true, "recursive | "},
+        {{"-display", ":0"}, false, "invalid option -- 'd'"},
+        {{"--display", ":0"}, false, "unrecognized option '--display'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(parsedText(parseOptions(c.arguments, known, c.toolkit), known).toStdString(), c.parsed.toStdString());
+    }
+}
+
+TEST(OptionTable, NamesAndLettersAreEachOnesAndTheHelpIsAsItWas)
+{
+    QStringList names, letters;
+    std::vector<int> ids;
+    for (const OptionDef &option : optionTable()) {
+        EXPECT_FALSE(names.contains(option.name)) << option.name.toStdString();
+        names << option.name;
+        // A second row of one Option would never be read.
+        EXPECT_TRUE(option.windowToolkit || std::find(ids.begin(), ids.end(), option.id) == ids.end())
+            << option.name.toStdString();
+        ids.push_back(option.id);
+        for (const QChar letter : option.letters) {
+            EXPECT_FALSE(letters.contains(letter)) << QString(letter).toStdString();
+            letters << letter;
+        }
+        EXPECT_EQ(option.value == ValueKind::None, option.valueName.isEmpty()) << option.name.toStdString();
+        EXPECT_EQ(option.completion == Completion::Words, !option.choices.empty()) << option.name.toStdString();
+    }
+    for (const QString &line : helpText().split(QLatin1Char('\n')))
+        EXPECT_LE(line.size(), 80) << line.toStdString();
+
+    QTemporaryDir home;
+    const ProgramRun run = runProgram({QStringLiteral("--help")}, home.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.toStdString(), contentsOf(kTests + QStringLiteral("/golden/help.txt")).toStdString());
 }
 
 } // namespace
