@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace velquor {
 namespace {
@@ -10,7 +11,32 @@ QString folded(const QByteArray &text)
     return QString::fromUtf8(text).toCaseFolded();
 }
 
+// The one rule of the split, for a text and for bytes alike.
+template <typename Text>
+std::optional<QuestionText<Text>> splitAtEquals(const Text &asked)
+{
+    constexpr char kEquals = '=';
+    qsizetype equals;
+    if constexpr (std::is_same_v<Text, QString>)
+        equals = asked.indexOf(QLatin1Char(kEquals));
+    else
+        equals = asked.indexOf(kEquals);
+    if (equals < 0)
+        return std::nullopt;
+    return QuestionText<Text>{asked.left(equals), asked.mid(equals + 1)};
+}
+
 } // namespace
+
+std::optional<QuestionText<QString>> questionAndText(const QString &asked)
+{
+    return splitAtEquals(asked);
+}
+
+std::optional<QuestionText<QByteArray>> questionAndText(const QByteArray &asked)
+{
+    return splitAtEquals(asked);
+}
 
 Matcher::Matcher(const Query &query)
 {
@@ -51,9 +77,8 @@ bool Matcher::matchesSimple(const Pairs &pairs) const
 
 FilterMatcher::FilterMatcher(const QString &text) : anywhere_(Query{{text}, {}})
 {
-    const qsizetype equals = text.indexOf(QLatin1Char('='));
-    if (equals >= 0)
-        where_.emplace(Query{{}, {{text.left(equals), text.mid(equals + 1)}}});
+    if (const auto asked = questionAndText(text))
+        where_.emplace(Query{{}, {{asked->question, asked->text}}});
 }
 
 bool FilterMatcher::matches(const Pairs &pairs) const

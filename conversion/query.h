@@ -6,6 +6,7 @@
 #include "conversion.h"
 #include "textsearch.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -19,6 +20,20 @@ struct Query {
     std::vector<std::pair<QString, QString>> where; ///< a question, whole, whose answer holds the text
     bool isEmpty() const { return anywhere.empty() && where.empty(); }
 };
+
+/// A question and the text its answer is to hold, as --where and the window's filter spell it.
+template <typename Text>
+struct QuestionText {
+    Text question; ///< the question, whole
+    Text text;     ///< what its answer holds
+};
+
+/// `asked` read as QUESTION=TEXT, split at its first `=` (a question holds none, a text may);
+/// nothing when it holds no `=`. The text is the window filter's; the bytes are for --where,
+/// whose question and text are each read on their own from the argument's bytes, as a
+/// field's name and value are.
+std::optional<QuestionText<QString>> questionAndText(const QString &asked);
+std::optional<QuestionText<QByteArray>> questionAndText(const QByteArray &asked);
 
 /// A query made ready to be asked of many files: its texts folded once.
 class Matcher {

@@ -209,6 +209,46 @@ TEST(Query, FindsWhatTheColumnsShowIgnoringLetterCase)
     }
 }
 
+TEST(Query, QuestionEqualsTextSplitsAtTheFirstEquals)
+{
+    // The window's filter splits a text, --where an argument's bytes: the same split for both.
+    struct Case {
+        const char *asked;
+        bool split;
+        const char *question;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"city=Oslo", true, "city", "Oslo"},
+        {"note=A=B", true, "note", "A=B"}, // a text may hold =, a question not
+        {"size=", true, "size", ""},
+        {"=Oslo", true, "", "Oslo"},
+        {"=", true, "", ""},
+        {"==x", true, "", "=x"},
+        {"city", false, "", ""},
+        {"", false, "", ""},
+        {"pr\xC3\xA9nom=\xC3\x89lo=1", true, "pr\xC3\xA9nom", "\xC3\x89lo=1"}, // UTF-8
+        {"PR\xC9NOM=\xC9LO", true, "PR\xC9NOM", "\xC9LO"},                      // bytes that are no UTF-8
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asked);
+        const auto bytes = questionAndText(QByteArray(c.asked));
+        ASSERT_EQ(bytes.has_value(), c.split);
+        if (c.split) {
+            EXPECT_EQ(bytes->question, QByteArray(c.question));
+            EXPECT_EQ(bytes->text, QByteArray(c.text));
+        }
+        if (!isValidUtf8(c.asked, std::strlen(c.asked)))
+            continue;
+        const auto text = questionAndText(QString::fromUtf8(c.asked));
+        ASSERT_EQ(text.has_value(), c.split);
+        if (c.split) {
+            EXPECT_EQ(text->question, QString::fromUtf8(c.question));
+            EXPECT_EQ(text->text, QString::fromUtf8(c.text));
+        }
+    }
+}
+
 TEST(Query, TheFolderFilterTakesQuestionEqualsTextOrTheWholeText)
 {
     const ConversionResult decoded = convert("city=Oslo&note=a%3Db&size=XL", RunSettings());
