@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -103,6 +104,23 @@ inline void untilPainted(const PaintCounter &counter, int before)
     timer.start();
     while (counter.paints == before && !timer.hasExpired(1000))
         QCoreApplication::processEvents();
+}
+
+/// Runs the event loop as the program's own runs it, asleep until an event comes, until `done`
+/// holds or `ms` passed; whether it held. Unlike QTest::qWaitFor, which sleeps 10 ms between
+/// its looks, nothing it waits for is held back.
+template <typename Done> bool runUntil(Done done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake; // the deadline is looked at even when nothing else comes
+    wake.start(20);
+    while (!done()) {
+        if (timer.hasExpired(ms))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 inline double median(std::vector<double> values)

@@ -114,7 +114,7 @@ void BM_FindIn16MiBAnswer(benchmark::State &state)
         timer.restart();
         counted.arm(timer);
         QTest::keyClick(field, typed.back().toLatin1());
-        if (!QTest::qWaitFor([&] { return counted.at >= 0; }, 5000)) {
+        if (!runUntil([&] { return counted.at >= 0; }, 5000)) {
             state.SkipWithError("no count was painted");
             return;
         }
@@ -259,13 +259,13 @@ void BM_FilterFirstMatchPainted(benchmark::State &state)
             state.SkipWithError("the list kept the files of the text before");
             return;
         }
-        if (!QTest::qWaitFor([&] { return painted.at >= 0; }, 10000)) {
+        if (!runUntil([&] { return painted.at >= 0; }, 10000)) {
             state.SkipWithError("no match was painted");
             return;
         }
         state.SetIterationTime(double(painted.at) / 1e9);
         takenMs += double(takenNs) / 1e6;
-        if (!QTest::qWaitFor([&] { return !w.Filter1->searching(); }, 10000)) {
+        if (!runUntil([&] { return !w.Filter1->searching(); }, 10000)) {
             state.SkipWithError("the search did not end");
             return;
         }
