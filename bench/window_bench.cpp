@@ -439,6 +439,17 @@ void BM_UnconvertedScrollStep_16MiB(benchmark::State &state)
     state.SetLabel("target < 16 ms a step");
 }
 
+// The lines of the columns' cells as the view lays them out now.
+std::unique_ptr<LineGeometry> laidOutLines(PairView &view)
+{
+    auto lines = std::make_unique<LineGeometry>(view.pairs().rows());
+    lines->reset();
+    lines->setFont(view.font());
+    lines->setWidths(view.textWidth(PairModel::QuestionSide), view.textWidth(PairModel::AnswerSide));
+    lines->setQuestionsShown(view.sideShown(PairModel::QuestionSide));
+    return lines;
+}
+
 // Reading one answer of 16 MiB in the columns: a wheel step, a page step and the jump to the
 // end, each from the event to the columns painted. The wheel and page steps give their
 // median and 95th percentile.
@@ -528,7 +539,7 @@ void BM_ColumnsJumpToEnd_16MiB(benchmark::State &state)
             return;
         }
     }
-    state.counters["lines"] = double(w.Columns->rowLineCount(0));
+    state.counters["lines"] = double(laidOutLines(*w.Columns)->exactRowLines(0));
     state.SetLabel("target < 100 ms");
 }
 
@@ -651,14 +662,15 @@ std::vector<std::pair<QPointF, QString>> linesInView(Form1 &window)
     const int lineHeight = int(std::ceil(metrics.height()));
     std::vector<std::pair<QPointF, QString>> lines;
     const LinePosition top = view.firstLineInView();
+    const std::unique_ptr<LineGeometry> shown = laidOutLines(view);
     int y = 0;
     for (int row = top.row; row < view.pairs().rowCount() && y < view.viewport()->height(); ++row) {
         const qint64 first = row == top.row ? top.line : 0;
-        const qint64 count = view.rowLineCount(row);
+        const qint64 count = shown->exactRowLines(row);
         for (qint64 line = first; line < count && y < view.viewport()->height(); ++line, y += lineHeight) {
             for (int side = 0; side < 2; ++side) {
                 const int left = side == PairModel::AnswerSide ? view.visualRect(view.pairs().index(row, 1)).left() : 0;
-                lines.emplace_back(QPointF(origin.x() + left, origin.y() + y), view.lineText(row, side, line));
+                lines.emplace_back(QPointF(origin.x() + left, origin.y() + y), shown->lineText(row, side, line));
             }
         }
     }

@@ -22,6 +22,16 @@ namespace {
 class PairViewTest : public WindowTest {
 protected:
     PairView &view() const { return *window->Columns; }
+    /// The lines of the cells as the view lays them out now: its pairs, font, widths and sides.
+    std::unique_ptr<LineGeometry> shownLines() const
+    {
+        auto lines = std::make_unique<LineGeometry>(view().pairs().rows());
+        lines->reset();
+        lines->setFont(view().font());
+        lines->setWidths(view().textWidth(PairModel::QuestionSide), view().textWidth(PairModel::AnswerSide));
+        lines->setQuestionsShown(view().sideShown(PairModel::QuestionSide));
+        return lines;
+    }
 
     void decode(const QByteArray &form)
     {
@@ -79,14 +89,14 @@ protected:
         return lines;
     }
     /// Every line of a cell, read at random places and in random order.
-    std::vector<QString> viewLines(int row, int side, qint64 count, std::mt19937 &random)
+    static std::vector<QString> viewLines(LineGeometry &shown, int row, int side, qint64 count, std::mt19937 &random)
     {
         std::vector<qint64> order(static_cast<std::size_t>(count));
         std::iota(order.begin(), order.end(), 0);
         std::shuffle(order.begin(), order.end(), random);
         std::vector<QString> lines(order.size());
         for (const qint64 line : order)
-            lines[std::size_t(line)] = view().lineText(row, side, line);
+            lines[std::size_t(line)] = shown.lineText(row, side, line);
         return lines;
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -128,10 +138,16 @@ TEST_F(PairViewTest, RowsAreAsTallAsTheirTallerSideInBothLayouts)
         }
         EXPECT_GT(wrapSimply(longQuestion, questionWidth, measure).size(), 1u);
         EXPECT_GT(wrapSimply(longAnswer, answerWidth, measure).size(), 1u);
+        // Every row in view, so that every line of it is found: its height is exact.
+        view().firstLineInView();
+        const int lineHeight = int(std::ceil(QFontMetricsF(view().font()).height()));
+        ASSERT_LE(view().visualRect(view().pairs().index(int(rows.size()) - 1, PairModel::AnswerSide)).bottom(),
+                  view().viewport()->height());
         for (int row = 0; row < int(rows.size()); ++row) {
             const auto answer = qint64(wrapSimply(rows[std::size_t(row)].second, answerWidth, measure).size());
             const auto question = qint64(wrapSimply(rows[std::size_t(row)].first, questionWidth, measure).size());
-            EXPECT_EQ(view().rowLineCount(row), answersOnly ? answer : std::max(question, answer)) << row;
+            const QRect shown = view().visualRect(view().pairs().index(row, PairModel::AnswerSide));
+            EXPECT_EQ(shown.height() / lineHeight, answersOnly ? answer : std::max(question, answer)) << row;
         }
     }
 }
@@ -166,8 +182,9 @@ TEST_F(PairViewTest, ACellBreaksItsLinesOnlyWhereTheyAreFullOrTheTextEndsThem)
             const QString shown = textOf(view().pairs().cell(0, PairModel::AnswerSide)); // line ends as decoded
             ASSERT_GT(shown.size(), answer.size() * 9 / 10);
             const std::vector<QString> whole = wrapSimply(shown, width, measure);
-            ASSERT_EQ(view().rowLineCount(0), qint64(whole.size()));
-            const std::vector<QString> pieces = viewLines(0, PairModel::AnswerSide, qint64(whole.size()), random);
+            const std::unique_ptr<LineGeometry> lines = shownLines();
+            ASSERT_EQ(lines->exactRowLines(0), qint64(whole.size()));
+            const std::vector<QString> pieces = viewLines(*lines, 0, PairModel::AnswerSide, qint64(whole.size()), random);
             EXPECT_EQ(pieces, whole);
             // As painted, every line fits its box; spaces at its end hang past the edge.
             static const QRegularExpression hanging(QStringLiteral("[ \t]+$"));
@@ -355,7 +372,8 @@ TEST_F(PairViewTest, KeysMoveByLinesInsideATallRowAndByRowsBeyondIt)
         ASSERT_EQ(view().pairs().rowCount(), 3);
         QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view().viewport()->width() - 20, 5));
         ASSERT_EQ(view().currentIndex().row(), 0);
-        const qint64 L = view().rowLineCount(0);
+        const std::unique_ptr<LineGeometry> laidOut = shownLines();
+        const qint64 L = laidOut->exactRowLines(0);
         const qint64 P = view().pageLines();
         ASSERT_EQ(L, lines); // every numbered line fits the box
         ASSERT_GT(P, 3);
@@ -372,7 +390,7 @@ TEST_F(PairViewTest, KeysMoveByLinesInsideATallRowAndByRowsBeyondIt)
                 // A screen reader hears the lines in view of the tall answer, not all of it.
                 QStringList shown;
                 for (qint64 line = top.line; line < top.line + P; ++line)
-                    shown << view().lineText(0, PairModel::AnswerSide, line);
+                    shown << laidOut->lineText(0, PairModel::AnswerSide, line);
                 EXPECT_EQ(cells->cellAt(0, PairModel::AnswerSide)->text(QAccessible::Name), shown.join(QLatin1Char('\n')))
                     << "step " << i;
             }
@@ -386,7 +404,7 @@ TEST_F(PairViewTest, KeysMoveByLinesInsideATallRowAndByRowsBeyondIt)
                           QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view().viewport(), &wheel);
         EXPECT_EQ(view().firstLineInView(), end);
-        EXPECT_EQ(view().lineText(0, PairModel::AnswerSide, L - 1),
+        EXPECT_EQ(laidOut->lineText(0, PairModel::AnswerSide, L - 1),
                   QStringLiteral("line %1 abcdefghij").arg(lines - 1, 7, 10, QLatin1Char('0')));
     }
 }
@@ -428,8 +446,9 @@ TEST_F(PairViewTest, AScreenReaderHearsALongAnswerOutOfViewByItsFirstPage)
     press(Qt::Key_End, Qt::ControlModifier);
     ASSERT_GT(view().firstLineInView().row, 0);
     QStringList firstPage;
+    const std::unique_ptr<LineGeometry> lines = shownLines();
     for (qint64 line = 0; line < view().pageLines(); ++line)
-        firstPage << view().lineText(0, PairModel::AnswerSide, line);
+        firstPage << lines->lineText(0, PairModel::AnswerSide, line);
     QAccessibleTableInterface *cells = QAccessible::queryAccessibleInterface(&view())->tableInterface();
     EXPECT_EQ(cells->cellAt(0, PairModel::AnswerSide)->text(QAccessible::Name), firstPage.join(QLatin1Char('\n')));
     EXPECT_EQ(cells->cellAt(0, PairModel::QuestionSide)->text(QAccessible::Name), QStringLiteral("q"));
@@ -502,8 +521,9 @@ TEST_F(PairViewTest, TheCellEditorWrapsWhereTheCellWraps)
             edited << block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength()).trimmed();
     }
     QStringList shown;
-    for (qint64 line = 0; line < view().rowLineCount(0); ++line)
-        shown << view().lineText(0, PairModel::AnswerSide, line).trimmed();
+    const std::unique_ptr<LineGeometry> lines = shownLines();
+    for (qint64 line = 0; line < lines->exactRowLines(0); ++line)
+        shown << lines->lineText(0, PairModel::AnswerSide, line).trimmed();
     EXPECT_EQ(edited, shown);
 }
 
@@ -523,7 +543,7 @@ TEST_F(PairViewTest, TheCellEditorCoversTheVisiblePartOfTheCellInWholeLines)
     EXPECT_EQ(editor->geometry().top(), cell.top());
     EXPECT_EQ(editor->geometry().left(), cell.left());
     EXPECT_EQ(editor->geometry().height(), view().pageLines() * lineHeight);
-    EXPECT_EQ(editor->cursorForPosition(QPoint(2, 2)).block().text(), view().lineText(0, PairModel::AnswerSide, top.line));
+    EXPECT_EQ(editor->cursorForPosition(QPoint(2, 2)).block().text(), shownLines()->lineText(0, PairModel::AnswerSide, top.line));
 }
 
 } // namespace

@@ -22,8 +22,6 @@
 namespace velquor {
 namespace {
 
-// A cell keeps where every so many of its lines start, to find any line again quickly.
-constexpr qint64 kLinesPerMark = 64;
 // The find's places, black text on them: yellow (16:1), the current one orange (10:1).
 const QColor kFoundColour(255, 230, 90);
 const QColor kCurrentFoundColour(255, 150, 50);
@@ -170,7 +168,7 @@ public:
             return;
         const QByteArray &text = view_->model_.cell(index.row(), index.column());
         qsizetype offset = 0;
-        view_->forLines(index.row(), index.column(), top.line, 1,
+        view_->geometry_.forLines(index.row(), index.column(), top.line, 1,
                         [&](const DisplayLine &line, qint64) { offset = line.begin; });
         QTextCursor cursor = editor->textCursor();
         cursor.setPosition(int(textOf(text.constData(), offset).size()));
@@ -202,6 +200,7 @@ private:
 PairView::PairView(QWidget *parent) : QTableView(parent)
 {
     setModel(&model_);
+    geometry_.setQuestionsShown(sideShown(PairModel::QuestionSide)); // none until setBoxes gives them a width
     setItemDelegate(new PairDelegate(this));
     // A change of letter case moves the text under a selection of it.
     connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { clearTextSelection(); });
@@ -223,25 +222,17 @@ PairView::PairView(QWidget *parent) : QTableView(parent)
     // An edited cell, or a change of case, is broken again; nothing else changes.
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                if (rows_.size() != std::size_t(model_.rowCount()))
+                if (geometry_.rowCount() != model_.rowCount())
                     return;
                 forgetShapedLines();
                 for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-                    measureRow(row);
-                topLine_ = std::min(topLine_, std::max<qint64>(0, rowLines(topRow_) - 1));
-                topsStale_ = true;
+                    geometry_.measureRow(row);
+                topLine_ = std::min(topLine_, std::max<qint64>(0, geometry_.rowLines(topRow_) - 1));
                 viewport()->update();
             });
 }
 
 PairView::~PairView() = default;
-
-LineBreaker &PairView::breaker()
-{
-    if (!breaker_)
-        breaker_ = std::make_unique<LineBreaker>(font());
-    return *breaker_;
-}
 
 void PairView::forgetShapedLines()
 {
@@ -254,12 +245,11 @@ void PairView::setPairs(std::vector<Pair> pairs)
     forgetShapedLines();
     caret_ = anchor_ = TextSpot();
     model_.setPairs(std::move(pairs));
-    rows_.assign(std::size_t(model_.rowCount()), RowLines());
-    for (int row = 0; row < int(rows_.size()); ++row)
-        measureRow(row);
+    geometry_.reset();
+    // Estimated at the widths of now until the view is next laid out.
+    geometry_.setWidths(textWidth(PairModel::QuestionSide), textWidth(PairModel::AnswerSide));
     topRow_ = 0;
     topLine_ = 0;
-    topsStale_ = true;
     syncScrollBar();
     viewport()->update();
 }
@@ -272,6 +262,7 @@ void PairView::clearPairs()
 void PairView::setBoxes(int questionWidth, int answerLeft, int inset)
 {
     questionWidth_ = questionWidth;
+    geometry_.setQuestionsShown(questionWidth > 0);
     answerLeft_ = answerLeft;
     inset_ = inset;
     updateGeometries();
@@ -310,144 +301,6 @@ int PairView::linesInView() const
     return std::max(1, (viewport()->height() + lineHeight_ - 1) / lineHeight_);
 }
 
-// ---- the lines of the cells ----
-
-void PairView::resetLines(CellLines &cell)
-{
-    cell.marks.clear();
-    cell.found = 0;
-    cell.next = 0;
-    cell.complete = false;
-}
-
-void PairView::measureRow(int row)
-{
-    for (int side = 0; side < 2; ++side) {
-        CellLines &cell = rows_[std::size_t(row)].sides[side];
-        resetLines(cell);
-        const QByteArray &text = model_.cell(row, side);
-        cell.charactersPerByte = text.isEmpty() ? 1.0f : float(characterCount(text)) / float(text.size());
-        const auto lineEnds = std::count_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; });
-        cell.lineEndsPerByte = text.isEmpty() ? 0.0f : float(lineEnds) / float(text.size());
-    }
-}
-
-qint64 PairView::cellLines(int row, int side) const
-{
-    const CellLines &cell = rows_[std::size_t(row)].sides[side];
-    if (cell.complete)
-        return cell.found;
-    // What is left, as lines of average characters with the line ends of the text's average.
-    const qsizetype left = model_.cell(row, side).size() - cell.next;
-    const double width = std::max(1, laidOutWidth_[side] > 0 ? laidOutWidth_[side] : textWidth(side));
-    const auto rest = qint64(std::ceil(double(left) * cell.charactersPerByte * averageCharWidth_ / width +
-                                       double(left) * cell.lineEndsPerByte));
-    return cell.found + std::max<qint64>(1, rest);
-}
-
-qint64 PairView::rowLines(int row) const
-{
-    qint64 lines = cellLines(row, PairModel::AnswerSide);
-    if (sideShown(PairModel::QuestionSide))
-        lines = std::max(lines, cellLines(row, PairModel::QuestionSide));
-    return std::max<qint64>(1, lines);
-}
-
-void PairView::breakTo(int row, int side, qint64 lines)
-{
-    CellLines &cell = rows_[std::size_t(row)].sides[side];
-    if (cell.complete || cell.found >= lines)
-        return;
-    const QByteArray &text = model_.cell(row, side);
-    const qreal width = laidOutWidth_[side];
-    while (!cell.complete && cell.found < lines) {
-        if (cell.found % kLinesPerMark == 0)
-            cell.marks.push_back(cell.next);
-        const DisplayLine line = breaker().next(text, cell.next, width);
-        ++cell.found;
-        cell.next = line.next;
-        cell.complete = line.last;
-    }
-    topsStale_ = true;
-}
-
-void PairView::breakRow(int row)
-{
-    for (int side = 0; side < 2; ++side)
-        if (sideShown(side))
-            breakTo(row, side, std::numeric_limits<qint64>::max());
-}
-
-template<typename F> void PairView::forLines(int row, int side, qint64 first, qint64 count, F f)
-{
-    if (first < 0 || count <= 0)
-        return;
-    breakTo(row, side, first + count);
-    const CellLines &cell = rows_[std::size_t(row)].sides[side];
-    if (first >= cell.found)
-        return;
-    const QByteArray &text = model_.cell(row, side);
-    const qreal width = laidOutWidth_[side];
-    qint64 index = first / kLinesPerMark * kLinesPerMark;
-    qsizetype at = cell.marks[std::size_t(first / kLinesPerMark)];
-    for (; index < first; ++index)
-        at = breaker().next(text, at, width).next;
-    const qint64 end = std::min(first + count, cell.found);
-    for (; index < end; ++index) {
-        const DisplayLine line = breaker().next(text, at, width);
-        f(line, index);
-        at = line.next;
-    }
-}
-
-qint64 PairView::lineAtOffset(int row, int side, qsizetype offset)
-{
-    CellLines &cell = rows_[std::size_t(row)].sides[side];
-    while (!cell.complete && cell.next <= offset)
-        breakTo(row, side, cell.found + kLinesPerMark);
-    // The line that starts at or before `offset` and ends after it.
-    const auto mark = std::upper_bound(cell.marks.begin(), cell.marks.end(), offset) - cell.marks.begin() - 1;
-    qint64 index = std::max<qint64>(0, qint64(mark)) * kLinesPerMark;
-    qint64 found = index;
-    forLines(row, side, index, kLinesPerMark, [&](const DisplayLine &line, qint64 i) {
-        if (line.begin <= offset)
-            found = i;
-    });
-    return found;
-}
-
-void PairView::refreshTops()
-{
-    if (!topsStale_ && tops_.size() == rows_.size() + 1)
-        return;
-    tops_.resize(rows_.size() + 1);
-    qint64 top = 0;
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        tops_[row] = top;
-        top += rowLines(int(row));
-    }
-    tops_[rows_.size()] = top;
-    topsStale_ = false;
-}
-
-QString PairView::lineText(int row, int side, qint64 line)
-{
-    settle();
-    QString text;
-    forLines(row, side, line, 1, [&](const DisplayLine &shown, qint64) {
-        text = textOf(model_.cell(row, side).constData() + shown.begin, shown.end - shown.begin);
-    });
-    return text;
-}
-
-qint64 PairView::rowLineCount(int row)
-{
-    settle();
-    breakRow(row);
-    refreshTops();
-    return rowLines(row);
-}
-
 LinePosition PairView::firstLineInView()
 {
     settle();
@@ -462,83 +315,44 @@ void PairView::reflow()
     // in the row's taller side.
     int anchorSide = -1;
     qsizetype offset = 0;
-    if (topRow_ < int(rows_.size())) {
+    if (topRow_ < geometry_.rowCount()) {
         for (int side : {int(PairModel::AnswerSide), int(PairModel::QuestionSide)}) {
-            if (anchorSide < 0 && sideShown(side) && laidOutWidth_[side] > 0) {
-                forLines(topRow_, side, topLine_, 1, [&](const DisplayLine &line, qint64) {
+            if (anchorSide < 0 && sideShown(side) && geometry_.width(side) > 0) {
+                geometry_.forLines(topRow_, side, topLine_, 1, [&](const DisplayLine &line, qint64) {
                     anchorSide = side;
                     offset = line.begin;
                 });
             }
         }
     }
-    for (int side = 0; side < 2; ++side)
-        laidOutWidth_[side] = textWidth(side);
+    geometry_.setWidths(textWidth(PairModel::QuestionSide), textWidth(PairModel::AnswerSide));
     forgetShapedLines();
-    for (RowLines &row : rows_)
-        for (CellLines &cell : row.sides)
-            resetLines(cell);
-    topsStale_ = true;
-    topLine_ = anchorSide >= 0 ? lineAtOffset(topRow_, anchorSide, offset) : 0;
+    topLine_ = anchorSide >= 0 ? geometry_.lineAtOffset(topRow_, anchorSide, offset) : 0;
 }
 
 void PairView::settle()
 {
     if (!fontKnown_)
         return;
-    if (laidOutWidth_[0] != textWidth(0) || laidOutWidth_[1] != textWidth(1))
+    if (geometry_.width(0) != textWidth(0) || geometry_.width(1) != textWidth(1))
         reflow();
-    const int rows = int(rows_.size());
-    if (rows == 0) {
-        topRow_ = 0;
-        topLine_ = 0;
-        refreshTops();
-        syncScrollBar();
-        return;
-    }
-    topRow_ = std::clamp(topRow_, 0, rows - 1);
-    // Find the lines in view, and keep the first line inside its row.
-    qint64 need = linesInView();
-    for (int row = topRow_; row < rows && need > 0; ++row) {
-        const qint64 first = row == topRow_ ? topLine_ : 0;
-        for (int side = 0; side < 2; ++side)
-            if (sideShown(side))
-                breakTo(row, side, first + need);
-        const qint64 lines = rowLines(row);
-        if (row == topRow_ && topLine_ >= lines)
-            topLine_ = lines - 1;
-        need -= lines - (row == topRow_ ? topLine_ : 0);
-    }
-    refreshTops();
-    // Past the end, the last line goes to the bottom, as far as the rows fill the view.
-    if (tops_.back() - topLine() < pageLines() && topLine() > 0)
-        showRowEndAtBottom(rows - 1);
+    const LinePosition top = geometry_.settled({topRow_, topLine_}, linesInView(), pageLines());
+    topRow_ = top.row;
+    topLine_ = top.line;
     syncScrollBar();
 }
 
 void PairView::showRowEndAtBottom(int row)
 {
-    qint64 need = pageLines();
-    for (; row >= 0; --row) {
-        breakRow(row);
-        const qint64 lines = rowLines(row);
-        if (lines >= need) {
-            topRow_ = row;
-            topLine_ = lines - need;
-            refreshTops();
-            return;
-        }
-        need -= lines;
-    }
-    topRow_ = 0;
-    topLine_ = 0;
-    refreshTops();
+    const LinePosition top = geometry_.endAtBottom(row, pageLines());
+    topRow_ = top.row;
+    topLine_ = top.line;
 }
 
 void PairView::syncScrollBar()
 {
-    refreshTops();
-    const qint64 total = tops_.empty() ? 0 : tops_.back();
+    geometry_.refreshTops();
+    const qint64 total = geometry_.tops().empty() ? 0 : geometry_.tops().back();
     const qint64 maximum = std::max<qint64>(0, total - pageLines());
     QScrollBar *bar = verticalScrollBar();
     const bool wasSyncing = syncing_;
@@ -561,44 +375,28 @@ void PairView::setFirstLine(int row, qint64 line)
 
 void PairView::scrollContentsBy(int, int)
 {
-    if (syncing_ || rows_.empty())
+    if (syncing_ || geometry_.rowCount() == 0)
         return;
     // The scroll bar was moved: by the wheel, a drag, a click or a step.
     QScrollBar *bar = verticalScrollBar();
-    refreshTops();
+    geometry_.refreshTops();
     if (bar->value() >= bar->maximum() && bar->maximum() > 0) {
-        showRowEndAtBottom(int(rows_.size()) - 1);
+        showRowEndAtBottom(geometry_.rowCount() - 1);
     } else {
         const qint64 line = bar->value();
-        const int row = int(std::upper_bound(tops_.begin(), tops_.end() - 1, line) - tops_.begin()) - 1;
-        topRow_ = std::max(0, row);
-        topLine_ = line - tops_[std::size_t(topRow_)];
+        topRow_ = geometry_.rowOfLine(line);
+        topLine_ = line - geometry_.tops()[std::size_t(topRow_)];
     }
     setFirstLine(topRow_, topLine_);
 }
 
 void PairView::scrollByLines(qint64 lines)
 {
-    if (rows_.empty())
+    if (geometry_.rowCount() == 0)
         return;
     settle();
-    qint64 line = topLine_ + lines;
-    int row = topRow_;
-    while (line < 0 && row > 0) {
-        --row;
-        breakRow(row); // entered from below: its true height counts
-        line += rowLines(row);
-    }
-    while (row + 1 < int(rows_.size())) {
-        breakTo(row, PairModel::AnswerSide, line + 1);
-        if (sideShown(PairModel::QuestionSide))
-            breakTo(row, PairModel::QuestionSide, line + 1);
-        if (line < rowLines(row))
-            break;
-        line -= rowLines(row);
-        ++row;
-    }
-    setFirstLine(row, line);
+    const LinePosition to = geometry_.moved({topRow_, topLine_}, lines);
+    setFirstLine(to.row, to.line);
 }
 
 // ---- painting ----
@@ -628,22 +426,22 @@ void PairView::paintEvent(QPaintEvent *)
     shownBefore_.swap(shownNow_);
     shownNow_.clear();
     int y = 0; // the top of the row's first line in view
-    for (int row = topRow_; row < int(rows_.size()) && y < height; ++row) {
+    for (int row = topRow_; row < geometry_.rowCount() && y < height; ++row) {
         const qint64 first = row == topRow_ ? topLine_ : 0;
-        const qint64 lines = std::min<qint64>(rowLines(row) - first, (height - y + lineHeight_ - 1) / lineHeight_);
+        const qint64 lines = std::min<qint64>(geometry_.rowLines(row) - first, (height - y + lineHeight_ - 1) / lineHeight_);
         const bool selected = selectionModel()->isRowSelected(row, QModelIndex());
         for (int side = 0; side < 2; ++side) {
             if (!sideShown(side))
                 continue;
             // Deep in a long answer its question stays in view: the row's top lines held at
             // the top of the column, until the row's end pushes them up.
-            const qint64 shownFirst = shownFirstLine(row, side, first);
-            const QRect box(sideLeft(side), y, laidOutWidth_[side], int(lines) * lineHeight_);
+            const qint64 shownFirst = geometry_.shownFirstLine({topRow_, topLine_}, row, side);
+            const QRect box(sideLeft(side), y, geometry_.width(side), int(lines) * lineHeight_);
             if (selected)
                 painter.fillRect(box, palette().brush(QPalette::Highlight));
             painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
             painter.setClipRect(box);
-            forLines(row, side, shownFirst, lines, [&](const DisplayLine &line, qint64 index) {
+            geometry_.forLines(row, side, shownFirst, lines, [&](const DisplayLine &line, qint64 index) {
                 const QPointF at(box.left(), y + (index - shownFirst) * lineHeight_);
                 painter.drawStaticText(at, shapedLine(row, side, line));
                 if (found_ || caret_.row == row)
@@ -659,15 +457,6 @@ void PairView::paintEvent(QPaintEvent *)
         }
         y += int(lines) * lineHeight_;
     }
-}
-
-qint64 PairView::shownFirstLine(int row, int side, qint64 first) const
-{
-    // Deep in a long answer its question stays in view: the row's top lines held at the top
-    // of the column, until the row's end pushes them up.
-    if (row != topRow_ || side != PairModel::QuestionSide || first == 0)
-        return first;
-    return std::clamp(cellLines(row, side) - (rowLines(row) - first), qint64(0), first);
 }
 
 void PairView::paintSpan(QPainter &painter, int row, int side, const DisplayLine &line, QPointF at, const QRect &box,
@@ -693,15 +482,11 @@ void PairView::paintSpan(QPainter &painter, int row, int side, const DisplayLine
 void PairView::paintFound(QPainter &painter, int row, int side, const DisplayLine &line, QPointF at, const QRect &box)
 {
     if (found_) {
-        // The places that end past the line's start, up to the first that starts past its
-        // end: each a marked background with the line's text drawn again over it, in black.
-        const auto first = std::lower_bound(found_->begin(), found_->end(), FoundText{row, side, 0, line.begin + 1},
-                                             [](const FoundText &a, const FoundText &b) {
-                                                 return std::tie(a.row, a.side, a.end) < std::tie(b.row, b.side, b.end);
-                                             });
-        for (auto place = first;
-             place != found_->end() && place->row == row && place->side == side && place->begin < line.end; ++place) {
-            const bool current = currentFound_ >= 0 && &*place == &(*found_)[std::size_t(currentFound_)];
+        // Each place on the line: a marked background with the line's text drawn again over
+        // it, in black.
+        const auto [first, last] = LineGeometry::foundOnLine(*found_, row, side, line);
+        for (const FoundText *place = first; place != last; ++place) {
+            const bool current = currentFound_ >= 0 && place == &(*found_)[std::size_t(currentFound_)];
             paintSpan(painter, row, side, line, at, box, place->begin, place->end,
                       current ? kCurrentFoundColour : kFoundColour, Qt::black);
         }
@@ -721,14 +506,14 @@ PairView::TextSpot PairView::textSpotAt(const QPoint &point)
         return spot;
     spot.row = index.row();
     spot.side = index.column();
-    refreshTops();
+    geometry_.refreshTops();
     // The line under the point, as the view shows it, and the character under it.
     const qint64 rowFirst = spot.row == topRow_ ? topLine_ : 0;
-    const qint64 rowTopInView = tops_[std::size_t(spot.row)] + rowFirst - topLine();
-    const qint64 line = shownFirstLine(spot.row, spot.side, rowFirst) + point.y() / lineHeight_ - rowTopInView;
+    const qint64 rowTopInView = geometry_.tops()[std::size_t(spot.row)] + rowFirst - topLine();
+    const qint64 line = geometry_.shownFirstLine({topRow_, topLine_}, spot.row, spot.side) + point.y() / lineHeight_ - rowTopInView;
     const QByteArray &text = model_.cell(spot.row, spot.side);
     spot.offset = text.size();
-    forLines(spot.row, spot.side, line, 1, [&](const DisplayLine &shown, qint64) {
+    geometry_.forLines(spot.row, spot.side, line, 1, [&](const DisplayLine &shown, qint64) {
         const QFontMetricsF metrics(font());
         qreal x = point.x() - sideLeft(spot.side);
         qsizetype at = shown.begin;
@@ -812,27 +597,20 @@ void PairView::setFound(std::shared_ptr<const std::vector<FoundText>> found, qsi
 bool PairView::isAtOrAfterTop(const FoundText &place)
 {
     settle();
-    if (place.row != topRow_)
-        return place.row > topRow_;
-    if (topLine_ == 0)
-        return true;
-    // In the top row: at or past the start of its side's line at the top, if it has one.
-    bool below = false;
-    forLines(place.row, place.side, topLine_, 1, [&](const DisplayLine &line, qint64) { below = place.begin >= line.begin; });
-    return below;
+    return geometry_.isAtOrAfter({topRow_, topLine_}, place);
 }
 
 void PairView::showFound(const FoundText &place)
 {
-    if (place.row < 0 || place.row >= int(rows_.size()))
+    if (place.row < 0 || place.row >= geometry_.rowCount())
         return;
     settle();
     selectionModel()->setCurrentIndex(model_.index(place.row, place.side),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     settle();
-    const qint64 line = lineAtOffset(place.row, place.side, place.begin);
-    refreshTops();
-    const qint64 at = tops_[std::size_t(place.row)] + line;
+    const qint64 line = geometry_.lineAtOffset(place.row, place.side, place.begin);
+    geometry_.refreshTops();
+    const qint64 at = geometry_.tops()[std::size_t(place.row)] + line;
     const qint64 viewTop = topLine();
     if (at < viewTop || at >= viewTop + pageLines())
         setFirstLine(place.row, line - pageLines() / 3);
@@ -866,16 +644,10 @@ void PairView::changeEvent(QEvent *event)
         const QFontMetricsF metrics(font());
         lineHeight_ = std::max(1, int(std::ceil(metrics.height())));
         ascent_ = metrics.ascent();
-        averageCharWidth_ = std::max<qreal>(1, metrics.averageCharWidth());
-        breaker_.reset(); // made again when a line is next broken: none is at the start
+        geometry_.setFont(font()); // every line is found again
         fontKnown_ = true;
         forgetShapedLines();
-        laidOutWidth_[0] = laidOutWidth_[1] = -1; // every line is found again
-        for (RowLines &row : rows_)
-            for (CellLines &cell : row.sides)
-                resetLines(cell);
         topLine_ = 0;
-        topsStale_ = true;
         viewport()->update();
     }
 }
@@ -884,12 +656,12 @@ void PairView::changeEvent(QEvent *event)
 
 QRect PairView::visualRect(const QModelIndex &index) const
 {
-    if (!index.isValid() || index.row() >= int(rows_.size()) || tops_.size() != rows_.size() + 1 ||
+    if (!index.isValid() || index.row() >= geometry_.rowCount() || geometry_.tops().size() != std::size_t(geometry_.rowCount()) + 1 ||
         isIndexHidden(index))
         return {};
     const auto clampY = [](qint64 y) { return int(std::clamp<qint64>(y, -(1 << 29), 1 << 29)); };
-    const qint64 top = (tops_[std::size_t(index.row())] - topLine()) * lineHeight_;
-    const qint64 bottom = (tops_[std::size_t(index.row()) + 1] - topLine()) * lineHeight_;
+    const qint64 top = (geometry_.tops()[std::size_t(index.row())] - topLine()) * lineHeight_;
+    const qint64 bottom = (geometry_.tops()[std::size_t(index.row()) + 1] - topLine()) * lineHeight_;
     const int left = sideLeft(index.column());
     const int right = index.column() == PairModel::QuestionSide ? answerLeft_ : viewport()->width();
     return QRect(QPoint(left, clampY(top)), QPoint(right - 1, clampY(bottom) - 1));
@@ -897,25 +669,25 @@ QRect PairView::visualRect(const QModelIndex &index) const
 
 QModelIndex PairView::indexAt(const QPoint &point) const
 {
-    if (rows_.empty() || tops_.size() != rows_.size() + 1 || point.y() < 0)
+    if (geometry_.rowCount() == 0 || geometry_.tops().size() != std::size_t(geometry_.rowCount()) + 1 || point.y() < 0)
         return {};
     const qint64 line = topLine() + point.y() / lineHeight_;
-    if (line >= tops_.back())
+    if (line >= geometry_.tops().back())
         return {};
-    const int row = int(std::upper_bound(tops_.begin(), tops_.end() - 1, line) - tops_.begin()) - 1;
+    const int row = geometry_.rowOfLine(line);
     const int column = sideShown(PairModel::QuestionSide) && point.x() < answerLeft_ ? PairModel::QuestionSide
                                                                                      : PairModel::AnswerSide;
-    return model_.index(std::max(0, row), column);
+    return model_.index(row, column);
 }
 
 void PairView::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
-    if (!index.isValid() || index.row() >= int(rows_.size()))
+    if (!index.isValid() || index.row() >= geometry_.rowCount())
         return;
     settle();
     const int row = index.row();
-    const qint64 top = tops_[std::size_t(row)];
-    const qint64 bottom = tops_[std::size_t(row) + 1];
+    const qint64 top = geometry_.tops()[std::size_t(row)];
+    const qint64 bottom = geometry_.tops()[std::size_t(row) + 1];
     const qint64 viewTop = topLine();
     const qint64 page = pageLines();
     const bool fits = bottom - top <= page;
@@ -967,12 +739,12 @@ bool PairView::isIndexHidden(const QModelIndex &index) const
 
 void PairView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
 {
-    if (rows_.empty())
+    if (geometry_.rowCount() == 0)
         return;
     const QRect r = rect.normalized();
     const auto rowAtY = [&](int y) {
         const QModelIndex at = indexAt(QPoint(std::max(0, r.left()), std::max(0, y)));
-        return at.isValid() ? at.row() : int(rows_.size()) - 1;
+        return at.isValid() ? at.row() : geometry_.rowCount() - 1;
     };
     const int first = rowAtY(r.top());
     const int last = rowAtY(r.bottom());
@@ -987,7 +759,7 @@ QRegion PairView::visualRegionForSelection(const QItemSelection &) const
 
 QModelIndex PairView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
 {
-    const int rows = int(rows_.size());
+    const int rows = geometry_.rowCount();
     if (rows == 0)
         return {};
     const QModelIndex current = currentIndex();
@@ -1049,20 +821,20 @@ void PairView::lineMoved()
 
 QString PairView::accessibleLines(int row, int side)
 {
-    if (rows_.empty() || row < 0 || row >= int(rows_.size()))
+    if (geometry_.rowCount() == 0 || row < 0 || row >= geometry_.rowCount())
         return {};
     settle();
-    breakTo(row, side, pageLines() + 1);
-    if (cellLines(row, side) <= pageLines())
+    geometry_.breakTo(row, side, pageLines() + 1);
+    if (geometry_.cellLines(row, side) <= pageLines())
         return {}; // a page or less: heard whole
     // The lines in view; of a cell out of view, its first page.
-    const qint64 top = tops_[std::size_t(row)];
+    const qint64 top = geometry_.tops()[std::size_t(row)];
     qint64 first = std::max<qint64>(0, topLine() - top);
-    if (top > topLine() + pageLines() || first >= cellLines(row, side))
+    if (top > topLine() + pageLines() || first >= geometry_.cellLines(row, side))
         first = 0;
     QStringList lines;
     const QByteArray &text = model_.cell(row, side);
-    forLines(row, side, first, pageLines(), [&](const DisplayLine &line, qint64) {
+    geometry_.forLines(row, side, first, pageLines(), [&](const DisplayLine &line, qint64) {
         lines << textOf(text.constData() + line.begin, line.end - line.begin);
     });
     return lines.join(QLatin1Char('\n'));
@@ -1099,7 +871,7 @@ void PairView::selectTextByKey(int key)
     if (caret_.row != row || caret_.side != side) {
         anchor_ = TextSpot{row, side, 0};
         if (row == topRow_)
-            forLines(row, side, shownFirstLine(row, side, topLine_), 1,
+            geometry_.forLines(row, side, geometry_.shownFirstLine({topRow_, topLine_}, row, side), 1,
                      [&](const DisplayLine &line, qint64) { anchor_.offset = line.begin; });
         caret_ = anchor_;
     }
@@ -1114,8 +886,8 @@ void PairView::selectTextByKey(int key)
             --at;
         while (!lead(at)); // a cell is UTF-8: its first byte begins a character
     } else if (key == Qt::Key_Home || key == Qt::Key_End) {
-        const qint64 line = lineAtOffset(row, side, at);
-        forLines(row, side, line, 1, [&](const DisplayLine &shown, qint64) {
+        const qint64 line = geometry_.lineAtOffset(row, side, at);
+        geometry_.forLines(row, side, line, 1, [&](const DisplayLine &shown, qint64) {
             at = key == Qt::Key_Home ? shown.begin : shown.end;
         });
     }
@@ -1133,23 +905,23 @@ void PairView::keyPressEvent(QKeyEvent *event)
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
-    if (!rows_.empty() && state() != EditingState && modifiers == Qt::ShiftModifier &&
+    if (geometry_.rowCount() > 0 && state() != EditingState && modifiers == Qt::ShiftModifier &&
         (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End)) {
         selectTextByKey(key);
         return;
     }
     if (key != Qt::Key_Shift && key != Qt::Key_Control)
         clearTextSelection(); // any other key leaves the text
-    if (rows_.empty() || (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier) || state() == EditingState) {
+    if (geometry_.rowCount() == 0 || (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier) || state() == EditingState) {
         QTableView::keyPressEvent(event);
         return;
     }
     settle();
-    const int rows = int(rows_.size());
+    const int rows = geometry_.rowCount();
     const QModelIndex current = currentIndex();
     const int row = current.isValid() ? current.row() : topRow_;
-    const qint64 top = tops_[std::size_t(row)];
-    const qint64 bottom = tops_[std::size_t(row) + 1];
+    const qint64 top = geometry_.tops()[std::size_t(row)];
+    const qint64 bottom = geometry_.tops()[std::size_t(row) + 1];
     const qint64 viewTop = topLine();
     const qint64 page = pageLines();
     const bool tall = bottom - top > page && top < viewTop + page && bottom > viewTop;

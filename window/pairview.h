@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversion.h"
-#include "linebreaker.h"
+#include "linegeometry.h"
 
 #include <QAbstractTableModel>
 #include <QStaticText>
@@ -29,6 +29,8 @@ public:
     /// Replaces every text by its upper- or lower-case form (mixed leaves them as they are).
     void applyCase(LetterCase letterCase);
     const QByteArray &cell(int row, int side) const;
+    /// Every pair, in the order of the rows.
+    const Pairs &rows() const { return rows_; }
     /// Each question (or answer) followed by a line break, as a column of text reads.
     QString columnText(int side) const;
 
@@ -48,30 +50,15 @@ private:
     std::function<QString(int row, int side)> accessibleText_;
 };
 
-/// A place in the columns: the bytes [begin, end) of a row's question or answer.
-struct FoundText {
-    int row = 0;
-    int side = 0;
-    qsizetype begin = 0;
-    qsizetype end = 0;
-};
-
-/// Where the view stands: a row, and a display line within it.
-struct LinePosition {
-    int row = 0;
-    qint64 line = 0;
-    bool operator==(const LinePosition &other) const { return row == other.row && line == other.line; }
-};
-
 /// The two columns as one view of rows: each row as tall as the taller of its question and
 /// answer wrapped at their column's width, so the columns are level by construction.
 ///
 /// The view's unit is the display line. It scrolls, pages and jumps through the lines of all
 /// rows, whatever their size: a row of one answer of 16 MiB is read line by line like any
-/// other. A cell's lines are found from its top on demand, as far as the view has needed them,
-/// with a mark every few dozen lines to start from again; beyond what has been broken, a
-/// cell's height is estimated from its length. The scroll range is exact wherever lines are
-/// known, and its end is the last row's last line, laid out from the end.
+/// other. Which lines there are, and where each row starts among them, is the LineGeometry's;
+/// the view keeps where it stands, paints, takes the keys and the mouse, selects and speaks to
+/// a screen reader. The scroll range is exact wherever lines are known, and its end is the
+/// last row's last line, laid out from the end.
 class PairView : public QTableView {
     Q_OBJECT
 public:
@@ -90,14 +77,16 @@ public:
 
     /// The first line in view.
     LinePosition firstLineInView();
-    /// Lines of `row` at the present widths, every line of it broken.
-    qint64 rowLineCount(int row);
     /// Whole lines the view shows at once.
     int pageLines() const;
-    /// The text of a display line of a cell (empty past its last line).
-    QString lineText(int row, int side, qint64 line);
     /// Width the cells of a side are broken at.
     int textWidth(int side) const;
+
+    // ---- the face the find bar sees ----
+    // ColumnFind searches the texts of pairs() itself and knows the view by these four calls
+    // (and the sidesChanged signal) alone: which sides are searched, how the places it found
+    // are marked, where it starts, and how it goes to one. Nothing else of the view is the
+    // find's to call.
 
     /// Whether the view shows the questions or answers: the answers always, the questions
     /// unless it shows the answers alone.
@@ -110,6 +99,8 @@ public:
     /// Makes the row of `place` the current, selected row and brings the line of `place` into
     /// view, a few lines below the top when it has to move.
     void showFound(const FoundText &place);
+
+    // ---- the rest: selection and copying ----
 
     /// The text selected inside one cell, by a drag or Shift with the arrows; empty when none.
     QString selectedText() const;
@@ -151,18 +142,6 @@ protected:
 
 private:
     friend class PairDelegate;
-    // The lines of one cell found so far, at the width its side is broken at.
-    struct CellLines {
-        std::vector<qsizetype> marks; ///< marks[k]: where line k * kLinesPerMark starts
-        qint64 found = 0;             ///< lines found from the top
-        qsizetype next = 0;           ///< where line `found` starts
-        bool complete = false;        ///< every line found
-        float charactersPerByte = 1;  ///< of the cell's text, for estimates
-        float lineEndsPerByte = 0;
-    };
-    struct RowLines {
-        CellLines sides[2];
-    };
 
     int sideLeft(int side) const;
     /// Paints the found places and the selected text of one line over its text, whose line
@@ -171,9 +150,6 @@ private:
     /// Paints the bytes [begin, end) of `line` on `background`, their text in `text`.
     void paintSpan(QPainter &painter, int row, int side, const DisplayLine &line, QPointF at, const QRect &box,
                    qsizetype begin, qsizetype end, const QColor &background, const QColor &text);
-    /// The first line of a side of `row` that the view shows, `first` being the row's: the
-    /// top row's question is held at the top of its column.
-    qint64 shownFirstLine(int row, int side, qint64 first) const;
     // A place between two characters of a cell's text.
     struct TextSpot {
         int row = -1;
@@ -184,19 +160,7 @@ private:
     TextSpot textSpotAt(const QPoint &point);
     void clearTextSelection();
     void selectTextByKey(int key);
-    void resetLines(CellLines &cell);
-    void measureRow(int row);
-    /// Lines of a cell: exact when all are found, estimated beyond what is.
-    qint64 cellLines(int row, int side) const;
-    qint64 rowLines(int row) const;
-    /// Finds a cell's lines from its top until `lines` are known (or all are).
-    void breakTo(int row, int side, qint64 lines);
-    void breakRow(int row);
-    /// Calls f(line, index) for the cell's lines [first, first + count) that exist.
-    template<typename F> void forLines(int row, int side, qint64 first, qint64 count, F f);
-    qint64 lineAtOffset(int row, int side, qsizetype offset);
-    void refreshTops();
-    qint64 topLine() const { return tops_.empty() ? 0 : tops_[std::size_t(topRow_)] + topLine_; }
+    qint64 topLine() const { return geometry_.lineOf({topRow_, topLine_}); }
     int linesInView() const; ///< whole and partly shown lines
     /// Makes the view consistent before it is painted or read: new widths, lines in view
     /// found, the first line kept inside the rows, the scroll bar in step.
@@ -215,16 +179,12 @@ private:
     /// A line in view, shaped once while it stays in view.
     const QStaticText &shapedLine(int row, int side, const DisplayLine &line);
     void forgetShapedLines();
-    /// The line breaker of the font in force, made when it is first needed.
-    LineBreaker &breaker();
     /// What a screen reader hears of a cell longer than a page: its lines in view, or, out of
     /// view, its first page; a null string for a cell of a page or less, heard whole.
     QString accessibleLines(int row, int side);
 
     PairModel model_;
-    std::vector<RowLines> rows_;
-    std::vector<qint64> tops_; ///< first line of each row over all rows, then all lines
-    bool topsStale_ = true;
+    LineGeometry geometry_{model_.rows()}; ///< the lines of model_'s rows
     int topRow_ = 0;           ///< the first line in view is line topLine_ of row topRow_
     qint64 topLine_ = 0;
     bool syncing_ = false;     ///< the view moves the scroll bar itself
@@ -233,9 +193,6 @@ private:
     int inset_ = 0;
     int lineHeight_ = 1;
     qreal ascent_ = 0;
-    qreal averageCharWidth_ = 1;
-    int laidOutWidth_[2] = {-1, -1};
-    std::unique_ptr<LineBreaker> breaker_; ///< of the font in force; see breaker()
     bool fontKnown_ = false;               ///< the font's measures are taken
     // The shaped lines of the last paint and of this one: what stays in view is not shaped again.
     struct ShownLine {
