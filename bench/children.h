@@ -17,6 +17,9 @@ inline constexpr const char *kStartSettingsVariable = "VELQUOR_BENCH_START_SETTI
 inline constexpr const char *kWindowPeakChildFlag = "--window-peak-memory-child";
 inline constexpr const char *kExportPeakChildFlag = "--export-peak-memory-child";
 inline constexpr const char *kFilterMemoryChildFlag = "--filter-memory-child";
+inline constexpr const char *kScreenEchoChildFlag = "--screen-echo-child";
+/// Which field the screen's echo child types into: "find" or "filter".
+inline constexpr const char *kScreenEchoFieldVariable = "VELQUOR_BENCH_ECHO_FIELD";
 
 /// One 16 MiB run of the core; prints its peak memory above the baseline in KiB.
 int peakMemoryChild();
@@ -35,6 +38,12 @@ int windowPeakMemoryChild(int argc, char **argv);
 /// A window on the folder the parent names in its environment, its filter changed 200 times;
 /// prints its memory in KiB: before, after the searches, after the filter is emptied, the peak.
 int filterMemoryChild(int argc, char **argv);
+
+/// On the X server of DISPLAY, a window with the filter field (on the forms' folder) or the
+/// find field (over one answer of 16 MiB) focused, as kScreenEchoFieldVariable says; types
+/// into it as a keyboard does and prints, a line a key, the milliseconds from the key to its
+/// character on the screen.
+int screenEchoChild(int argc, char **argv);
 
 /// Exports the folder the parent names in its environment; prints the peak RSS in KiB.
 int exportPeakChild();

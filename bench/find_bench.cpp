@@ -3,15 +3,21 @@
 // such a search runs.
 
 #include "benchwindow.h"
+#include "children.h"
 #include "folderfilter.h"
 #include "foldersearch.h"
 #include "form1.h"
 #include "inputs.h"
+#include "looks.h"
 #include "plainreader.h"
+#include "xscreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,7 +26,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace velquor::bench {
@@ -127,8 +136,55 @@ void BM_FindIn16MiBAnswer(benchmark::State &state)
     state.SetLabel("targets: counted_at_once_ms <= 50, next_ms <= 16");
 }
 
-// Keys typed into the find field over one answer of 16 MiB, 30 ms apart: from the key to the
-// field painted with it.
+constexpr const char *kEchoFolderVariable = "VELQUOR_BENCH_ECHO_FOLDER";
+
+// Keys typed by screenEchoChild into each field: keys of a plain keyboard, none shifted.
+constexpr const char *kFindTyped = "abcab";
+constexpr const char *kFilterTyped = "42e4a2";
+
+// Each key of `field` ("find" or "filter") typed into a window of a child on an Xvfb of its
+// own, from the key to its character on the screen, in milliseconds; empty, the state told,
+// when it could not be measured.
+std::vector<double> screenEchoes(benchmark::State &state, const char *field)
+{
+    Xvfb server;
+    if (server.display().isEmpty()) {
+        state.SkipWithError("no Xvfb to show the echo on");
+        return {};
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QString::fromLatin1(kScreenEchoFieldVariable), QString::fromLatin1(field));
+    environment.insert(QString::fromLatin1(kEchoFolderVariable), formsFolder());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kScreenEchoChildFlag)});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        state.SkipWithError("the typing on the screen failed");
+        return {};
+    }
+    std::vector<double> echoes;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            echoes.push_back(line.toDouble());
+    return echoes;
+}
+
+// A screen's echoes of a row beside the offscreen ones of the same rounds.
+void reportEchoes(benchmark::State &state, const std::vector<double> &screen, const std::vector<double> &offscreen)
+{
+    state.counters["echo_ms"] = median(screen);
+    state.counters["echo_ms_worst"] = *std::max_element(screen.begin(), screen.end());
+    // From the key to the field's paint event on the offscreen platform: handled and painted
+    // into memory, not yet shown.
+    state.counters["offscreen_echo_ms"] = median(offscreen);
+    state.counters["offscreen_echo_ms_worst"] = *std::max_element(offscreen.begin(), offscreen.end());
+}
+
+// Keys typed into the find field over one answer of 16 MiB, 30 ms apart: from the key, typed on
+// an X server's keyboard, to its character on that server's screen; beside it, the same keys
+// offscreen to the field's paint event.
 void BM_FindKeystrokeEcho_16MiB(benchmark::State &state)
 {
     const auto bench = findOn16MiBAnswer(state);
@@ -136,21 +192,22 @@ void BM_FindKeystrokeEcho_16MiB(benchmark::State &state)
         return;
     Form1 &w = *bench->window;
     QLineEdit *field = w.Find1->FindText;
-    std::vector<double> echoes;
+    std::vector<double> echoes, screen;
     for (auto _ : state) {
         field->clear();
-        QElapsedTimer run;
-        run.start();
-        typeTimingEchoes(field, QStringLiteral("abcab"), echoes);
-        state.SetIterationTime(double(run.nsecsElapsed()) / 1e9);
+        typeTimingEchoes(field, QString::fromLatin1(kFindTyped), echoes);
         if (!QTest::qWaitFor([&] { return !w.Find1->FindCount->text().isEmpty(); }, 5000)) {
             state.SkipWithError("nothing was found");
             return;
         }
+        const std::vector<double> shown = screenEchoes(state, "find");
+        if (shown.empty())
+            return;
+        state.SetIterationTime(median(shown) / 1e3);
+        screen.insert(screen.end(), shown.begin(), shown.end());
     }
-    state.counters["echo_ms"] = median(echoes);
-    state.counters["echo_ms_worst"] = *std::max_element(echoes.begin(), echoes.end());
-    state.SetLabel("target: echo <= 16 ms");
+    reportEchoes(state, screen, echoes);
+    state.SetLabel("target: echo <= 16 ms, on the screen");
 }
 
 constexpr const char *kRareText = "4242"; // the numbers of about 30 files in 100,000
@@ -280,7 +337,9 @@ void BM_FilterFirstMatchPainted(benchmark::State &state)
 }
 
 // Keystrokes typed into the filter field of a window on the 100,000 files, 30 ms apart, each
-// while the search of the one before runs: from the key to the field painted with it.
+// while the search of the one before runs: from the key, typed on an X server's keyboard, to
+// its character on that server's screen; beside it, the same keys offscreen to the field's
+// paint event.
 void BM_FilterKeystrokeEcho(benchmark::State &state)
 {
     Bench bench({}, formsFolder());
@@ -292,27 +351,98 @@ void BM_FilterKeystrokeEcho(benchmark::State &state)
     }
     QLineEdit *field = w.Filter1->FilterText;
     field->setFocus();
-    std::vector<double> echoes;
+    std::vector<double> echoes, screen;
     const QString typed = QStringLiteral("42é4a2");
     for (auto _ : state) {
         field->clear();
-        QElapsedTimer run;
-        run.start();
         // Between the keys the loop runs as it would: reports of the search are taken.
         typeTimingEchoes(field, typed, echoes);
-        state.SetIterationTime(double(run.nsecsElapsed()) / 1e9);
         const bool searched = QTest::qWaitFor([&] { return !w.Filter1->searching(); }, 10000);
         if (!searched || field->text() != typed) {
             state.SkipWithError("the keys did not reach the field");
             return;
         }
+        const std::vector<double> shown = screenEchoes(state, "filter");
+        if (shown.empty())
+            return;
+        state.SetIterationTime(median(shown) / 1e3);
+        screen.insert(screen.end(), shown.begin(), shown.end());
     }
-    state.counters["echo_ms"] = median(echoes);
-    state.counters["echo_ms_worst"] = *std::max_element(echoes.begin(), echoes.end());
-    state.SetLabel("target: echo <= 16 ms");
+    reportEchoes(state, screen, echoes);
+    state.SetLabel("target: echo <= 16 ms, on the screen");
 }
 
 } // namespace
+
+int screenEchoChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setCursorFlashTime(0); // the cursor drawn steadily: only a key changes the field
+    installFontSubstitutions();
+    const bool find = qgetenv(kScreenEchoFieldVariable) == "find";
+    const auto bench = find ? std::make_unique<Bench>(accentedFormInput(kMaxFileBytes - 64, 1))
+                            : std::make_unique<Bench>(QByteArray(), qEnvironmentVariable(kEchoFolderVariable));
+    Form1 &w = *bench->window;
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return 1;
+    {
+        XClient x; // as a window manager would, with no window manager on the server
+        if (!x.valid())
+            return 1;
+        x.focus(w.winId());
+    }
+    if (!QTest::qWaitForWindowActive(&w))
+        return 1;
+    QLineEdit *field = w.Filter1->FilterText;
+    if (find) {
+        w.File1->selectRow(0);
+        QTest::keyClick(w.Columns, Qt::Key_F, Qt::ControlModifier);
+        field = w.Find1->FindText;
+    }
+    field->setFocus();
+    const QString typed = QString::fromLatin1(find ? kFindTyped : kFilterTyped);
+    // Where the typed text shows, in the screen's pixels: the filter's count, inside its field
+    // at the right end, stays out.
+    const qreal ratio = field->devicePixelRatioF();
+    const QPoint topLeft = field->mapToGlobal(QPoint(0, 0));
+    const int width = std::min(field->fontMetrics().horizontalAdvance(typed) + 16, field->width() / 2);
+    const QRect area(int(topLeft.x() * ratio), int(topLeft.y() * ratio), int(width * ratio),
+                     int(field->height() * ratio));
+    std::vector<double> echoes;
+    bool typedAll = true;
+    QEventLoop loop;
+    // The keys come from another client of the server, as a keyboard's do, while this thread
+    // runs the window's event loop as the program does.
+    std::thread keyboard([&] {
+        XClient x;
+        typedAll = x.valid();
+        if (typedAll) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the field drawn with its focus
+            for (const QChar c : typed) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                const QByteArray before = x.pixels(area);
+                const auto sent = std::chrono::steady_clock::now();
+                if (!x.typeKey(QByteArray(1, c.toLatin1()).constData())) {
+                    typedAll = false;
+                    break;
+                }
+                const auto seen = x.changed(area, before, sent + std::chrono::seconds(2));
+                echoes.push_back(std::chrono::duration<double, std::milli>(seen - sent).count());
+            }
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    keyboard.join();
+    if (!typedAll || field->text() != typed) {
+        std::fprintf(stderr, "typed %d, the field holds \"%s\"\n", int(typedAll), qPrintable(field->text()));
+        return 1;
+    }
+    for (const double echo : echoes)
+        std::printf("%.4f\n", echo);
+    return 0;
+}
 
 BENCHMARK(BM_FindIn16MiBAnswer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindKeystrokeEcho_16MiB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,8 @@ int main(int argc, char **argv)
         return windowPeakMemoryChild(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], kFilterMemoryChildFlag) == 0)
         return filterMemoryChild(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], kScreenEchoChildFlag) == 0)
+        return screenEchoChild(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], kExportPeakChildFlag) == 0)
         return exportPeakChild();
     QApplication app(argc, argv);
