@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -1151,7 +1153,7 @@ TEST(OptionTable, OptionalValuesOnlyFollowAnEqualsSignAndToolkitWordsOnlyWhole)
     }
 }
 
-TEST(OptionTable, NamesAndLettersAreEachOnesAndTheHelpIsAsItWas)
+TEST(OptionTable, NamesAndLettersAreUniqueAndTheHelpIsAsItWas)
 {
     QStringList names, letters;
     std::vector<int> ids;
@@ -1176,6 +1178,330 @@ TEST(OptionTable, NamesAndLettersAreEachOnesAndTheHelpIsAsItWas)
     const ProgramRun run = runProgram({QStringLiteral("--help")}, home.path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.toStdString(), contentsOf(kTests + QStringLiteral("/golden/help.txt")).toStdString());
+}
+
+TEST(OptionTable, WithoutAnExportTheFirstOfItsOptionsInTheOldOrderIsNamed)
+{
+    const struct {
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {{"--null", "--output", "x", "f"}, "--output is an option of --export"},
+        {{"--match", "x", "-r", "f"}, "--recursive is an option of --export"},
+        {{"--where", "a=b", "--csv-formulas=keep", "f"}, "--csv-formulas is an option of --export"},
+        {{"-0", "--where", "a=b"}, "--where is an option of --export"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CommandLine line = parseCommandLine(QStringList{QStringLiteral("velquor")} + c.arguments);
+        EXPECT_EQ(line.action, CommandLine::Action::Error);
+        EXPECT_EQ(line.text.toStdString(), c.error.toStdString());
+    }
+}
+
+// The program's options of the table, the toolkit's left out.
+std::vector<OptionDef> ownOptions()
+{
+    std::vector<OptionDef> own;
+    for (const OptionDef &option : optionTable())
+        if (!option.windowToolkit)
+            own.push_back(option);
+    return own;
+}
+
+// What `program` prints on standard output, run in `folder`; standard error is dropped, as
+// bash's compopt speaks there outside a real completion.
+QString outputOf(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("<%1 did not end>").arg(program);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The letters and the long name an option is spelled by.
+QStringList spellings(const OptionDef &option)
+{
+    QStringList all;
+    for (const QChar letter : option.letters)
+        all << QLatin1Char('-') + letter;
+    return all << QStringLiteral("--") + option.name;
+}
+
+// The entries of the manual page's OPTIONS.
+void checkManualPage()
+{
+    QString manual = QString::fromUtf8(contentsOf(kTests + QStringLiteral("/../resources/velquor.1")));
+    const qsizetype start = manual.indexOf(QStringLiteral("\n.SH OPTIONS\n"));
+    ASSERT_GE(start, 0);
+    const QString section = manual.mid(start + 1, manual.indexOf(QStringLiteral("\n.SH "), start + 1) - start);
+    // Each term of the section (the line after .TP) as the reader sees it: the macro's
+    // arguments joined, fonts, \- and \& taken off.
+    const QRegularExpression argument(QStringLiteral("\"([^\"]*)\"|(\\S+)"));
+    std::map<QString, QString> terms; // long name => term
+    QStringList unknown;
+    const QStringList lines = section.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i] != QLatin1String(".TP"))
+            continue;
+        QString term;
+        for (auto it = argument.globalMatch(lines[i + 1].section(QLatin1Char(' '), 1)); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            term += match.captured(1) + match.captured(2);
+        }
+        term.remove(QRegularExpression(QStringLiteral("\\\\f[BIRP]"))).remove(QStringLiteral("\\&"));
+        term.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        const QRegularExpressionMatch named = QRegularExpression(QStringLiteral("--([a-z0-9-]+)")).match(term);
+        const auto option = std::find_if(optionTable().begin(), optionTable().end(), [&](const OptionDef &o) {
+            return !o.windowToolkit && named.hasMatch() && o.name == named.captured(1);
+        });
+        if (option == optionTable().end())
+            unknown << term;
+        else
+            terms[option->name] = term;
+    }
+    EXPECT_TRUE(unknown.isEmpty()) << "terms of no option: " << unknown.join(QStringLiteral("; ")).toStdString();
+    for (const OptionDef &option : ownOptions()) {
+        SCOPED_TRACE(option.name.toStdString());
+        if (terms.count(option.name) == 0) {
+            ADD_FAILURE() << "the manual page has no entry for it";
+            continue;
+        }
+        // "-o, --output OUT", "--layout both|answers", "--files-from=FILE".
+        QStringList allowed;
+        const QString names = spellings(option).join(QStringLiteral(", "));
+        if (option.value == ValueKind::None) {
+            allowed << names;
+        } else {
+            const QString join = option.shownWithEquals ? QStringLiteral("=") : QStringLiteral(" ");
+            allowed << names + join + option.valueName;
+            if (!option.choices.empty()) {
+                QStringList words;
+                for (const Choice &choice : option.choices)
+                    words << choice.word;
+                allowed << names + join + words.join(QLatin1Char('|'));
+            }
+        }
+        EXPECT_TRUE(allowed.contains(terms[option.name])) << terms[option.name].toStdString();
+    }
+    // The toolkit's options it names are the toolkit's.
+    const qsizetype toolkit = section.indexOf(QStringLiteral("toolkit's own options"));
+    ASSERT_GE(toolkit, 0);
+    for (auto it = QRegularExpression(QStringLiteral("\\\\-(\\w+)"))
+                       .globalMatch(section.mid(toolkit, section.indexOf(QStringLiteral("\\&...)"), toolkit) - toolkit));
+         it.hasNext();) {
+        const QString name = it.next().captured(1);
+        EXPECT_TRUE(std::any_of(optionTable().begin(), optionTable().end(),
+                                [&](const OptionDef &o) { return o.windowToolkit && o.name == name; }))
+            << name.toStdString();
+    }
+}
+
+// What a completion offers in a folder that holds p.txt alone: after the option (the value's
+// word begun empty), and for a word begun "--hel" after it: a flag leaves the next word to
+// paths and options, a value is a choice, a path or typed text.
+std::pair<QString, QString> offeredAfter(const OptionDef &option)
+{
+    QString words;
+    for (const Choice &choice : option.choices)
+        words += choice.word + QLatin1Char('|');
+    switch (option.completion) {
+    case Completion::None: return {QStringLiteral("p.txt|"), QStringLiteral("--help|")};
+    case Completion::Words: return {words, QString()};
+    case Completion::Paths: return {QStringLiteral("p.txt|"), QString()};
+    case Completion::Text: return {QString(), QString()};
+    }
+    return {};
+}
+
+// bash, as its function answers a line.
+void checkBashCompletion()
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("p.txt")), "");
+    // Each line after "velquor ", its candidates on a line of their own, each followed by |.
+    const QString drive = QStringLiteral(
+        ". \"$1\"; shift; for line; do COMP_LINE=\"velquor $line\"; COMP_POINT=${#COMP_LINE}; COMPREPLY=(); "
+        "_velquor; for w in \"${COMPREPLY[@]}\"; do printf '%s|' \"$w\"; done; echo; done");
+    QStringList lines = {QStringLiteral("--")};
+    const std::vector<OptionDef> own = ownOptions();
+    // The flags of an export are grouped before a letter that takes a value (-r0o FILE).
+    QString groupedFlags;
+    for (const OptionDef &option : own)
+        if (option.exportOnly && option.value == ValueKind::None)
+            groupedFlags += option.letters;
+    for (const OptionDef &option : own) {
+        for (const QString &spelling : spellings(option))
+            lines << spelling + QLatin1Char(' ') << spelling + QStringLiteral(" --hel");
+        lines << QStringLiteral("--%1=").arg(option.name);
+        for (const QChar letter : option.letters)
+            lines << QLatin1Char('-') + groupedFlags + letter + QLatin1Char(' ');
+    }
+    const QStringList offered =
+        outputOf(QStringLiteral("bash"),
+                 QStringList{QStringLiteral("--norc"), QStringLiteral("-c"), drive, QStringLiteral("bash"),
+                             kTests + QStringLiteral("/../resources/velquor.bash-completion")} + lines,
+                 folder.path())
+            .split(QLatin1Char('\n'));
+    ASSERT_EQ(offered.size(), lines.size() + 1) << offered.join(QLatin1Char('\n')).toStdString();
+    std::map<QString, QString> got;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        got[lines[i]] = offered[i];
+
+    // Every long option is offered, a flag without an =, and nothing else.
+    QStringList names;
+    for (const QString &candidate : got[QStringLiteral("--")].split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QString name = candidate.mid(2).remove(QRegularExpression(QStringLiteral("=$")));
+        const auto option = std::find_if(own.begin(), own.end(), [&](const OptionDef &o) { return o.name == name; });
+        EXPECT_TRUE(option != own.end()) << "offered but no option: " << candidate.toStdString();
+        if (option != own.end() && option->value == ValueKind::None) {
+            EXPECT_FALSE(candidate.endsWith(QLatin1Char('='))) << candidate.toStdString();
+        }
+        names << name;
+    }
+    for (const OptionDef &option : own) {
+        SCOPED_TRACE(option.name.toStdString());
+        EXPECT_TRUE(names.contains(option.name)) << "not offered";
+        const auto [after, afterOption] = offeredAfter(option);
+        for (const QString &spelling : spellings(option)) {
+            EXPECT_EQ(got[spelling + QLatin1Char(' ')].toStdString(), after.toStdString()) << spelling.toStdString();
+            EXPECT_EQ(got[spelling + QStringLiteral(" --hel")].toStdString(), afterOption.toStdString())
+                << spelling.toStdString();
+        }
+        // What follows the = is offered as the value's word is (readline keeps the rest).
+        if (option.value != ValueKind::None) {
+            EXPECT_EQ(got[QStringLiteral("--%1=").arg(option.name)].toStdString(), after.toStdString());
+        }
+        for (const QChar letter : option.letters)
+            EXPECT_EQ(got[QLatin1Char('-') + groupedFlags + letter + QLatin1Char(' ')].toStdString(), after.toStdString())
+                << "grouped after -" << groupedFlags.toStdString();
+    }
+}
+
+// The choices of `option` as a shell lists them, one space between.
+QString choiceWords(const OptionDef &option)
+{
+    QStringList words;
+    for (const Choice &choice : option.choices)
+        words << choice.word;
+    return words.join(QLatin1Char(' '));
+}
+
+// zsh, as _arguments is given the specifications: each one word as zsh expands them
+// ('(-o --output)'{-o+,--output=}'[...]:output file:_files' is two).
+void checkZshCompletion()
+{
+    QTemporaryDir folder;
+    const QString specs = outputOf(QStringLiteral("zsh"),
+                                   {QStringLiteral("-f"), QStringLiteral("-c"),
+                                    QStringLiteral("_arguments() { print -rl -- \"$@\" }; source \"$1\""),
+                                    QStringLiteral("zsh"), kTests + QStringLiteral("/../resources/_velquor")},
+                                   folder.path());
+    // [*][(excluded)][*]NAME[=|=-|+|-][[description]][:message:action]
+    const QRegularExpression spec(QStringLiteral(
+        "^(\\*?)(?:\\([^)]*\\))?(\\*?)(--?[A-Za-z0-9][A-Za-z0-9-]*?)(=-|=|\\+|-)?(?:\\[[^\\]]*\\])?(?::[^:]*:(.*))?$"));
+    std::map<QString, QRegularExpressionMatch> named;
+    for (const QString &line : specs.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line == QLatin1String("-s") || line == QLatin1String("-S") || line.startsWith(QLatin1String("*:")))
+            continue; // _arguments' own flags, and the operands
+        const QRegularExpressionMatch match = spec.match(line);
+        EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+        named[match.captured(3)] = match;
+    }
+    QStringList spelled;
+    for (const OptionDef &option : ownOptions()) {
+        for (const QString &spelling : spellings(option)) {
+            SCOPED_TRACE(spelling.toStdString());
+            spelled << spelling;
+            if (named.count(spelling) == 0) {
+                ADD_FAILURE() << "zsh has no specification for it";
+                continue;
+            }
+            const QRegularExpressionMatch &match = named[spelling];
+            EXPECT_EQ(!match.captured(1).isEmpty() || !match.captured(2).isEmpty(), option.repeatable)
+                << "* for a repeatable option";
+            // A value after = or attached to its letter, or in the next word; an optional one
+            // never in the next word.
+            const bool isLong = spelling.startsWith(QLatin1String("--"));
+            const char *follows = option.value == ValueKind::None       ? ""
+                                  : option.value == ValueKind::Optional ? (isLong ? "=-" : "-")
+                                  : isLong                              ? "="
+                                                                        : "+";
+            EXPECT_EQ(match.captured(4).toStdString(), follows) << "how the value follows";
+            const std::string action = match.captured(5).toStdString();
+            switch (option.completion) {
+            case Completion::None: EXPECT_FALSE(match.hasCaptured(5)) << "a flag takes no value"; break;
+            case Completion::Words: EXPECT_EQ(action, "(" + choiceWords(option).toStdString() + ")"); break;
+            case Completion::Paths: EXPECT_EQ(action, "_files"); break;
+            case Completion::Text: EXPECT_TRUE(match.hasCaptured(5) && action == " ") << action; break;
+            }
+        }
+    }
+    for (const auto &[name, match] : named)
+        EXPECT_TRUE(spelled.contains(name)) << "zsh completes no option " << name.toStdString();
+}
+
+// fish, as fish itself lists the completions it was given: a line for each name.
+void checkFishCompletion()
+{
+    QTemporaryDir folder;
+    const QString listed = outputOf(QStringLiteral("fish"),
+                                    {QStringLiteral("-c"), QStringLiteral("source $argv[1]; complete -c velquor"),
+                                     kTests + QStringLiteral("/../resources/velquor.fish")},
+                                    folder.path());
+    std::map<QString, QString> named;
+    const QRegularExpression name(QStringLiteral(" -([sl]) (\\S+)"));
+    for (const QString &line : listed.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = name.match(line);
+        EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+        named[(match.captured(1) == QLatin1String("s") ? QStringLiteral("-") : QStringLiteral("--")) + match.captured(2)] = line;
+    }
+    QStringList spelled;
+    const QRegularExpression offered(QStringLiteral(" -a '([^']*)'"));
+    for (const OptionDef &option : ownOptions()) {
+        for (const QString &spelling : spellings(option)) {
+            SCOPED_TRACE(spelling.toStdString());
+            spelled << spelling;
+            if (named.count(spelling) == 0) {
+                ADD_FAILURE() << "fish has no completion for it";
+                continue;
+            }
+            const QString &line = named[spelling];
+            EXPECT_EQ(line.contains(QLatin1String("--exclusive")),
+                      option.completion == Completion::Words || option.completion == Completion::Text)
+                << "-x for a value that is no path: " << line.toStdString();
+            EXPECT_EQ(line.contains(QLatin1String("--force-files")), option.completion == Completion::Paths)
+                << "-r -F for a path: " << line.toStdString();
+            EXPECT_EQ(offered.match(line).captured(1).toStdString(), choiceWords(option).toStdString())
+                << "the values offered";
+        }
+    }
+    for (const auto &[name, line] : named)
+        EXPECT_TRUE(spelled.contains(name)) << "fish completes no option " << name.toStdString();
+}
+
+// A misspelled or missing option, a flag that takes a value, a value offered that the option
+// does not allow, in any of the four.
+TEST(OptionTable, TheManualPageAndTheCompletionsNameEveryOptionAsTheTableDoes)
+{
+    {
+        SCOPED_TRACE("velquor.1");
+        checkManualPage();
+    }
+    {
+        SCOPED_TRACE("velquor.bash-completion");
+        checkBashCompletion();
+    }
+    {
+        SCOPED_TRACE("_velquor");
+        checkZshCompletion();
+    }
+    {
+        SCOPED_TRACE("velquor.fish");
+        checkFishCompletion();
+    }
 }
 
 } // namespace
