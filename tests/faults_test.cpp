@@ -48,9 +48,7 @@ TEST_F(FaultTest, ShownDirectoryDeletedWhileShown)
 
 TEST_F(FaultTest, SelectedFileDeletedOrReplacedByADirectoryBeforeItIsClicked)
 {
-    writeForm(QStringLiteral("gone.txt"), "q=1");
-    writeForm(QStringLiteral("dir.txt"), "q=1");
-    startInForms();
+    startWith({{"gone.txt", "q=1"}, {"dir.txt", "q=1"}});
     QFile::remove(QDir(forms()).filePath(QStringLiteral("gone.txt")));
     QFile::remove(QDir(forms()).filePath(QStringLiteral("dir.txt")));
     QDir(forms()).mkdir(QStringLiteral("dir.txt"));
@@ -97,8 +95,7 @@ TEST_F(FaultTest, BinaryAndOversizedFilesAreInvalidAndNulBytesAreData)
 TEST_F(FaultTest, FileNamesWithSpacesAccentsAndPercentSigns)
 {
     const QString name = QStringLiteral("my form é%41 100%.txt");
-    writeForm(name, "q=yes");
-    startInForms();
+    startWith({{name, "q=yes"}});
     clickFile(name);
     EXPECT_TRUE(messageTexts().isEmpty());
     EXPECT_EQ(answerColumn(), QStringLiteral("yes\n"));
@@ -121,8 +118,7 @@ TEST_F(FaultTest, VolumeThatDisappears)
 {
     const QString stick = temp.path() + QLatin1Char('/');
     volumes.list.append({stick, QStringLiteral("stick")});
-    writeForm(QStringLiteral("a.txt"), "q=1");
-    startInForms();
+    startWith({{"a.txt", "q=1"}});
     ASSERT_EQ(window->Drive1->drive(), stick);
 
     volumes.unreadable.insert(stick); // pulled out
@@ -210,8 +206,7 @@ TEST_F(HostileTest, SaveWritesNothingWhenTheFolderShownWasSwappedForALinkElsewhe
     // The decoded file's folder is moved away and a link to another folder put in its place
     // before the window hears of it: the converted text would land in that other folder, so
     // nothing is written and the decoded file stays.
-    writeForm(QStringLiteral("a.txt"), "q=first");
-    startInForms();
+    startWith({{"a.txt", "q=first"}});
     clickFile(QStringLiteral("a.txt"));
     const QDir parent = QFileInfo(forms()).dir();
     ASSERT_TRUE(parent.mkdir(QStringLiteral("elsewhere")));
@@ -312,8 +307,7 @@ TEST_F(HostileTest, SaveAndRemoveActOnADecodedFileThatWasOnlyTouchedOrRenamedAnd
     for (const auto &[command, press] : commands) {
         for (const auto &[name, touch] : touches) {
             SCOPED_TRACE(std::string(command) + ", " + name);
-            writeForm(QStringLiteral("a.txt"), "q=first");
-            startInForms();
+            startWith({{"a.txt", "q=first"}});
             clickFile(QStringLiteral("a.txt"));
             touch(inForms(QStringLiteral("a.txt")));
             dialogs.messages.clear();
@@ -334,8 +328,7 @@ TEST_F(HostileTest, SaveRefusesTargetsThatAreNoRegularFilesAndFollowsLinksToFile
     for (const char *target : {"pipe", "link-to-pipe", "folder"}) {
         SCOPED_TRACE(target);
         dialogs.messages.clear();
-        writeForm(QStringLiteral("a.txt"), "q=first");
-        startInForms();
+        startWith({{"a.txt", "q=first"}});
         clickFile(QStringLiteral("a.txt"));
         dialogs.inputs = {QString::fromLatin1(target)};
         window->Picture4_Click();

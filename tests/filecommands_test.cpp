@@ -34,12 +34,6 @@ protected:
     {
         return QTest::qWaitFor([&] { return answerColumn() == text; }, 2000);
     }
-    void startWith(const std::vector<std::pair<QString, QByteArray>> &files)
-    {
-        for (const auto &[name, contents] : files)
-            writeForm(name, contents);
-        startInForms();
-    }
 };
 
 TEST_F(FileCommandsTest, ShortcutsPressTheirCommandsOnlyWhileTheyAreEnabled)

@@ -25,8 +25,7 @@ protected:
     }
     void showDecoded(const QByteArray &form)
     {
-        writeForm(QStringLiteral("a.txt"), form);
-        startInForms();
+        startWith({{"a.txt", form}});
         ASSERT_TRUE(showActive());
         clickFile(QStringLiteral("a.txt"));
         window->Columns->setFocus();
@@ -200,13 +199,6 @@ TEST_F(FindTest, KeysInEitherFieldEditTheFieldAndReachNoCommand)
 class FilterTest : public FindTest {
 protected:
     FolderFilter &filter() { return *window->Filter1; }
-    void startWithFiles(const std::vector<std::pair<QString, QByteArray>> &files)
-    {
-        for (const auto &[name, contents] : files)
-            writeForm(name, contents);
-        startInForms();
-        ASSERT_TRUE(showActive());
-    }
     /// Types `text` into the filter field, as a user would, and waits for its search.
     QStringList filterBy(const QString &text)
     {
@@ -223,10 +215,11 @@ protected:
 
 TEST_F(FilterTest, TheListNarrowsToTheFilesThatSayTheText)
 {
-    startWithFiles({{"a.txt", "name=Ann&city=Oslo"},
-                    {"b.txt", "name=Bo&city=Paris&note=x%26y%3Dz"},
-                    {"c.txt", "city=S%C3%A3o+Paulo&drink=caf%E9"},
-                    {"d.txt", "oslo oslo oslo oslo oslo oslo oslo oslo"}}); // no form: never a match
+    startWith({{"a.txt", "name=Ann&city=Oslo"},
+               {"b.txt", "name=Bo&city=Paris&note=x%26y%3Dz"},
+               {"c.txt", "city=S%C3%A3o+Paulo&drink=caf%E9"},
+               {"d.txt", "oslo oslo oslo oslo oslo oslo oslo oslo"}}); // no form: never a match
+    ASSERT_TRUE(showActive());
     const struct {
         const char *text;
         QStringList shown;
@@ -257,7 +250,8 @@ TEST_F(FilterTest, EachKeystrokeCancelsTheSearchBeforeIt)
     std::vector<std::pair<QString, QByteArray>> files;
     for (int i = 0; i < 20000; ++i)
         files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), i % 2 ? "q=a" : "q=ab"});
-    startWithFiles(files);
+    startWith(files);
+    ASSERT_TRUE(showActive());
     filter().setThreads(1);
     press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClicks(filter().FilterText, QStringLiteral("a"));
@@ -273,7 +267,8 @@ TEST_F(FilterTest, EachKeystrokeCancelsTheSearchBeforeIt)
 
 TEST_F(FilterTest, AFileThatArrivesIsSearchedBeforeItShows)
 {
-    startWithFiles({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}});
+    startWith({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}});
+    ASSERT_TRUE(showActive());
     ASSERT_EQ(filterBy(QStringLiteral("oslo")), QStringList{"a.txt"});
     writeForm(QStringLiteral("c.txt"), "city=Oslo+again");
     writeForm(QStringLiteral("d.txt"), "city=Rome");
@@ -290,7 +285,8 @@ TEST_F(FilterTest, AFileThatArrivesWhileTheFolderIsSearchedShowsToo)
     for (int i = 0; i < 20000; ++i)
         files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), "q=other"});
     files.push_back({QStringLiteral("f00000x.txt"), "q=oslo"});
-    startWithFiles(files);
+    startWith(files);
+    ASSERT_TRUE(showActive());
     filter().setThreads(1);
     press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClicks(filter().FilterText, QStringLiteral("oslo"));
@@ -350,7 +346,8 @@ TEST_F(FilterTest, AFolderThatChangesUnderTheFilterNeverStopsTheWindow)
             QDir(forms()).removeRecursively();
             QDir().mkpath(forms());
             window.reset();
-            startWithFiles({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}});
+            startWith({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}});
+            ASSERT_TRUE(showActive());
             filter().setThreads(threads);
             ASSERT_EQ(filterBy(QStringLiteral("oslo")), QStringList{"a.txt"});
             // The list reads the folder while it changes, each time starting a search of what
@@ -386,7 +383,8 @@ TEST_F(FilterTest, SearchAfterSearchRunsOnTheSameThreads)
     std::vector<std::pair<QString, QByteArray>> files;
     for (int i = 0; i < 3000; ++i)
         files.push_back({QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')), i % 2 ? "q=a" : "q=ab"});
-    startWithFiles(files);
+    startWith(files);
+    ASSERT_TRUE(showActive());
     filter().setThreads(3);
     const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
     const qsizetype before = threads();
@@ -408,7 +406,8 @@ TEST_F(FilterTest, SearchAfterSearchRunsOnTheSameThreads)
 
 TEST_F(FilterTest, RemoveGoesOnWithTheNextFileOfTheFilteredList)
 {
-    startWithFiles({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}, {"c.txt", "city=Oslo+too"}});
+    startWith({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}, {"c.txt", "city=Oslo+too"}});
+    ASSERT_TRUE(showActive());
     ASSERT_EQ(filterBy(QStringLiteral("oslo")), (QStringList{"a.txt", "c.txt"}));
     clickFile(QStringLiteral("a.txt"));
     EXPECT_EQ(filter().FilterCount->text(), QStringLiteral("2 of 3 files"));
@@ -425,7 +424,8 @@ TEST_F(FilterTest, ThreadsSetWhileASearchRunsSearchTheTextAgainOnThem)
     std::vector<std::pair<QString, QByteArray>> files;
     for (int i = 0; i < 20000; ++i)
         files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), i % 10 ? "q=other" : "q=oslo"});
-    startWithFiles(files);
+    startWith(files);
+    ASSERT_TRUE(showActive());
     filter().setThreads(1);
     press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClicks(filter().FilterText, QStringLiteral("oslo"));
@@ -446,7 +446,8 @@ TEST_F(FilterTest, TheCountShowsInsideTheFieldGreyWhileTheSearchRuns)
     std::vector<std::pair<QString, QByteArray>> files;
     for (int i = 0; i < 20000; ++i)
         files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), i % 10 ? "q=other" : "q=oslo"});
-    startWithFiles(files);
+    startWith(files);
+    ASSERT_TRUE(showActive());
     filter().setThreads(1);
     const QRect field = filter().FilterText->geometry();
     EXPECT_FALSE(filter().FilterCount);

@@ -262,9 +262,7 @@ TEST(Pictures, AreDrawnAtTheScreensDensityFromTheirSvgs)
 
 TEST_F(StartTest, AScreenReaderHearsEachControlOnceAndNothingThatIsNotShown)
 {
-    writeForm(QStringLiteral("a.txt"), "q=1");
-    writeForm(QStringLiteral("b.txt"), "q=2");
-    startInForms();
+    startWith({{"a.txt", "q=1"}, {"b.txt", "q=2"}});
     Form1 &w = *window;
     w.show();
     clickFile(QStringLiteral("a.txt"));
@@ -436,8 +434,7 @@ TEST_F(StartTest, ListsAndViewsAreNamedByTheirLabels)
 
 TEST_F(StartTest, AScreenReaderMeetsNothingUnnamedAndNoLabelBesideTheControlItNames)
 {
-    writeForm(QStringLiteral("a.txt"), "name=Ann&=no question");
-    startInForms();
+    startWith({{"a.txt", "name=Ann&=no question"}});
     Form1 &w = *window;
     w.show();
     clickFile(QStringLiteral("a.txt"));
@@ -475,8 +472,7 @@ TEST_F(StartTest, AScreenReaderMeetsNothingUnnamedAndNoLabelBesideTheControlItNa
 
 TEST_F(StartTest, EachCommandIsOneActionThatAScreenReaderMeetsOnce)
 {
-    writeForm(QStringLiteral("a.txt"), "q=1");
-    startInForms();
+    startWith({{"a.txt", "q=1"}});
     Form1 &w = *window;
     w.show(); // what is not shown, a screen reader does not read
     const std::vector<std::tuple<QAction *, QString, QKeySequence>> commands = {
@@ -628,8 +624,7 @@ TEST_F(StartTest, LongNamesThatDifferInTheMiddleAreDrawnApartAndWholeAsATip)
 
 TEST_F(StartTest, AQuickDecodingLeavesTheProgressBarUnpainted)
 {
-    writeForm(QStringLiteral("a.txt"), "q=1");
-    startInForms();
+    startWith({{"a.txt", "q=1"}});
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QCoreApplication::processEvents(); // the first paint of every control
@@ -653,8 +648,7 @@ TEST_F(StartTest, StoredSettingsAreApplied)
     storeSetting(QStringLiteral("vq12_ucas="), -1);
     storeSetting(QStringLiteral("vq12_lcas="), 0);
     storeSetting(QStringLiteral("vq12_backcolor="), 255);
-    writeForm(QStringLiteral("f.txt"), "Name=ann&City=paris");
-    startInForms();
+    startWith({{"f.txt", "Name=ann&City=paris"}});
     Form1 &w = *window;
     EXPECT_EQ(w.Dir1->path(), forms());
     EXPECT_EQ(w.Reponse->geometry(), QRect(166, 105, 454, 297));
@@ -674,8 +668,7 @@ TEST_F(StartTest, BothCaseFlagsPressNoCaseButtonAndShowMixedCase)
 {
     storeSetting(QStringLiteral("vq12_ucas="), -1);
     storeSetting(QStringLiteral("vq12_lcas="), -1);
-    writeForm(QStringLiteral("f.txt"), "Name=Ann");
-    startInForms();
+    startWith({{"f.txt", "Name=Ann"}});
     FontTab *tab = window->SSTab1->font;
     EXPECT_TRUE(tab->Command6->isEnabled());
     EXPECT_TRUE(tab->Command7->isEnabled());
@@ -758,8 +751,7 @@ using BrowsingTest = WindowTest;
 
 TEST_F(BrowsingTest, ClickingAFileDecodesItAndEnablesTheCommands)
 {
-    writeForm(QStringLiteral("a.txt"), "name=Ann&city=Paris");
-    startInForms();
+    startWith({{"a.txt", "name=Ann&city=Paris"}});
     clickFile(QStringLiteral("a.txt"));
     Form1 &w = *window;
     EXPECT_EQ(questionColumn(), QStringLiteral("name\ncity\n"));
@@ -772,9 +764,7 @@ TEST_F(BrowsingTest, ClickingAFileDecodesItAndEnablesTheCommands)
 
 TEST_F(BrowsingTest, InvalidFileIsReportedAndDisablesTheCommands)
 {
-    writeForm(QStringLiteral("a.txt"), "name=Ann");
-    writeForm(QStringLiteral("b.bin"), QByteArray(40, 'x'));
-    startInForms();
+    startWith({{"a.txt", "name=Ann"}, {"b.bin", QByteArray(40, 'x')}});
     clickFile(QStringLiteral("a.txt"));
     clickFile(QStringLiteral("b.bin"));
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("This is not a valid file for conversion !")});
@@ -785,10 +775,7 @@ TEST_F(BrowsingTest, InvalidFileIsReportedAndDisablesTheCommands)
 
 TEST_F(BrowsingTest, ArrowKeysDecodeEachFileSelected)
 {
-    writeForm(QStringLiteral("1.txt"), "q=one");
-    writeForm(QStringLiteral("2.txt"), "q=two");
-    writeForm(QStringLiteral("3.txt"), "q=three");
-    startInForms();
+    startWith({{"1.txt", "q=one"}, {"2.txt", "q=two"}, {"3.txt", "q=three"}});
     QStringList seen;
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(window->File1, Qt::Key_Down);
@@ -823,8 +810,7 @@ TEST_F(BrowsingTest, DirectoryClickEmptiesTheColumnsAndOpeningRepointsTheFiles)
 TEST_F(BrowsingTest, AChangeInTheFolderNeverMovesTheFocus)
 {
     // A subfolder and a file arrive while each control of the browsing side has the focus.
-    writeForm(QStringLiteral("a.txt"), "q=1");
-    startInForms();
+    startWith({{"a.txt", "q=1"}});
     clickFile(QStringLiteral("a.txt"));
     Form1 &w = *window;
     ASSERT_TRUE(showActive());
@@ -849,10 +835,7 @@ TEST_F(BrowsingTest, DirectoryListShowsAncestorsThenSubdirectoriesWithoutRegardT
 {
     for (const char *name : {"beta", "Alpha", "gamma", ".hidden"})
         QDir(forms()).mkdir(QString::fromLatin1(name));
-    writeForm(QStringLiteral(".secret"), "a=1");
-    writeForm(QStringLiteral("B.txt"), "a=1");
-    writeForm(QStringLiteral("a.txt"), "a=1");
-    startInForms();
+    startWith({{".secret", "a=1"}, {"B.txt", "a=1"}, {"a.txt", "a=1"}});
     QStringList entries;
     for (int i = 0; i < window->Dir1->count(); ++i)
         entries << window->Dir1->item(i)->text().trimmed();
@@ -866,8 +849,7 @@ using PanelTest = WindowTest;
 
 TEST_F(PanelTest, ShowingThePanelHidesTheColumnsAndClosingDecodesAgain)
 {
-    writeForm(QStringLiteral("a.txt"), "Name=Ann&City=Paris");
-    startInForms();
+    startWith({{"a.txt", "Name=Ann&City=Paris"}});
     clickFile(QStringLiteral("a.txt"));
     Form1 &w = *window;
     w.show();
@@ -920,8 +902,7 @@ TEST_F(PanelTest, AChoiceLeavesTheFocusInThePanel)
 
 TEST_F(PanelTest, CaseButtonsRecaseTheShownColumnsAtOnce)
 {
-    writeForm(QStringLiteral("a.txt"), "Name=Ann");
-    startInForms();
+    startWith({{"a.txt", "Name=Ann"}});
     clickFile(QStringLiteral("a.txt"));
     window->picoff_Click();
     window->SSTab1->Command6_Click();
@@ -934,8 +915,7 @@ TEST_F(PanelTest, CaseButtonsRecaseTheShownColumnsAtOnce)
 
 TEST_F(PanelTest, FailedRedecodeLeavesTheCommandsDisabled)
 {
-    writeForm(QStringLiteral("a.txt"), "Name=Ann");
-    startInForms();
+    startWith({{"a.txt", "Name=Ann"}});
     clickFile(QStringLiteral("a.txt"));
     window->picoff_Click();
     writeForm(QStringLiteral("a.txt"), QByteArray(40, 'x')); // spoiled while the panel is shown
@@ -972,8 +952,7 @@ using LayoutTest = WindowTest;
 
 TEST_F(LayoutTest, LargerWindowGrowsTheFileListAndColumnsInProportionAndNeverShrinksBelowItsDesign)
 {
-    writeForm(QStringLiteral("a.txt"), "name=Ann&city=Paris");
-    startInForms();
+    startWith({{"a.txt", "name=Ann&city=Paris"}});
     clickFile(QStringLiteral("a.txt"));
     Form1 &w = *window;
     w.show();
@@ -1024,8 +1003,7 @@ TEST_F(LayoutTest, LargerWindowGrowsTheFileListAndColumnsInProportionAndNeverShr
 
 TEST_F(LayoutTest, TheLeftColumnIsDraggedWiderOutOfTheExtraWidthAndComesBackAtTheNextStart)
 {
-    writeForm(QStringLiteral("a.txt"), "name=Ann&city=Paris");
-    startInForms();
+    startWith({{"a.txt", "name=Ann&city=Paris"}});
     Form1 &w = *window;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -1087,8 +1065,7 @@ TEST_F(LayoutTest, TheLeftColumnIsDraggedWiderOutOfTheExtraWidthAndComesBackAtTh
 
 TEST_F(LayoutTest, TabVisitsTheControlsInTheDesignedOrderBothWaysAndTheFocusIsDrawn)
 {
-    writeForm(QStringLiteral("a.txt"), "name=Ann&city=Paris");
-    startInForms();
+    startWith({{"a.txt", "name=Ann&city=Paris"}});
     clickFile(QStringLiteral("a.txt"));
     Form1 &w = *window;
     ASSERT_TRUE(showActive());
@@ -1127,8 +1104,7 @@ class LeavingTest : public WindowTest, public ::testing::WithParamInterface<bool
 
 TEST_P(LeavingTest, StoresTheSixSettings)
 {
-    writeForm(QStringLiteral("a.txt"), "Name=Ann");
-    startInForms();
+    startWith({{"a.txt", "Name=Ann"}});
     clickFile(QStringLiteral("a.txt"));
     window->SSTab1->Command4_Click();
     window->SSTab1->Command7_Click();

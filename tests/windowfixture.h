@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace velquor::test {
 
@@ -89,6 +91,14 @@ protected:
     {
         storeSetting(QStringLiteral("vq12_directorydefault="), forms());
         start();
+    }
+
+    /// Writes `files` (each a name and its contents) in the forms folder, then starts there.
+    void startWith(const std::vector<std::pair<QString, QByteArray>> &files)
+    {
+        for (const auto &[name, contents] : files)
+            writeForm(name, contents);
+        startInForms();
     }
 
     /// Shows the window and makes it the active one, as the keys need it; false when the
