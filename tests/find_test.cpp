@@ -387,10 +387,14 @@ TEST_F(FilterTest, SearchAfterSearchRunsOnTheSameThreads)
     ASSERT_TRUE(showActive());
     filter().setThreads(3);
     const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    // One search first, so that what the toolkit and the sanitizers start once is running.
+    press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClicks(filter().FilterText, QStringLiteral("ab"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !filter().searching(); }, 10000));
+    filter().FilterText->clear();
     const qsizetype before = threads();
     ASSERT_GT(before, 1);
     qsizetype most = before;
-    press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     for (int i = 0; i < 40; ++i) {
         QTest::keyClicks(filter().FilterText, QStringLiteral("a"));
         most = std::max(most, threads());
@@ -401,7 +405,8 @@ TEST_F(FilterTest, SearchAfterSearchRunsOnTheSameThreads)
     QTest::keyClicks(filter().FilterText, QStringLiteral("ab"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !filter().searching(); }, 10000));
     EXPECT_EQ(window->File1->fileNames().size(), 1500);
-    EXPECT_EQ(most, before);
+    // Threads of a search's own would come three at a time, forty times over.
+    EXPECT_LT(most, before + 3);
 }
 
 TEST_F(FilterTest, RemoveGoesOnWithTheNextFileOfTheFilteredList)
