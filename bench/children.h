@@ -10,8 +10,6 @@ namespace velquor::bench {
 
 inline constexpr const char *kPeakChildFlag = "--peak-memory-child";
 inline constexpr const char *kShownChildFlag = "--start-and-quit";
-inline constexpr const char *kBareShownChildFlag = "--bare-window-start-and-quit";
-inline constexpr const char *kPlainShownChildFlag = "--plain-window-start-and-quit";
 /// The settings file the started window reads, written by the benchmark before the start.
 inline constexpr const char *kStartSettingsVariable = "VELQUOR_BENCH_START_SETTINGS";
 inline constexpr const char *kWindowPeakChildFlag = "--window-peak-memory-child";
@@ -26,11 +24,6 @@ int peakMemoryChild();
 /// Starts the window as the program does, its settings read from kStartSettingsVariable's
 /// file, waits until it is shown, and ends.
 int startAndQuit(int argc, char **argv);
-/// The same for a bare window of as many plain widgets as Velquor's: the start reference.
-int bareStartAndQuit(int argc, char **argv);
-/// The same for a plain window that shows what Velquor's shows at its start, built as plainly
-/// as Qt allows.
-int plainStartAndQuit(int argc, char **argv);
 /// Shows the window, clicks a 16 MiB file; prints the peak memory above the size before the
 /// click, in KiB.
 int windowPeakMemoryChild(int argc, char **argv);

@@ -17,10 +17,6 @@ int main(int argc, char **argv)
         return peakMemoryChild();
     if (argc == 2 && std::strcmp(argv[1], kShownChildFlag) == 0)
         return startAndQuit(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], kBareShownChildFlag) == 0)
-        return bareStartAndQuit(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], kPlainShownChildFlag) == 0)
-        return plainStartAndQuit(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], kWindowPeakChildFlag) == 0)
         return windowPeakMemoryChild(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], kFilterMemoryChildFlag) == 0)

@@ -1,5 +1,6 @@
-// Timings of the window under the offscreen platform: start to window shown (a fresh process
-// each time), selecting a file to both columns painted, and listing a large directory.
+// Timings of the window: start to its first paint on an X server (a fresh process each time),
+// and under the offscreen platform selecting a file to both columns painted, and listing a
+// large directory.
 
 #include "benchwindow.h"
 #include "children.h"
@@ -13,40 +14,31 @@
 #include "settingsstore.h"
 #include "translation.h"
 #include "volumes.h"
+#include "xscreen.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
-#include <QStandardItemModel>
 #include <QStaticText>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -71,93 +63,6 @@ int startAndQuit(int argc, char **argv)
     QtVolumeSource volumes;
     NullClipboard clipboard;
     Form1 window({dialogs, settings, volumes, clipboard});
-    window.show();
-    return QTest::qWaitForWindowExposed(&window) ? 0 : 1;
-}
-
-int plainStartAndQuit(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    installFontSubstitutions();
-    const QString folder = QFileInfo(qEnvironmentVariable(kStartSettingsVariable)).absolutePath();
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Velquor v1.2"));
-    window.setWindowIcon(pictureIcon(QStringLiteral("velquor")));
-    window.setFont(sansFont(8.25));
-    window.resize(629, 451);
-    const auto label = [&window](const char *text, int x, int y, const QFont &font) {
-        auto *shown = new QLabel(QString::fromLatin1(text), &window);
-        shown->setFont(font);
-        shown->move(x, y);
-    };
-    const QFont labelFont = sansFont(9.75);
-    const QFont bold = sansFont(9.75, true);
-    label("Select the drive", 11, 16, labelFont);
-    label("Select the directory", 11, 70, labelFont);
-    label("Click the file to decode", 11, 208, labelFont);
-    label("processing file", 168, 403, labelFont);
-    label("Questions ?", 166, 75, serifFont(14.25));
-    label("Answers...", 326, 75, serifFont(14.25));
-    auto *drives = new QComboBox(&window);
-    for (const Volume &volume : QtVolumeSource().volumes())
-        drives->addItem(volume.root);
-    drives->setGeometry(11, 40, 137, 21);
-    // The folder's ancestors from the root down, then its subfolders, then its files.
-    auto *directories = new QListWidget(&window);
-    QStringList chain;
-    for (QDir up(folder);;) {
-        chain.prepend(up.absolutePath());
-        if (!up.cdUp())
-            break;
-    }
-    const QIcon open = folderIcon(true), closed = folderIcon(false); // drawn once, as ours are
-    for (const QString &ancestor : chain)
-        directories->addItem(new QListWidgetItem(open, QFileInfo(ancestor).fileName()));
-    for (const QString &sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        directories->addItem(new QListWidgetItem(closed, sub));
-    directories->setGeometry(11, 96, 137, 107);
-    auto *filter = new QLineEdit(&window);
-    filter->setGeometry(11, 232, 137, 20);
-    auto *files = new QListWidget(&window);
-    files->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
-    files->setGeometry(11, 256, 137, 97);
-    QFileSystemWatcher watcher({folder, QFileInfo(folder).absolutePath()});
-    for (const auto &[text, y] : {std::pair<const char *, int>{"&Copy to clipboard", 368}, {"&Exit to Windows", 400}}) {
-        auto *button = new QPushButton(QString::fromLatin1(text), &window);
-        button->setFont(bold);
-        button->setGeometry(11, y, 137, 25);
-    }
-    auto *frame = new QGroupBox(QStringLiteral("file managing and general settings"), &window);
-    frame->setGeometry(166, 6, 447, 62);
-    int x = 176;
-    for (const char *picture : {"view", "remove", "save", "print", "settings", "help"}) {
-        auto *button = new QToolButton(&window);
-        button->setIcon(pictureIcon(QString::fromLatin1(picture)));
-        button->setIconSize(QSize(32, 32));
-        button->setGeometry(x, 18, 34, 34);
-        label(picture, x, 52, sansFont(8.25));
-        x += 72;
-    }
-    auto *table = new QTableView(&window);
-    table->setModel(new QStandardItemModel(0, 2, table));
-    table->setGeometry(166, 106, 457, 297);
-    auto *progress = new QProgressBar(&window);
-    progress->setGeometry(168, 425, 457, 16);
-    window.show();
-    return QTest::qWaitForWindowExposed(&window) ? 0 : 1;
-}
-
-int bareStartAndQuit(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(629, 451);
-    // As many plain widgets as the window holds, in rows.
-    for (int i = 0; i < 88; ++i) {
-        QWidget *child = i % 2 ? static_cast<QWidget *>(new QPushButton(QStringLiteral("button"), &window))
-                               : static_cast<QWidget *>(new QLabel(QStringLiteral("label"), &window));
-        child->setGeometry(10 + (i % 8) * 75, 10 + (i / 8) * 38, 70, 30);
-    }
     window.show();
     return QTest::qWaitForWindowExposed(&window) ? 0 : 1;
 }
@@ -187,49 +92,130 @@ int windowPeakMemoryChild(int, char **) { return 1; }
 
 namespace {
 
-// One start of `flag`'s program to its window shown, its settings in `settingsFile`, in
-// seconds; negative on failure.
-double startOnce(const char *flag, const QString &settingsFile)
+// One start of `program` to its window shown and the program ended, in seconds; negative on
+// failure.
+double startOnce(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QElapsedTimer timer;
     timer.start();
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kStartSettingsVariable), settingsFile);
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(flag)});
-    if (!child.waitForFinished(10000) || child.exitCode() != 0)
+    child.start(program, arguments);
+    if (!child.waitForFinished(10000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return -1;
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// The window started on a folder of a few forms, as a user starts it on one, beside two
-// references started the same way: a bare window of as many plain widgets, and a plain window
-// that shows what ours shows (the lists filled, the fonts, the pictures, the folder watched),
-// built as plainly as Qt allows. Each round starts the three in a random order.
+// The part `area` of the screen's pixels `screen` (as XClient::pixels reads them, four bytes a
+// pixel), or empty when they are laid out otherwise.
+QByteArray cropped(const QByteArray &pixels, const QRect &screen, const QRect &area)
+{
+    if (pixels.size() != qsizetype(screen.width()) * screen.height() * 4)
+        return {};
+    QByteArray part;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        part += pixels.mid((qsizetype(y) * screen.width() + area.left()) * 4, qsizetype(area.width()) * 4);
+    return part;
+}
+
+// One start of `program` on the X server of `x` to its window's first paint as that client sees
+// it, in seconds, or negative on failure; the program is ended after.
+double startOnScreen(XClient &x, const QString &program, const QStringList &arguments,
+                     const QProcessEnvironment &environment)
+{
+    using Clock = std::chrono::steady_clock;
+    const QRect screen = x.screen();
+    const QByteArray before = x.pixels(screen); // the screen before: nothing of the program
+    x.watchMaps();
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + std::chrono::seconds(10);
+    child.start(program, arguments);
+    double seconds = -1;
+    const QRect window = x.mappedWindow(deadline);
+    if (!window.isEmpty()) {
+        // The middle of the window: whatever the program paints first there is its paint.
+        const QRect area = QRect(window.center() - QPoint(32, 32), QSize(64, 64)) & screen;
+        const QByteArray unpainted = cropped(before, screen, area);
+        const Clock::time_point painted = unpainted.isEmpty() ? deadline : x.changed(area, unpainted, deadline);
+        if (painted < deadline)
+            seconds = std::chrono::duration<double>(painted - start).count();
+    }
+    child.terminate();
+    if (!child.waitForFinished(3000)) {
+        child.kill();
+        child.waitForFinished(3000);
+    }
+    return seconds;
+}
+
+// The program started on a folder of a few forms, as a user starts it on one, beside two
+// references of Qt Widgets alone started the same way: a bare window of as many plain widgets,
+// and a plain window that shows what ours shows (the lists filled, the fonts, the pictures,
+// the folder watched), built as plainly as Qt allows. Each is timed on an Xvfb of the bench's
+// own, from its start to its window's first paint as another client of the server sees it;
+// and, as before, offscreen from its start to its window exposed and its end. Each round
+// starts the six in a random order.
 void BM_StartToWindowShown(benchmark::State &state)
 {
     QTemporaryDir folder;
+    QTemporaryDir config;
     const QString settingsFile = folder.filePath(QStringLiteral("settings.ini"));
     {
         QSettings written(settingsFile, QSettings::IniFormat);
         written.setValue(QStringLiteral("SystemSettings/vq12_directorydefault="), folder.path());
+        QSettings program(config.filePath(QStringLiteral("Vqv12_32.conf")), QSettings::IniFormat);
+        program.setValue(QStringLiteral("SystemSettings/vq12_directorydefault="), folder.path());
     }
     for (int i = 0; i < 20; ++i) {
         QFile form(folder.filePath(QStringLiteral("form%1.txt").arg(i)));
         if (form.open(QIODevice::WriteOnly))
             form.write(typicalAccentedInput());
     }
-    const char *const flags[] = {kShownChildFlag, kBareShownChildFlag, kPlainShownChildFlag};
-    double seconds[3] = {};
+    Xvfb server;
+    std::unique_ptr<XClient> x;
+    if (!server.display().isEmpty())
+        x = std::make_unique<XClient>(server.display());
+    if (!x || !x->valid()) {
+        state.SkipWithError("no Xvfb to start the windows on");
+        return;
+    }
+    QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+    offscreen.insert(QString::fromLatin1(kStartSettingsVariable), settingsFile);
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment onScreen = QProcessEnvironment::systemEnvironment();
+    onScreen.insert(QStringLiteral("DISPLAY"), server.display());
+    onScreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    onScreen.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    const QString references = QStringLiteral(VELQUOR_REFERENCE_WINDOWS);
+    struct Start {
+        QString program;
+        QStringList arguments;
+        bool shown; // on the X server, else offscreen
+    };
+    const QStringList bare = {QStringLiteral("bare")}, plain = {QStringLiteral("plain"), folder.path()};
+    const QString quit = QStringLiteral("--quit-when-shown");
+    const Start starts[] = {
+        {QStringLiteral(VELQUOR_PROGRAM), {}, true},
+        {references, bare, true},
+        {references, plain, true},
+        {QCoreApplication::applicationFilePath(), {QString::fromLatin1(kShownChildFlag)}, false},
+        {references, bare + QStringList{quit}, false},
+        {references, plain + QStringList{quit}, false},
+    };
+    double seconds[std::size(starts)] = {};
     std::mt19937 random(std::random_device{}());
     for (auto _ : state) {
-        int order[] = {0, 1, 2};
+        int order[std::size(starts)];
+        std::iota(std::begin(order), std::end(order), 0);
         std::shuffle(std::begin(order), std::end(order), random);
         for (const int which : order) {
-            const double taken = startOnce(flags[which], settingsFile);
+            const Start &start = starts[which];
+            const double taken = start.shown ? startOnScreen(*x, start.program, start.arguments, onScreen)
+                                             : startOnce(start.program, start.arguments, offscreen);
             if (taken < 0) {
-                state.SkipWithError("the started program failed");
+                state.SkipWithError("a started program failed");
                 return;
             }
             seconds[which] += taken;
@@ -242,7 +228,11 @@ void BM_StartToWindowShown(benchmark::State &state)
     state.counters["x_bare_window"] = seconds[0] / seconds[1];
     state.counters["plain_window_ms"] = 1e3 * seconds[2] / n;
     state.counters["x_plain_window"] = seconds[0] / seconds[2];
-    state.SetLabel("target: x_bare_window <= 1.2");
+    // As it was timed before: offscreen, the window in the bench's own program, to exposed.
+    state.counters["offscreen_ms"] = 1e3 * seconds[3] / n;
+    state.counters["offscreen_x_bare_window"] = seconds[3] / seconds[4];
+    state.counters["offscreen_x_plain_window"] = seconds[3] / seconds[5];
+    state.SetLabel("target: x_bare_window <= 1.2, first paint on an X server");
 }
 
 // The names of a directory's files as readdir gives them, sorted case-insensitively.
