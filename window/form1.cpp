@@ -5,6 +5,8 @@
 #include "form1.h"
 #include "translation.h"
 
+#include "commandwords.h"
+
 #include "textcodec.h"
 
 #include "colours.h"
@@ -197,14 +199,14 @@ void Form1::createActions()
         QLabel *caption;
     };
     const CommandEntry commands[] = {
-        {&Form1::copyCommand, "Copy to clipboard", QKeySequence::Copy, {Command2}, nullptr},
-        {&Form1::viewCommand, "View unconverted", {}, {voiroff, voiron}, text9[ViewCaption]},
-        {&Form1::removeCommand, "Remove form disk", QKeySequence(Qt::Key_Delete), {bruleoff}, text9[RemoveCaption]},
-        {&Form1::saveCommand, "Save as", QKeySequence::Save, {Picture4}, text9[SaveCaption]},
-        {&Form1::printCommand, "Print", QKeySequence::Print, {Picture3}, text9[PrintCaption]},
-        {&Form1::settingsCommand, "Show settings", {}, {picoff, picon}, text9[SettingsCaption]},
-        {&Form1::helpCommand, "Need help ?", QKeySequence::HelpContents, {Picture2}, text9[HelpCaption]},
-        {&Form1::exitCommand, "Exit to Windows", QKeySequence(Qt::CTRL | Qt::Key_Q), {Command1}, nullptr},
+        {&Form1::copyCommand, commandwords::kCopy, QKeySequence::Copy, {Command2}, nullptr},
+        {&Form1::viewCommand, commandwords::kViewUnconverted, {}, {voiroff, voiron}, text9[ViewCaption]},
+        {&Form1::removeCommand, commandwords::kRemove, QKeySequence(Qt::Key_Delete), {bruleoff}, text9[RemoveCaption]},
+        {&Form1::saveCommand, commandwords::kSave, QKeySequence::Save, {Picture4}, text9[SaveCaption]},
+        {&Form1::printCommand, commandwords::kPrint, QKeySequence::Print, {Picture3}, text9[PrintCaption]},
+        {&Form1::settingsCommand, commandwords::kShowSettings, {}, {picoff, picon}, text9[SettingsCaption]},
+        {&Form1::helpCommand, commandwords::kHelp, QKeySequence::HelpContents, {Picture2}, text9[HelpCaption]},
+        {&Form1::exitCommand, commandwords::kExit, QKeySequence(Qt::CTRL | Qt::Key_Q), {Command1}, nullptr},
     };
     for (const CommandEntry &entry : commands) {
         auto *action = new QAction(windowText(entry.text), this);
@@ -255,8 +257,8 @@ void Form1::updateCommands()
         command->setEnabled(resultUsable_);
     printCommand->setEnabled(resultPrintable_);
     Find1->setAvailable(columnsShown_);
-    viewCommand->setText(windowText(unconvertedShown_ ? "View converted" : "View unconverted"));
-    settingsCommand->setText(windowText(panelShown_ ? "Hide settings" : "Show settings"));
+    viewCommand->setText(windowText(unconvertedShown_ ? commandwords::kViewConverted : commandwords::kViewUnconverted));
+    settingsCommand->setText(windowText(panelShown_ ? commandwords::kHideSettings : commandwords::kShowSettings));
 }
 
 void Form1::orderTabs()
@@ -364,12 +366,12 @@ void Form1::createLeftColumn()
         list->setPalette(palette);
     }
 
-    Command2 = new QPushButton(windowText("&Copy to clipboard"), this);
+    Command2 = new QPushButton(windowText(commandwords::kCopyButton), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(twipRect(165, 5520, 2055, 375));
     Command2->setFont(sansFont(9.75, true));
     Command2->setEnabled(false);
-    Command1 = new QPushButton(windowText("&Exit to Windows"), this);
+    Command1 = new QPushButton(windowText(commandwords::kExitButton), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipRect(165, 6000, 2055, 375));
     Command1->setFont(sansFont(9.75, true));
@@ -391,21 +393,21 @@ void Form1::createIconRow()
     setTextColour(Frame2, kBlue);
 
     const IconEntry icons[] = {
-        {&Form1::voiroff, "voiroff", "view", twipRect(3045, 300, 480, 480), "View unconverted",
+        {&Form1::voiroff, "voiroff", "view", twipRect(3045, 300, 480, 480), commandwords::kViewUnconverted,
          "The file's own text, before it was decoded", false, true},
-        {&Form1::voiron, "voiron", "view-back", twipRect(3045, 300, 480, 480), "View converted",
+        {&Form1::voiron, "voiron", "view-back", twipRect(3045, 300, 480, 480), commandwords::kViewConverted,
          "Back to the questions and answers", true, false},
-        {&Form1::bruleoff, "bruleoff", "remove", twipRect(4455, 285, 480, 480), "Remove form disk",
+        {&Form1::bruleoff, "bruleoff", "remove", twipRect(4455, 285, 480, 480), commandwords::kRemove,
          "Deletes the decoded file and goes on with the next, Delete", false, true},
-        {&Form1::Picture4, "Picture4", "save", twipRect(5625, 285, 480, 480), "Save as",
+        {&Form1::Picture4, "Picture4", "save", twipRect(5625, 285, 480, 480), commandwords::kSave,
          "Writes the decoded text under a new name, Ctrl+S", false, true},
-        {&Form1::Picture3, "Picture3", "print", twipRect(6345, 270, 480, 480), "Print",
+        {&Form1::Picture3, "Picture3", "print", twipRect(6345, 270, 480, 480), commandwords::kPrint,
          "Prints a report of the decoded file, Ctrl+P", false, true},
-        {&Form1::picoff, "picoff", "settings", twipRect(7275, 285, 480, 480), "Show settings",
+        {&Form1::picoff, "picoff", "settings", twipRect(7275, 285, 480, 480), commandwords::kShowSettings,
          "Layout, letter case and colours", true, true},
-        {&Form1::picon, "picon", "settings-close", twipRect(7275, 285, 480, 480), "Hide settings",
+        {&Form1::picon, "picon", "settings-close", twipRect(7275, 285, 480, 480), commandwords::kHideSettings,
          "Back to the questions and answers", true, false},
-        {&Form1::Picture2, "Picture2", "help", twipRect(8355, 270, 480, 480), "Need help ?",
+        {&Form1::Picture2, "Picture2", "help", twipRect(8355, 270, 480, 480), commandwords::kHelp,
          "The help, in a window of its own, F1", true, true},
     };
     for (const IconEntry &entry : icons) {

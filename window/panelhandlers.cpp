@@ -4,6 +4,7 @@
 #include "translation.h"
 
 #include "busypointer.h"
+#include "commandwords.h"
 #include "colours.h"
 
 namespace velquor {
@@ -12,7 +13,7 @@ void Form1::picoff_Click()
 {
     picoff->hide();
     picon->show();
-    text9[SettingsCaption]->setText(windowText("hide settings"));
+    text9[SettingsCaption]->setText(windowText(commandwords::kHideSettingsCaption));
     SSTab1->show();
     File1->setFocus();
     setColumnsVisible(false);
@@ -27,7 +28,7 @@ void Form1::picon_Click()
         const BusyPointer busy;
         picon->hide();
         picoff->show();
-        text9[SettingsCaption]->setText(windowText("show settings"));
+        text9[SettingsCaption]->setText(windowText(commandwords::kShowSettingsCaption));
         SSTab1->hide();
         File1->setFocus();
         setColumnsVisible(true);
