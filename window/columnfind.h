@@ -44,7 +44,7 @@ private:
     void go(int step); // to the next (1) or the one before (-1)
     void showCurrent(); // the current place in view, highlighted and counted
 
-    PairView &columns_;
+    PairView &columns_; // known by its find's face alone (pairview.h) and the texts of its pairs
     QTimer findLater_; // over a long answer: the search once the typing pauses
     std::shared_ptr<std::vector<FoundText>> found_;
     qsizetype current_ = -1;

@@ -84,9 +84,10 @@ public:
 
     // ---- the face the find bar sees ----
     // ColumnFind searches the texts of pairs() itself and knows the view by these four calls
-    // (and the sidesChanged signal) alone: which sides are searched, how the places it found
-    // are marked, where it starts, and how it goes to one. Nothing else of the view is the
-    // find's to call.
+    // alone (with the sidesChanged signal, and the focus it gives back as to any widget): which
+    // sides are searched, how the places it found are marked, where it starts, and how it goes
+    // to one. Nothing else of the view is the find's to call, so the view's geometry, painting
+    // and selection can change without the find.
 
     /// Whether the view shows the questions or answers: the answers always, the questions
     /// unless it shows the answers alone.
