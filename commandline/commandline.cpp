@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "optiontable.h"
+#include "query.h"
 #include "textcodec.h"
 
 #include <algorithm>
@@ -118,11 +119,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     for (const QString &pair : parser.values(int(Option::Where))) {
         // Split as bytes: the question and the text are read each on its own, as a field's
         // name and value are.
-        const QByteArray bytes = nativePath(pair);
-        const qsizetype equals = bytes.indexOf('=');
-        if (equals < 0)
+        const auto asked = questionAndText(nativePath(pair));
+        if (!asked)
             return failure(QStringLiteral("--where takes QUESTION=TEXT, not '%1'").arg(pair));
-        options.query.where.emplace_back(searchedText(bytes.left(equals)), searchedText(bytes.mid(equals + 1)));
+        options.query.where.emplace_back(searchedText(asked->question), searchedText(asked->text));
     }
     if (isSet(Option::Null) && options.format != ExportFormat::Names)
         return failure(QStringLiteral("--null is an option of --export names"));
