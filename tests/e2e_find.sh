@@ -16,39 +16,36 @@ XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$velquor" 2>"$work/velquor.l
 app=$!
 find_window "the window did not appear"
 activate_window
-sleep 0.3
 
-copied() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
-expect_copied() {
-    printf "$1" > "$work/expected"
-    copied > "$work/copied"
-    cmp -s "$work/expected" "$work/copied" || { od -c "$work/copied"; fail "$2"; }
+# The first file shown is clicked and copied until the clipboard holds b.txt: the search
+# narrows the list in its own time.
+copy_first_shown() {
+    xdotool mousemove --window "$window" 40 264 click 1 # the first file shown
+    xdotool mousemove --window "$window" 79 380 click 1 # Copy to clipboard
+    clipboard_holds "$work/expected"
+}
+copy_found() {
+    xdotool key ctrl+c
+    clipboard_holds "$work/expected"
 }
 
 # The filter: "paulo" leaves b.txt alone at the top of the list.
 xdotool key ctrl+shift+f
 xdotool type --delay 50 'city=paulo'
-sleep 1
-xdotool mousemove --window "$window" 40 264 click 1 # the first file shown
-sleep 0.3
-xdotool mousemove --window "$window" 79 380 click 1 # Copy to clipboard
-sleep 0.3
-expect_copied 'name    =    Bo\r\ncity    =    S\303\243o Paulo\r\nnote    =    Oslo next week\r\n' \
-    "the filtered list did not show b.txt first"
+printf 'name    =    Bo\r\ncity    =    S\303\243o Paulo\r\nnote    =    Oslo next week\r\n' > "$work/expected"
+eventually copy_first_shown || { od -c "$work/copied"; fail "the filtered list did not show b.txt first"; }
 
-# Delete in the filter field edits it: the decoded file stays.
+# Delete in the filter field edits it: the decoded file stays. The keys after it are taken in
+# their order, so once the find's row is on the clipboard, Delete and Return have been too.
 xdotool key ctrl+shift+f End Delete BackSpace Return # Return would answer a prompt, had Delete raised one
-sleep 0.5
-[ -f "$work/forms/b.txt" ] || fail "Delete typed in the filter field removed the file"
 
 # Find: the row that holds "oslo", copied alone once Escape gave the focus back.
 xdotool key ctrl+f
 xdotool type --delay 50 'OSLO'
-sleep 0.3
 xdotool key Escape
-sleep 0.2
-xdotool key ctrl+c
-sleep 0.3
-expect_copied 'note    =    Oslo next week\r\n' "Ctrl+C after the find did not copy the row found"
-[ -f "$work/forms/b.txt" ] || fail "the file went"
+printf 'note    =    Oslo next week\r\n' > "$work/expected"
+found=yes
+eventually copy_found || found=""
+[ -f "$work/forms/b.txt" ] || fail "Delete typed in the filter field removed the file"
+[ -n "$found" ] || { od -c "$work/copied"; fail "Ctrl+C after the find did not copy the row found"; }
 echo "e2e: the filter narrowed the list, the find found the row, Delete in a field kept the file"

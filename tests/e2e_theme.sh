@@ -18,15 +18,26 @@ printf 'name=Ann&city=Paris' > "$work/forms/a.txt"
 # progress bar, and the grey behind a caption.
 points="30,372 30,404 120,52 140,150 400,432 590,62"
 
+# The colours at the points as the window shows them now; true when they are as $shown was,
+# which they become.
+steady_colours() {
+    # shellcheck disable=SC2086
+    now=$("$grabwindow" "$window" "$work/shot.png" $points) || fail "the window could not be read"
+    [ -n "$shown" ] && [ "$now" = "$shown" ] && return 0
+    shown=$now
+    return 1
+}
+
 # The colours at the points, in the window opened with `theme` (empty: none) and GTK_THEME.
 colours() {
     XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME="$1" GTK_THEME="$2" \
         "$velquor" 2>/dev/null &
     app=$!
     find_window "the window did not open"
-    sleep 1
-    # shellcheck disable=SC2086
-    "$grabwindow" "$window" "$work/shot.png" $points || fail "the window could not be read"
+    # Read once the window stands still: the same colours twice in a row.
+    shown=""
+    eventually steady_colours || fail "the window's colours never stood still"
+    echo "$shown"
     kill "$app"
     wait "$app" 2>/dev/null || true
 }
