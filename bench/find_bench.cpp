@@ -8,6 +8,7 @@
 #include "foldersearch.h"
 #include "form1.h"
 #include "inputs.h"
+#include "loaded.h"
 #include "looks.h"
 #include "plainreader.h"
 #include "xscreen.h"
@@ -445,9 +446,14 @@ int screenEchoChild(int argc, char **argv)
 }
 
 BENCHMARK(BM_FindIn16MiBAnswer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(loaded<BM_FindIn16MiBAnswer>)->Name("BM_FindIn16MiBAnswer_Loaded")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindKeystrokeEcho_16MiB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(loaded<BM_FindKeystrokeEcho_16MiB>)->Name("BM_FindKeystrokeEcho_16MiB_Loaded")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterFolder)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(loaded<BM_FilterFolder>)->Name("BM_FilterFolder_Loaded")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterFirstMatchPainted)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(loaded<BM_FilterFirstMatchPainted>)->Name("BM_FilterFirstMatchPainted_Loaded")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterKeystrokeEcho)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(loaded<BM_FilterKeystrokeEcho>)->Name("BM_FilterKeystrokeEcho_Loaded")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace velquor::bench

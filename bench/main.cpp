@@ -2,6 +2,7 @@
 // columns, listing a large directory.
 
 #include "children.h"
+#include "loaded.h"
 #include "looks.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char **argv)
     using namespace velquor::bench;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 2 && std::strcmp(argv[1], kSpinChildFlag) == 0)
+        return spinChild();
     if (argc == 2 && std::strcmp(argv[1], kPeakChildFlag) == 0)
         return peakMemoryChild();
     if (argc == 2 && std::strcmp(argv[1], kShownChildFlag) == 0)

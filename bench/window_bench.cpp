@@ -8,6 +8,7 @@
 #include "fakedialogs.h"
 #include "form1.h"
 #include "inputs.h"
+#include "loaded.h"
 #include "lists.h"
 #include "looks.h"
 #include "pairview.h"
@@ -741,8 +742,10 @@ void BM_WindowPeakMemory_16MiB(benchmark::State &state)
 #endif
 
 BENCHMARK(BM_StartToWindowShown)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(loaded<BM_StartToWindowShown>)->Name("BM_StartToWindowShown_Loaded")->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickToColumns_1KB)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickToColumns_1MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(loaded<BM_ClickToColumns_1MiB>)->Name("BM_ClickToColumns_1MiB_Loaded")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ClickToColumns_16MiB_100Fields)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ClickToColumns_16MiB_1Field)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UnconvertedView_16MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
