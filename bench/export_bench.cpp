@@ -347,6 +347,42 @@ void BM_ExportFolder_ListedAhead(benchmark::State &state)
     state.SetLabel("the export decodes after the listing; the window's filter during it");
 }
 
+// `--export names --match TEXT` on the folder, on every core, beside the plain reader doing the
+// same with a plain decode and QString::contains(TEXT, Qt::CaseInsensitive) on the same cores.
+void BM_ExportFolder_Match(benchmark::State &state)
+{
+    Folder &files = folder();
+    const int cores = QThread::idealThreadCount();
+    const QString output = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-match.out");
+    const QString text = QStringLiteral("4242"); // the numbers of a few files in 100,000
+    double plain = 0, ours = 0;
+    std::size_t plainMatched = 0;
+    for (auto _ : state) {
+        std::vector<std::string> found;
+        const double plainSeconds = plainReaderMatch(files.dir.path().toStdString(), cores, text, found);
+        const double seconds = exportOnce(files.dir.path(), ExportFormat::Names, cores, output,
+                                          [&](ExportOptions &options) { options.query.anywhere = {text}; });
+        if (seconds < 0 || plainSeconds < 0) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        plain += plainSeconds;
+        plainMatched = found.size();
+    }
+    QFile kept(output);
+    const qsizetype keptCount = kept.open(QIODevice::ReadOnly) ? kept.readAll().count('\n') : -1;
+    kept.close();
+    QFile::remove(output);
+    const double n = double(state.iterations());
+    state.counters["files_kept"] = double(keptCount);
+    state.counters["plain_kept"] = double(plainMatched);
+    state.counters["plain_ms"] = plain / n * 1e3;
+    state.counters["vs_plain"] = plain / ours; // above 1: faster than the plain reader
+    state.SetLabel("target: vs_plain >= 1.0");
+}
+
 #ifdef __linux__
 void BM_ExportFolderPeakMemory(benchmark::State &state)
 {
@@ -510,6 +546,7 @@ BENCHMARK(BM_ExportFolder_Text)->UseManualTime()->Iterations(1)->Unit(benchmark:
 BENCHMARK(BM_ExportFolder_Csv)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_JsonLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(loaded<BM_ExportFolder_JsonLines>)->Name("BM_ExportFolder_JsonLines_Loaded")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFolder_Match)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_ListedAhead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 #ifdef __linux__
 BENCHMARK(BM_ExportFolderPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

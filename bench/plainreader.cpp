@@ -257,8 +257,12 @@ PlainFloor plainReaderFloor(const std::string &folder, int threads, const std::s
     return floor;
 }
 
-double plainReaderFilter(const std::string &folder, int threads, const std::string &needle,
-                         std::vector<std::string> &found)
+namespace {
+
+// The names of `folder`'s regular files, listed, sorted and read as plainReaderExport reads
+// them, for which `keep` holds of their decoded fields, in order. Seconds taken, or negative.
+template <typename Keep>
+double plainReaderKeep(const std::string &folder, int threads, std::vector<std::string> &found, Keep keep)
 {
     const auto start = std::chrono::steady_clock::now();
     DIR *const dir = ::opendir(folder.c_str());
@@ -273,22 +277,10 @@ double plainReaderFilter(const std::string &folder, int threads, const std::stri
         workers.emplace_back([&] {
             std::string form;
             const std::size_t chunks = (names.size() + kChunk - 1) / kChunk;
-            for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks;) {
-                for (std::size_t k = chunk * kChunk; k < std::min(names.size(), (chunk + 1) * kChunk); ++k) {
-                    if (!readAt(dirFd, names[k], form))
-                        continue;
-                    for (auto &[question, answer] : decodeFields(form)) {
-                        for (std::string *text : {&question, &answer}) {
-                            for (char &c : *text)
-                                c = char(std::tolower(static_cast<unsigned char>(c)));
-                            if (text->find(needle) != std::string::npos)
-                                matched[k] = 1;
-                        }
-                        if (matched[k])
-                            break;
-                    }
-                }
-            }
+            for (std::size_t chunk; (chunk = next.fetch_add(1)) < chunks;)
+                for (std::size_t k = chunk * kChunk; k < std::min(names.size(), (chunk + 1) * kChunk); ++k)
+                    if (readAt(dirFd, names[k], form))
+                        matched[k] = keep(decodeFields(form));
         });
     for (std::thread &worker : workers)
         worker.join();
@@ -298,6 +290,34 @@ double plainReaderFilter(const std::string &folder, int threads, const std::stri
         if (matched[k])
             found.push_back(names[k]);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+double plainReaderMatch(const std::string &folder, int threads, const QString &text, std::vector<std::string> &found)
+{
+    return plainReaderKeep(folder, threads, found, [&text](const Fields &fields) {
+        for (const auto &[question, answer] : fields)
+            for (const std::string *side : {&question, &answer})
+                if (QString::fromUtf8(side->data(), qsizetype(side->size())).contains(text, Qt::CaseInsensitive))
+                    return true;
+        return false;
+    });
+}
+
+double plainReaderFilter(const std::string &folder, int threads, const std::string &needle,
+                         std::vector<std::string> &found)
+{
+    return plainReaderKeep(folder, threads, found, [&needle](Fields fields) {
+        for (auto &[question, answer] : fields)
+            for (std::string *text : {&question, &answer}) {
+                for (char &c : *text)
+                    c = char(std::tolower(static_cast<unsigned char>(c)));
+                if (text->find(needle) != std::string::npos)
+                    return true;
+            }
+        return false;
+    });
 }
 
 } // namespace velquor::bench

@@ -4,6 +4,8 @@
 // does with a folder of forms, and the floor this machine sets under any such program. Nothing
 // of Velquor's is used.
 
+#include <QString>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -43,5 +45,12 @@ PlainFloor plainReaderFloor(const std::string &folder, int threads, const std::s
 /// Seconds taken, or a negative number when it failed; `found` gets the names in order.
 double plainReaderFilter(const std::string &folder, int threads, const std::string &needle,
                          std::vector<std::string> &found);
+
+/// What `--export names --match TEXT` does, written plainly: the regular files of `folder`,
+/// listed, sorted and read as plainReaderExport reads them, each field decoded naively and
+/// kept when its question or answer, as UTF-8, holds `text` by
+/// QString::contains(text, Qt::CaseInsensitive). Seconds taken, or a negative number when it
+/// failed; `found` gets the names in order.
+double plainReaderMatch(const std::string &folder, int threads, const QString &text, std::vector<std::string> &found);
 
 } // namespace velquor::bench
