@@ -1108,8 +1108,9 @@ QString parsedText(const ParsedOptions &parsed, const std::vector<OptionDef> &kn
     if (!parsed.error.isEmpty())
         return parsed.error;
     QStringList words;
-    for (const auto &[id, value] : parsed.given) {
-        const auto option = std::find_if(known.begin(), known.end(), [&](const OptionDef &o) { return o.id == id; });
+    for (const auto &given : parsed.given) {
+        const QString &value = given.second;
+        const auto option = std::find_if(known.begin(), known.end(), [&given](const OptionDef &o) { return o.id == given.first; });
         const QString name = option == known.end() ? QStringLiteral("<no option>") : option->name;
         words << (value.isNull() ? name : name + QLatin1Char('=') + value);
     }
