@@ -322,7 +322,7 @@ void BM_ExportFolder_ListedAhead(benchmark::State &state)
             for (const bool listAhead : {aheadFirst, !aheadFirst}) {
                 const double seconds = exportOnce(files.dir.path(), cases[c].format, cores, output,
                                                   [&](ExportOptions &options) {
-                                                      options.listAhead = listAhead;
+                                                      options.room.listAhead = listAhead;
                                                       if (cases[c].format == ExportFormat::Names)
                                                           options.query.anywhere = {QStringLiteral("77777")};
                                                   });

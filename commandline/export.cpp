@@ -116,9 +116,7 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     engine::JobOptions job;
     job.threads = oneFile ? 1 : std::min(options.threads > 0 ? options.threads : cores, kThreadsPerCore * cores);
     job.recursive = options.recursive;
-    job.bytesInFlight = options.bytesAhead;
-    job.listAhead = options.listAhead;
-    job.filesAhead = options.filesAhead;
+    job.room = options.room;
 
     // Each format: the renderer every thread writes a file with, and the sink.
     CsvLayoutBoard layout; // CSV: the columns named so far, for the threads to lay rows out under

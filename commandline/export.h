@@ -5,6 +5,7 @@
 // names of the files kept.
 
 #include "conversion.h"
+#include "folderjob.h"
 #include "formats.h"
 #include "query.h"
 
@@ -28,15 +29,13 @@ struct ExportOptions {
     Query query;                            ///< only the files that say all it asks are kept
     bool nullSeparated = false;             ///< names: each ended by a NUL, not a line end
     int threads = 0;                        ///< decoding threads; 0: one per core
-    // How far decoding may run ahead of writing (tests make them small to reach the waits).
-    int filesAhead = 16384;                 ///< files on their way at once
-    qint64 bytesAhead = qint64(128) << 20;  ///< bytes in flight: read, decoded, rendered or waiting to be written
+    /// How far decoding may run ahead of writing: the bytes in flight are those read, decoded,
+    /// rendered or waiting to be written. Files are not decoded while their folder is listed
+    /// (listAhead off): where the output is most of the work, its writing sets the pace and
+    /// cannot begin before the names are sorted; where it is little (names), the outcomes held
+    /// ahead lift the peak of a folder of a million small files past what its names need.
+    engine::JobRoom room;
     qint64 spoolHeldInMemory = qint64(32) << 20; ///< CSV rows waiting for their header in memory before the scratch file
-    /// Files decoded while their folder is still being listed. Off: where the output is most
-    /// of the work, its writing sets the pace and cannot begin before the names are sorted;
-    /// where it is little (names), the outcomes held ahead lift the peak of a folder of a
-    /// million small files past what its names need.
-    bool listAhead = false;
 };
 
 /// Exit codes of the program when it exports or reads its command line.

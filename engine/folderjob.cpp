@@ -261,9 +261,10 @@ class ParallelRun : public ListingWatch {
 public:
     ParallelRun(const JobOptions &options, const std::function<std::unique_ptr<CarryingWorker>()> &makeWorker,
                 ProblemSink &sink)
-        : slots_(std::max<qint64>(1, options.filesAhead / FileRun::kChunkFiles)), budget_(options.bytesInFlight),
-          aheadBudget_(options.listAhead ? options.bytesInFlight / 2 : 0),
-          listedAheadCap_(4 * qint64(options.filesAhead)), slack_(slots_ >= 4 ? slots_ / 4 : 0),
+        : slots_(std::max<qint64>(1, options.room.filesAhead / FileRun::kChunkFiles)),
+          budget_(options.room.bytesInFlight),
+          aheadBudget_(options.room.listAhead ? options.room.bytesInFlight / 2 : 0),
+          listedAheadCap_(4 * qint64(options.room.filesAhead)), slack_(slots_ >= 4 ? slots_ / 4 : 0),
           wakeEvery_(std::max<qint64>(1, slots_ / 4)), ring_(std::size_t(slots_)), sink_(sink)
     {
         if (options.crew) {

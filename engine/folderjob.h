@@ -106,19 +106,25 @@ private:
 
 } // namespace detail
 
-struct JobOptions {
-    int threads = 1;        ///< 1: every file on the caller's thread
-    Crew *crew = nullptr;   ///< where given (and `threads` > 1), the job's threads are its, lent
-    bool recursive = false; ///< directories' subdirectories too, after their files
+/// How far a job's work may run ahead of its sink: what a caller may tune (the export, and
+/// the tests that make it small to reach the waits).
+struct JobRoom {
     /// Bytes read, worked on, or waiting for the sink at once, but for the file the sink takes
     /// next, which always goes.
     qint64 bytesInFlight = qint64(128) << 20;
-    int filesAhead = 16384;                    ///< files on their way at once
+    int filesAhead = 16384; ///< files on their way at once
     /// A directory's files worked on while it is still being listed, on more than one thread:
     /// with half the room, four times `filesAhead` at most. It pays where the sink does little
     /// with each outcome: a sink that writes much sets the job's pace, and it cannot begin
     /// before the names are sorted.
     bool listAhead = false;
+};
+
+struct JobOptions {
+    int threads = 1;        ///< 1: every file on the caller's thread
+    Crew *crew = nullptr;   ///< where given (and `threads` > 1), the job's threads are its, lent
+    bool recursive = false; ///< directories' subdirectories too, after their files
+    JobRoom room;
     const std::atomic<bool> *cancel = nullptr; ///< once set, the job ends as soon as it can
 };
 

@@ -1039,7 +1039,7 @@ TEST(Export, WhatIsInFlightIsBoundedByBytesWhateverTheThreads)
             options.format = format;
             options.paths = {dir.path()};
             options.threads = threads;
-            options.bytesAhead = qint64(4) << 20;
+            options.room.bytesInFlight = qint64(4) << 20;
             options.output = outputs.filePath(QStringLiteral("out"));
             ExportStatistics statistics;
             ASSERT_EQ(exportFiles(options, {[](const QString &) {}, {}, &statistics}), kExitOk);
@@ -1049,7 +1049,7 @@ TEST(Export, WhatIsInFlightIsBoundedByBytesWhateverTheThreads)
             }
             EXPECT_TRUE(contentsOf(options.output) == alone);
             EXPECT_GT(statistics.peakInFlight, 0);
-            EXPECT_LE(statistics.peakInFlight, options.bytesAhead + 3 * (qint64(256) << 10) + 8192);
+            EXPECT_LE(statistics.peakInFlight, options.room.bytesInFlight + 3 * (qint64(256) << 10) + 8192);
         }
     }
 }
@@ -1077,8 +1077,8 @@ TEST(Export, ThreadsWriteWhatOneThreadWrites)
             options.paths = {folder};
             options.recursive = true;
             options.threads = threads;
-            options.filesAhead = threads == 8 ? 5 : 4096;
-            options.bytesAhead = threads == 8 ? 2000 : qint64(1) << 30;
+            options.room.filesAhead = threads == 8 ? 5 : 4096;
+            options.room.bytesInFlight = threads == 8 ? 2000 : qint64(1) << 30;
             options.output = outputs.filePath(QStringLiteral("out%1").arg(threads));
             QStringList problems;
             const int code = exportFiles(options, {[&](const QString &line) { problems.append(line); }, {}});

@@ -152,7 +152,7 @@ TEST_F(EngineTest, OutcomesComeInTheOrderOfTheFilesWhateverTheThreads)
             KeepingSink sink;
             JobOptions options;
             options.threads = threads;
-            options.filesAhead = filesAhead;
+            options.room.filesAhead = filesAhead;
             JobStatistics statistics;
             ASSERT_EQ(run(sink, options, &statistics), JobEnd::Done);
             EXPECT_EQ(statistics.threads, threads);
@@ -202,13 +202,13 @@ TEST_F(EngineTest, ASlowSinkHoldsNoMoreInFlightThanItsRoomAndTheNextFile)
     sink.slow = true;
     JobOptions options;
     options.threads = 8;
-    options.bytesInFlight = 2 << 20;
+    options.room.bytesInFlight = 2 << 20;
     JobStatistics statistics;
     ASSERT_EQ(run(sink, options, &statistics), JobEnd::Done);
     EXPECT_EQ(sink.outcomes, 120);
     EXPECT_GT(statistics.peakInFlight, 512 << 10);
     // The room, and the next file's: its bytes and what is made of them, at most three times.
-    EXPECT_LE(statistics.peakInFlight, options.bytesInFlight + 3 * (512 << 10) + 4096);
+    EXPECT_LE(statistics.peakInFlight, options.room.bytesInFlight + 3 * (512 << 10) + 4096);
 }
 
 TEST_F(EngineTest, FilesWorkedOnWhileTheirFolderIsListedComeInOrderWithinTheRoom)
@@ -230,9 +230,9 @@ TEST_F(EngineTest, FilesWorkedOnWhileTheirFolderIsListedComeInOrderWithinTheRoom
         const qint64 room = c.room;
         JobOptions options;
         options.threads = 8;
-        options.listAhead = true;
-        options.bytesInFlight = room;
-        options.filesAhead = c.filesAhead;
+        options.room.listAhead = true;
+        options.room.bytesInFlight = room;
+        options.room.filesAhead = c.filesAhead;
         JobStatistics statistics;
         QStringList taken;
         // Whether the threads take a batch before the listing ends is the scheduler's choice:
@@ -274,7 +274,7 @@ TEST_F(EngineTest, ASinkThatSaysNoOrACancelEndsTheJobSoon)
             sink.cancelAt = c.cancelAt;
             JobOptions options;
             options.threads = threads;
-            options.filesAhead = 64;
+            options.room.filesAhead = 64;
             EXPECT_EQ(run(sink, options), c.end);
             if (c.stopAt > 0) {
                 EXPECT_EQ(sink.outcomes, c.stopAt);

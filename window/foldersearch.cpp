@@ -194,9 +194,9 @@ void FolderSearches::run(const Search &search)
     engine::JobOptions options;
     options.threads = threads_;
     options.crew = crew_.get();
-    options.bytesInFlight = bytesInFlight_;
+    options.room.bytesInFlight = bytesInFlight_;
     options.cancel = search.cancel.get();
-    options.listAhead = true; // the sink only keeps names: the listing is a third of the search
+    options.room.listAhead = true; // the sink only keeps names: the listing is a third of the search
     SearchSink sink(search.report);
     const QString text = search.text;
     engine::runJob(source, options, [&text] { return std::make_unique<SearchWorker>(text); }, sink);
