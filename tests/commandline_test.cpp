@@ -1390,24 +1390,24 @@ QString choiceWords(const OptionDef &option)
     return words.join(QLatin1Char(' '));
 }
 
-// zsh, as _arguments is given the specifications: each one word as zsh expands them
+// zsh, as _arguments is given its option lines: each one word as zsh expands them
 // ('(-o --output)'{-o+,--output=}'[...]:output file:_files' is two).
 void checkZshCompletion()
 {
     QTemporaryDir folder;
-    const QString specs = outputOf(QStringLiteral("zsh"),
+    const QString described = outputOf(QStringLiteral("zsh"),
                                    {QStringLiteral("-f"), QStringLiteral("-c"),
                                     QStringLiteral("_arguments() { print -rl -- \"$@\" }; source \"$1\""),
                                     QStringLiteral("zsh"), kTests + QStringLiteral("/../resources/_velquor")},
                                    folder.path());
     // [*][(excluded)][*]NAME[=|=-|+|-][[description]][:message:action]
-    const QRegularExpression spec(QStringLiteral(
+    const QRegularExpression optionLine(QStringLiteral(
         "^(\\*?)(?:\\([^)]*\\))?(\\*?)(--?[A-Za-z0-9][A-Za-z0-9-]*?)(=-|=|\\+|-)?(?:\\[[^\\]]*\\])?(?::[^:]*:(.*))?$"));
     std::map<QString, QRegularExpressionMatch> named;
-    for (const QString &line : specs.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString &line : described.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line == QLatin1String("-s") || line == QLatin1String("-S") || line.startsWith(QLatin1String("*:")))
             continue; // _arguments' own flags, and the operands
-        const QRegularExpressionMatch match = spec.match(line);
+        const QRegularExpressionMatch match = optionLine.match(line);
         EXPECT_TRUE(match.hasMatch()) << line.toStdString();
         named[match.captured(3)] = match;
     }
@@ -1417,7 +1417,7 @@ void checkZshCompletion()
             SCOPED_TRACE(spelling.toStdString());
             spelled << spelling;
             if (named.count(spelling) == 0) {
-                ADD_FAILURE() << "zsh has no specification for it";
+                ADD_FAILURE() << "zsh does not describe it";
                 continue;
             }
             const QRegularExpressionMatch &match = named[spelling];
