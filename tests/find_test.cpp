@@ -199,6 +199,25 @@ TEST_F(FindTest, KeysInEitherFieldEditTheFieldAndReachNoCommand)
 class FilterTest : public FindTest {
 protected:
     FolderFilter &filter() { return *window->Filter1; }
+    /// The window started among 20,000 forms, f00000.txt on, the `i`th saying `form(i)`, and
+    /// `more` beside them; the filter searching on one thread, so that a search lasts.
+    void startAmongManyForms(const std::function<QByteArray(int)> &form,
+                             std::vector<std::pair<QString, QByteArray>> more = {})
+    {
+        for (int i = 0; i < 20000; ++i)
+            more.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), form(i)});
+        startWith(more);
+        ASSERT_TRUE(showActive());
+        filter().setThreads(1);
+    }
+    /// Types `text` into the filter and waits until its first files show, the search going on.
+    void typeWhileTheSearchRuns(const QString &text)
+    {
+        press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(filter().FilterText, text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->File1->fileNames().isEmpty(); }, 5000));
+        ASSERT_TRUE(filter().searching());
+    }
     /// Types `text` into the filter field, as a user would, and waits for its search.
     QStringList filterBy(const QString &text)
     {
@@ -247,16 +266,8 @@ TEST_F(FilterTest, EachKeystrokeCancelsTheSearchBeforeIt)
 {
     // "b" is typed once the search for "a" has shown its first files, while it goes on (on
     // one thread, so that it lasts): none of what it finds after that may show.
-    std::vector<std::pair<QString, QByteArray>> files;
-    for (int i = 0; i < 20000; ++i)
-        files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), i % 2 ? "q=a" : "q=ab"});
-    startWith(files);
-    ASSERT_TRUE(showActive());
-    filter().setThreads(1);
-    press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyClicks(filter().FilterText, QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->File1->fileNames().isEmpty(); }, 5000));
-    ASSERT_TRUE(filter().searching());
+    ASSERT_NO_FATAL_FAILURE(startAmongManyForms([](int i) { return QByteArray(i % 2 ? "q=a" : "q=ab"); }));
+    ASSERT_NO_FATAL_FAILURE(typeWhileTheSearchRuns(QStringLiteral("a")));
     QTest::keyClicks(filter().FilterText, QStringLiteral("b"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !filter().searching(); }, 10000));
     const QStringList shown = window->File1->fileNames();
@@ -281,17 +292,9 @@ TEST_F(FilterTest, AFileThatArrivesWhileTheFolderIsSearchedShowsToo)
 {
     // The search of a large folder on one thread lasts; a file that matches comes meanwhile,
     // after the search listed the folder.
-    std::vector<std::pair<QString, QByteArray>> files;
-    for (int i = 0; i < 20000; ++i)
-        files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), "q=other"});
-    files.push_back({QStringLiteral("f00000x.txt"), "q=oslo"});
-    startWith(files);
-    ASSERT_TRUE(showActive());
-    filter().setThreads(1);
-    press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyClicks(filter().FilterText, QStringLiteral("oslo"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->File1->fileNames().isEmpty(); }, 5000));
-    ASSERT_TRUE(filter().searching());
+    ASSERT_NO_FATAL_FAILURE(
+        startAmongManyForms([](int) { return QByteArray("q=other"); }, {{QStringLiteral("f00000x.txt"), "q=oslo"}}));
+    ASSERT_NO_FATAL_FAILURE(typeWhileTheSearchRuns(QStringLiteral("oslo")));
     // The list reads the folder again while the search still runs (at once, not after the
     // wait with which it follows changes, which a search this size would outlast).
     writeForm(QStringLiteral("late.txt"), "q=Oslo+again");
@@ -426,16 +429,8 @@ TEST_F(FilterTest, RemoveGoesOnWithTheNextFileOfTheFilteredList)
 
 TEST_F(FilterTest, ThreadsSetWhileASearchRunsSearchTheTextAgainOnThem)
 {
-    std::vector<std::pair<QString, QByteArray>> files;
-    for (int i = 0; i < 20000; ++i)
-        files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), i % 10 ? "q=other" : "q=oslo"});
-    startWith(files);
-    ASSERT_TRUE(showActive());
-    filter().setThreads(1);
-    press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyClicks(filter().FilterText, QStringLiteral("oslo"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->File1->fileNames().isEmpty(); }, 5000));
-    ASSERT_TRUE(filter().searching());
+    ASSERT_NO_FATAL_FAILURE(startAmongManyForms([](int i) { return QByteArray(i % 10 ? "q=other" : "q=oslo"); }));
+    ASSERT_NO_FATAL_FAILURE(typeWhileTheSearchRuns(QStringLiteral("oslo")));
     QSignalSpy searched(&filter(), &FolderFilter::searched);
     filter().setThreads(2);
     ASSERT_TRUE(searched.wait(10000));
@@ -448,18 +443,10 @@ TEST_F(FilterTest, ThreadsSetWhileASearchRunsSearchTheTextAgainOnThem)
 TEST_F(FilterTest, TheCountShowsInsideTheFieldGreyWhileTheSearchRuns)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    std::vector<std::pair<QString, QByteArray>> files;
-    for (int i = 0; i < 20000; ++i)
-        files.push_back({QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')), i % 10 ? "q=other" : "q=oslo"});
-    startWith(files);
-    ASSERT_TRUE(showActive());
-    filter().setThreads(1);
+    ASSERT_NO_FATAL_FAILURE(startAmongManyForms([](int i) { return QByteArray(i % 10 ? "q=other" : "q=oslo"); }));
     const QRect field = filter().FilterText->geometry();
     EXPECT_FALSE(filter().FilterCount);
-    press(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyClicks(filter().FilterText, QStringLiteral("oslo"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->File1->fileNames().isEmpty(); }, 5000));
-    ASSERT_TRUE(filter().searching());
+    ASSERT_NO_FATAL_FAILURE(typeWhileTheSearchRuns(QStringLiteral("oslo")));
     const QColor running = filter().FilterCount->palette().color(QPalette::WindowText);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !filter().searching(); }, 10000));
     QLabel *const count = filter().FilterCount;
