@@ -272,21 +272,31 @@ void BM_FilterFolder(benchmark::State &state)
     state.SetLabel("targets: < 1000 ms, vs_plain >= 1.0, first_match_ms <= 100");
 }
 
+// A window on the 100,000 forms, shown, the filter field focused; null, the state told, when
+// it could not be shown.
+std::unique_ptr<Bench> filterOn100000Forms(benchmark::State &state)
+{
+    auto bench = std::make_unique<Bench>(QByteArray(), formsFolder());
+    bench->window->show();
+    if (!QTest::qWaitForWindowExposed(bench->window.get())) {
+        state.SkipWithError("the window was not shown");
+        return nullptr;
+    }
+    bench->window->Filter1->FilterText->setFocus();
+    return bench;
+}
+
 // The last key of the filter's text typed into a window on the 100,000 files, to the first
 // match painted in the file list: what the user waits for. Beside it, the same round: the
 // match taken into the list (shown in its model, not yet painted) and the search alone
 // reporting it, which BM_FilterFolder times too.
 void BM_FilterFirstMatchPainted(benchmark::State &state)
 {
-    Bench bench({}, formsFolder());
-    Form1 &w = *bench.window;
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w)) {
-        state.SkipWithError("the window was not shown");
+    const auto bench = filterOn100000Forms(state);
+    if (!bench)
         return;
-    }
+    Form1 &w = *bench->window;
     QLineEdit *field = w.Filter1->FilterText;
-    field->setFocus();
     const QAbstractItemModel *const shown = w.File1->model();
     FirstPaint painted(w.File1->viewport(), [shown] { return shown->rowCount() > 0; });
     QElapsedTimer timer;
@@ -343,15 +353,11 @@ void BM_FilterFirstMatchPainted(benchmark::State &state)
 // paint event.
 void BM_FilterKeystrokeEcho(benchmark::State &state)
 {
-    Bench bench({}, formsFolder());
-    Form1 &w = *bench.window;
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w)) {
-        state.SkipWithError("the window was not shown");
+    const auto bench = filterOn100000Forms(state);
+    if (!bench)
         return;
-    }
+    Form1 &w = *bench->window;
     QLineEdit *field = w.Filter1->FilterText;
-    field->setFocus();
     std::vector<double> echoes, screen;
     const QString typed = QStringLiteral("42é4a2");
     for (auto _ : state) {
