@@ -81,11 +81,10 @@ private:
 
 } // namespace
 
+// Nothing is started until the first search: a window nobody filters in makes no thread.
 FolderSearches::FolderSearches(int threads, qint64 bytesInFlight)
-    : threads_(std::max(1, threads)), bytesInFlight_(bytesInFlight),
-      crew_(threads_ > 1 ? std::make_unique<engine::Crew>(threads_) : nullptr)
+    : threads_(std::max(1, threads)), bytesInFlight_(bytesInFlight)
 {
-    thread_ = std::thread([this] { serve(); });
 }
 
 void FolderSearches::prepareProcess()
@@ -111,7 +110,8 @@ FolderSearches::~FolderSearches()
             *search.cancel = true;
     }
     queued_.notify_all();
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 FolderSearches::Cancel FolderSearches::start(const QString &folder, const QStringList &names, const QString &text,
@@ -121,6 +121,8 @@ FolderSearches::Cancel FolderSearches::start(const QString &folder, const QStrin
     {
         std::lock_guard<std::mutex> lock(mutex_);
         waiting_.push_back({folder, names, text, std::move(report), cancel});
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { serve(); });
     }
     queued_.notify_all();
     return cancel;
@@ -191,6 +193,8 @@ void FolderSearches::run(const Search &search)
             paths.append(joinPath(search.folder, name));
     }
     engine::NamedPaths source(paths);
+    if (!crew_ && threads_ > 1)
+        crew_ = std::make_unique<engine::Crew>(threads_); // on the searches' thread, which alone uses it
     engine::JobOptions options;
     options.threads = threads_;
     options.crew = crew_.get();

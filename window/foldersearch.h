@@ -76,14 +76,14 @@ private:
 
     const int threads_;
     const qint64 bytesInFlight_;
-    std::unique_ptr<engine::Crew> crew_; ///< made once; none for searches on one thread
+    std::unique_ptr<engine::Crew> crew_; ///< made once, for the first search; none on one thread
     std::mutex mutex_;
     std::condition_variable queued_;
     std::deque<Search> waiting_;
     Cancel running_; ///< of the search under way, under the lock
     bool closing_ = false;
     bool giveBack_ = false; ///< asked to give memory back once idle
-    std::thread thread_;
+    std::thread thread_; ///< started with the first search, under the lock
 };
 
 } // namespace velquor
