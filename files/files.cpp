@@ -640,7 +640,6 @@ RemoveOutcome OpenDirectory::remove(const QString &name, const FileStamp &stamp)
                     files.end());
         if (check == AsideCheck::Unchanged && ::unlinkat(fd_, aside.constData(), 0) == 0)
             return RemoveOutcome::Removed;
-        opened.reset(-1); // the lease let go before the file is back where a writer may open it
         putBack(fd_, aside, native);
         return check == AsideCheck::Changed ? RemoveOutcome::Changed : RemoveOutcome::Failed;
     }
