@@ -1,6 +1,8 @@
 #include "folderjob.h"
 
 #include "listing.h"
+#include "listingahead.h"
+#include "room.h"
 
 #include <QThread>
 #include <algorithm>
@@ -15,40 +17,13 @@
 namespace velquor::engine {
 namespace {
 
+using detail::ByteRoom;
 using detail::Carried;
 using detail::CarryingWorker;
-using Made = std::unique_ptr<Carried>;
-
-// The files of a directory worked on while it is still being listed, in batches in the order
-// of the listing: what each gave waits here until the names are sorted and its turn comes.
-struct ListedAhead {
-    static constexpr qsizetype kBatchFiles = 256;
-    struct Batch {
-        NameList names;
-        std::vector<Made> made; ///< by place in the batch; null where the file was not worked on
-    };
-    QString directory;
-    // Added by the lister and handed out under the pool's lock; the outcomes are read once no
-    // thread is busy with them (`busy` back at 0 under the same lock).
-    std::deque<std::unique_ptr<Batch>> batches;
-    std::size_t handedOut = 0;
-    int busy = 0;
-    std::atomic<bool> closed{false}; ///< the listing ended: no more is worked on ahead
-    std::atomic<bool> full{false};   ///< the room for outcomes ahead ran out
-    NameList pending;                ///< the lister's: names not yet in a batch
-    std::vector<std::uint32_t> listedAt; ///< for each sorted name, its place in the listing
-
-    /// What the file at `place` in the listing gave, when it was worked on.
-    Made take(std::uint32_t place)
-    {
-        const std::size_t batch = place / std::size_t(kBatchFiles);
-        if (batch >= batches.size())
-            return nullptr;
-        std::vector<Made> &made = batches[batch]->made;
-        const std::size_t k = place % std::size_t(kBatchFiles);
-        return k < made.size() ? std::move(made[k]) : nullptr;
-    }
-};
+using detail::ListedAhead;
+using detail::ListingAhead;
+using detail::ListingWatch;
+using detail::Made;
 
 // Files worked on in one go, of one directory: `count` names of `names` from `from`.
 struct Chunk {
@@ -83,16 +58,6 @@ struct FileRun {
         return {directory, names, from, std::max<qsizetype>(0, std::min(kChunkFiles, names->size() - from)), named,
                 k == 0 ? problems : QStringList(), ahead.get()};
     }
-};
-
-// Told of a directory's listing as it goes, so that its files may be worked on before it ends.
-class ListingWatch {
-public:
-    virtual ~ListingWatch() = default;
-    virtual void begin(const QString &directory) = 0;
-    virtual void listed(QByteArrayView name) = 0;
-    /// What was made ahead, once the listing ended; null when it failed, and then let go.
-    virtual std::shared_ptr<ListedAhead> end(bool failed) = 0;
 };
 
 // The runs the paths name, one at a time: a directory's files as the file list shows them,
@@ -218,17 +183,16 @@ void workOn(const Chunk &chunk, CarryingWorker &worker, ProblemSink &problems, O
         directory = OpenDirectory(path); // a run's files are opened by name in it
     for (qsizetype k = 0; k < chunk.count; ++k) {
         if (chunk.ahead) {
-            if (Made held = chunk.ahead->take(chunk.ahead->listedAt[std::size_t(chunk.from + k)])) {
+            if (Made held = chunk.ahead->take(chunk.from + k)) {
                 each(held, true);
                 continue;
             }
         }
         FileTask task;
-        task.name = (*chunk.names)[chunk.from + k];
         if (chunk.named.isEmpty()) {
-            task.directory = &directory;
-            task.path = joinPath(path, pathFromNative(task.name.data(), task.name.size()));
+            task = FileTask::inDirectory(directory, path, (*chunk.names)[chunk.from + k]);
         } else {
+            task.name = (*chunk.names)[chunk.from + k];
             task.path = chunk.named;
         }
         Made outcome = worker.work(task, [&](std::int64_t size) {
@@ -257,16 +221,22 @@ bool cancelled(const JobOptions &options)
 // While a directory is listed, the threads work on its files in the order of the listing, in
 // batches, with at most half the room: what they make waits until the names are sorted and
 // each file's turn comes, and once that room is taken, no more is worked on ahead.
-class ParallelRun : public ListingWatch {
+class ParallelRun {
 public:
     ParallelRun(const JobOptions &options, const std::function<std::unique_ptr<CarryingWorker>()> &makeWorker,
                 ProblemSink &sink)
         : slots_(std::max<qint64>(1, options.room.filesAhead / FileRun::kChunkFiles)),
           budget_(options.room.bytesInFlight),
-          aheadBudget_(options.room.listAhead ? options.room.bytesInFlight / 2 : 0),
-          listedAheadCap_(4 * qint64(options.room.filesAhead)), slack_(slots_ >= 4 ? slots_ / 4 : 0),
-          wakeEvery_(std::max<qint64>(1, slots_ / 4)), ring_(std::size_t(slots_)), sink_(sink)
+          slack_(slots_ >= 4 ? slots_ / 4 : 0), wakeEvery_(std::max<qint64>(1, slots_ / 4)), ring_(std::size_t(slots_)),
+          sink_(sink)
     {
+        if (options.room.listAhead && options.room.bytesInFlight / 2 > 0)
+            ahead_.emplace(inFlight_, options.room.bytesInFlight / 2, 4 * qint64(options.room.filesAhead),
+                           [this] {
+                               std::lock_guard<std::mutex> lock(mutex_);
+                               work_.notify_one();
+                           },
+                           closing_);
         if (options.crew) {
             // Made for the job, one a thread, though the threads were made long before.
             spent_ = std::vector<Spent>(std::size_t(options.crew->size()));
@@ -293,7 +263,7 @@ public:
     /// Threads that work; with none, the caller works on its own thread.
     int threads() const { return lease_ ? int(workers_.size()) : int(threads_.size()); }
 
-    ~ParallelRun() override
+    ~ParallelRun()
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -341,59 +311,12 @@ public:
     /// Whether the sink stopped the job.
     bool stopped() const { return stopped_; }
 
-    void begin(const QString &directory) override
-    {
-        if (aheadBudget_ <= 0)
-            return;
-        auto ahead = std::make_shared<ListedAhead>();
-        ahead->directory = directory;
-        std::lock_guard<std::mutex> lock(mutex_);
-        ahead_ = std::move(ahead);
-    }
+    /// Where the files of a directory being listed are worked on ahead; null unless the job
+    /// asked for it.
+    ListingWatch *listingAhead() { return ahead_ ? &*ahead_ : nullptr; }
 
-    void listed(QByteArrayView name) override
-    {
-        ListedAhead *const ahead = ahead_.get(); // set and cleared by this thread alone
-        // At most four times the files that may be on their way: in a folder of a million
-        // small files, what each outcome holds beside its bytes would add up.
-        if (!ahead || ahead->full.load() || qint64(ahead->batches.size()) * ListedAhead::kBatchFiles >= listedAheadCap_)
-            return;
-        ahead->pending.append(name);
-        if (ahead->pending.size() < ListedAhead::kBatchFiles)
-            return;
-        auto batch = std::make_unique<ListedAhead::Batch>();
-        std::swap(batch->names, ahead->pending);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ahead->batches.push_back(std::move(batch));
-        }
-        work_.notify_one();
-    }
-
-    std::shared_ptr<ListedAhead> end(bool failed) override
-    {
-        std::shared_ptr<ListedAhead> ahead;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            ahead = std::move(ahead_);
-            if (!ahead)
-                return nullptr;
-            ahead->closed = true;
-            ++waiters_;
-            aheadIdle_.wait(lock, [&] { return ahead->busy == 0; });
-            --waiters_;
-        }
-        if (!failed)
-            return ahead;
-        for (const std::unique_ptr<ListedAhead::Batch> &batch : ahead->batches)
-            for (Made &made : batch->made)
-                if (made)
-                    count(-made->size());
-        return nullptr;
-    }
-
-    qint64 peakInFlight() const { return peak_.load(); }
-    qint64 madeAhead() const { return madeAhead_.load(); }
+    qint64 peakInFlight() const { return inFlight_.peak(); }
+    qint64 madeAhead() const { return ahead_ ? ahead_->made() : 0; }
 
 private:
     // A run being handed out: chunk `next` is the next to take.
@@ -431,36 +354,13 @@ private:
 
     static constexpr qint64 kFreedBySink = qint64(256) << 10; ///< an outcome's bytes from which the sink's thread frees it
 
-    // What a file about to be read holds in memory at most: its bytes, what is decoded from
-    // them, and what is made of that.
-    static qint64 costOf(std::int64_t size) { return 3 * qint64(size) + 4096; }
-
     qint64 added()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return added_;
     }
 
-    void count(qint64 bytes) { notePeak(inFlight_ += bytes); }
-
-    // Room for `cost` bytes while what is in flight stays within `limit`, taken in one atomic
-    // step, so that threads looking at once cannot all take the last of it.
-    bool tryTake(qint64 cost, qint64 limit)
-    {
-        for (qint64 now = inFlight_.load(); now + cost <= limit;) {
-            if (inFlight_.compare_exchange_weak(now, now + cost)) {
-                notePeak(now + cost);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void notePeak(qint64 now)
-    {
-        for (qint64 peak = peak_.load(); now > peak && !peak_.compare_exchange_weak(peak, now);) {
-        }
-    }
+    void count(qint64 bytes) { inFlight_.count(bytes); }
 
     // Hands the finished outcomes at the head to the sink, in order; with `wait`, once the
     // next one is finished.
@@ -601,14 +501,14 @@ private:
     // waits, the thread frees what it made that the sink is done with.
     void admit(std::size_t self, qint64 at, std::int64_t size)
     {
-        const qint64 cost = costOf(size);
-        const auto roomFor = [&] { return at == next_.load() || inFlight_.load() + cost <= budget_; };
+        const qint64 cost = ByteRoom::costOf(size);
+        const auto roomFor = [&] { return at == next_.load() || inFlight_.inFlight() + cost <= budget_; };
         const auto take = [&] {
             if (at == next_.load()) {
                 count(cost);
                 return true;
             }
-            return tryTake(cost, budget_);
+            return inFlight_.tryTake(cost, budget_);
         };
         for (;;) {
             freeSpent(self);
@@ -632,8 +532,6 @@ private:
         for (;;) {
             freeSpent(self);
             Entry *entry = nullptr;
-            std::shared_ptr<ListedAhead> ahead;
-            ListedAhead::Batch *batch = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 // Runs handed over and dropped while this thread was busy are behind it.
@@ -641,27 +539,18 @@ private:
                     runIndex = std::max(runIndex, dropped_);
                     return runIndex < dropped_ + qint64(entries_.size());
                 };
-                const auto batchWaiting = [&] {
-                    return ahead_ && !ahead_->closed && !ahead_->full.load() &&
-                           ahead_->handedOut < ahead_->batches.size();
-                };
+                // A run's files come first: the sink waits for them.
+                const auto batchWaiting = [&] { return ahead_ && ahead_->waiting(); };
                 work_.wait(lock, [&] { return closing_ || runWaiting() || batchWaiting(); });
                 if (closing_)
                     return;
-                if (!runWaiting()) {
-                    ahead = ahead_;
-                    batch = ahead->batches[ahead->handedOut++].get();
-                    ++ahead->busy;
-                } else {
+                if (runWaiting()) {
                     entry = entries_[std::size_t(runIndex - dropped_)].get();
                     ++entry->users;
                 }
             }
-            if (batch) {
-                workAhead(worker, directory, *ahead, *batch);
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (--ahead->busy == 0 && ahead->closed)
-                    aheadIdle_.notify_all();
+            if (!entry) {
+                ahead_->workNext(worker, directory);
                 continue;
             }
             // The run's chunks, one atomic step each.
@@ -701,7 +590,7 @@ private:
                     },
                     [&](qsizetype file, std::int64_t size) {
                         admit(self, place(number, file), size);
-                        admitted = costOf(size);
+                        admitted = ByteRoom::costOf(size);
                     });
                 if (closing_)
                     return;
@@ -709,42 +598,6 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             --entry->users;
             ++runIndex;
-        }
-    }
-
-    // The files of `batch` worked on while their directory is listed, each kept in the batch,
-    // until the listing ends or the room ahead is taken: a file there is no room for is not
-    // read, and waits for its turn.
-    void workAhead(CarryingWorker &worker, OpenDirectory &directory, ListedAhead &ahead, ListedAhead::Batch &batch)
-    {
-        if (directory.path() != ahead.directory)
-            directory = OpenDirectory(ahead.directory);
-        batch.made.resize(std::size_t(batch.names.size()));
-        for (qsizetype k = 0; k < batch.names.size(); ++k) {
-            if (closing_ || ahead.full.load() || ahead.closed.load())
-                return;
-            FileTask task;
-            task.directory = &directory;
-            task.name = batch.names[k];
-            task.path = joinPath(ahead.directory, pathFromNative(task.name.data(), task.name.size()));
-            qint64 admitted = 0;
-            bool refused = false;
-            Made outcome = worker.work(task, [&](std::int64_t size) {
-                const qint64 cost = costOf(size);
-                if (tryTake(cost, aheadBudget_)) {
-                    admitted = cost;
-                    return true;
-                }
-                refused = true;
-                return false;
-            });
-            if (refused) {
-                ahead.full = true;
-                return;
-            }
-            count(outcome->size() - admitted);
-            batch.made[std::size_t(k)] = std::move(outcome);
-            ++madeAhead_;
         }
     }
 
@@ -770,10 +623,6 @@ private:
     std::condition_variable work_; ///< a run was added, or closing
     std::condition_variable done_; ///< the outcome the sink waits for is made
     std::condition_variable room_; ///< an outcome was handed over, or the sink waits for a file
-    std::condition_variable aheadIdle_; ///< no thread works on a listing's files any more
-    const qint64 aheadBudget_;          ///< bytes in flight at most while files are worked on ahead
-    const qint64 listedAheadCap_;       ///< files worked on ahead at most, in each listing
-    std::shared_ptr<ListedAhead> ahead_; ///< the listing going on, set and cleared by the lister under the lock
     std::condition_variable slotsFreed_; ///< chunks were handed over, their slots freed
     const qint64 slack_;                 ///< slots a thread that waits for one waits to be free beside its own
     const qint64 wakeEvery_;             ///< chunks handed over between two wakes of the threads waiting for slots
@@ -792,12 +641,11 @@ private:
     std::atomic<qint64> written_{0};    ///< chunks handed over whole
     qsizetype taken_ = 0;               ///< the sink's thread's: outcomes of the head chunk handed over
     std::atomic<qint64> next_{0};       ///< the place of the outcome the sink takes next
-    std::atomic<qint64> inFlight_{0};   ///< bytes read, worked on, or not yet freed
-    std::atomic<qint64> peak_{0};
-    std::atomic<qint64> madeAhead_{0};  ///< files worked on while their directory was listed
+    ByteRoom inFlight_;                 ///< bytes read, worked on, or not yet freed
     std::atomic<qint64> sinkWaits_{-1}; ///< the place of the outcome the sink waits for, or -1
     std::atomic<int> waiters_{0};       ///< threads waiting for a slot or for room
     std::atomic<bool> closing_{false};  ///< read by the threads between files, without the lock
+    std::optional<ListingAhead> ahead_; ///< the files of a directory being listed, when the job works on them ahead
     bool stopped_ = false;              ///< the sink's thread's: the sink stopped the job
     std::vector<std::thread> threads_;
     std::vector<std::unique_ptr<CarryingWorker>> workers_; ///< with a crew: one for each of its threads
@@ -806,6 +654,15 @@ private:
 };
 
 } // namespace
+
+FileTask FileTask::inDirectory(const OpenDirectory &directory, const QString &directoryPath, QByteArrayView name)
+{
+    FileTask task;
+    task.directory = &directory;
+    task.name = name;
+    task.path = joinPath(directoryPath, pathFromNative(name.data(), name.size()));
+    return task;
+}
 
 ReadStatus FileTask::read(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
                           const ReadAdmission &admit, int *error) const
@@ -834,7 +691,7 @@ JobEnd runCarried(PathSource &paths, const JobOptions &options,
     if (statistics)
         statistics->threads = pool ? pool->threads() : 1;
     if (pool) {
-        jobs.watchListings(pool.get());
+        jobs.watchListings(pool->listingAhead());
         // However long the paths, no more runs wait than the threads have room for.
         while (!pool->stopped() && !cancelled(options) && jobs.next(run)) {
             pool->add(std::move(run));

@@ -26,6 +26,9 @@ struct FileTask {
     QByteArrayView name;                      ///< its name in `directory`, as the file system's bytes
     QString path;                             ///< as messages and output name it; - for standard input
 
+    /// The file `name` of `directory`, held open, which the paths name as `directoryPath`.
+    static FileTask inDirectory(const OpenDirectory &directory, const QString &directoryPath, QByteArrayView name);
+
     /// Reads the file however it was named: by its name in its directory held open, as
     /// standard input, or by its path; as readRegularFile reads, `error` set after CannotOpen.
     ReadStatus read(std::int64_t maxBytes, QByteArray &bytes, FileIdentity &identity,
