@@ -34,8 +34,8 @@ CommandLine failure(const QString &message, bool usage = true)
 void applyStoredSettings(CommandLine &line, const RunSettings &stored)
 {
     ExportOptions &options = line.exportOptions;
-    options.answersOnly = line.answersOnly.value_or(stored.AnswersOnly != kFalse);
-    const LetterCase storedCase = options.format == ExportFormat::Text ? stored.letterCase() : LetterCase::Mixed;
+    options.answersOnly = line.answersOnly.value_or(stored.AnswersOnly);
+    const LetterCase storedCase = options.format == ExportFormat::Text ? stored.letterCase : LetterCase::Mixed;
     options.letterCase = line.letterCase.value_or(storedCase);
 }
 

@@ -69,9 +69,8 @@ public:
                  const Matcher *matcher)
         : guard_(guard), renderer_(std::move(renderer)), parts_(renderer_->parts()), matcher_(matcher)
     {
-        settings_.AnswersOnly = options.answersOnly ? kTrue : kFalse;
-        settings_.UpperCaseOnly = options.letterCase == LetterCase::Upper ? kTrue : kFalse;
-        settings_.LowerCaseOnly = options.letterCase == LetterCase::Lower ? kTrue : kFalse;
+        settings_.AnswersOnly = options.answersOnly;
+        settings_.letterCase = options.letterCase;
     }
 
     ExportOutcome work(const engine::FileTask &task, const ReadAdmission &admit) override
@@ -99,7 +98,7 @@ public:
         if (identity.isSameFile(guard_.output))
             guard_.read = true;
         // In mixed case the rows are the pair table itself: it is handed over, not copied.
-        const bool mixed = settings_.letterCase() == LetterCase::Mixed && parts_.shownPairs;
+        const bool mixed = settings_.letterCase == LetterCase::Mixed && parts_.shownPairs;
         ConversionParts parts = parts_;
         parts.shownPairs = parts_.shownPairs && !mixed;
         ConversionResult converted = convert(std::move(bytes), settings_, parts);

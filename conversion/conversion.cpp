@@ -95,7 +95,7 @@ ConversionStatus statusOf(DecodeStatus status)
 // question padded to `questionWidth` characters.
 void appendResultLine(QByteArray &out, const Pair &pair, int questionWidth, const RunSettings &settings)
 {
-    if (settings.AnswersOnly == kFalse) {
+    if (!settings.AnswersOnly) {
         out += pair.question;
         out.append(std::max(0, questionWidth - characterCount(pair.question)), ' ');
         out += kEqualsColumn;
@@ -118,7 +118,7 @@ QByteArray resultText(const ConversionResult &r, const std::vector<int> &rows, c
     for (const int row : rows)
         if (exists(row))
             appendResultLine(out, r.pairs[std::size_t(row)], r.questionWidth, settings);
-    return inCase(out, settings.letterCase());
+    return inCase(out, settings.letterCase);
 }
 
 } // namespace
@@ -134,15 +134,6 @@ QByteArray inCase(const QByteArray &text, LetterCase letterCase)
         break;
     }
     return text;
-}
-
-LetterCase letterCaseOf(Flag upperCaseOnly, Flag lowerCaseOnly)
-{
-    if (upperCaseOnly == kTrue && lowerCaseOnly == kFalse)
-        return LetterCase::Upper;
-    if (lowerCaseOnly == kTrue && upperCaseOnly == kFalse)
-        return LetterCase::Lower;
-    return LetterCase::Mixed;
 }
 
 namespace {
@@ -176,7 +167,7 @@ ConversionResult convertBytes(const QByteArray &bytes, QByteArray *letGo, const 
     }
     if (parts.shownPairs) {
         // In mixed case the rows share the pair table's texts: nothing is copied.
-        const LetterCase letterCase = settings.letterCase();
+        const LetterCase letterCase = settings.letterCase;
         r.shown.reserve(r.pairs.size());
         for (const Pair &pair : r.pairs)
             r.shown.push_back({inCase(pair.question, letterCase), inCase(pair.answer, letterCase)});

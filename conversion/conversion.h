@@ -12,11 +12,6 @@
 
 namespace velquor {
 
-/// Flags hold -1 for true and 0 for false, as the settings store keeps them.
-using Flag = std::int16_t;
-inline constexpr Flag kTrue = -1;
-inline constexpr Flag kFalse = 0;
-
 /// Files larger than this are refused before they are read: no form submission comes near it,
 /// and reading a stray large binary would freeze the window.
 inline constexpr std::int64_t kMaxFileBytes = 16 * 1024 * 1024;
@@ -26,18 +21,14 @@ inline const QString kInvalidFileMessage = QString::fromLatin1(kInvalidFile);
 
 /// The letter case the settings put in force.
 enum class LetterCase { Mixed, Upper, Lower };
-LetterCase letterCaseOf(Flag upperCaseOnly, Flag lowerCaseOnly);
 /// A UTF-8 text in `letterCase` (Unicode rules beyond ASCII); mixed leaves it as it is.
 QByteArray inCase(const QByteArray &text, LetterCase letterCase);
 
-/// The settings a conversion composes its result with, and the directory the window leaves:
-/// four of the settings that last from one start to the next, at their defaults.
+/// The settings a conversion composes its result with, at their defaults: the layout and the
+/// letter case, two of those that last from one start to the next (the settings store keeps them).
 struct RunSettings {
-    Flag AnswersOnly = kFalse;   ///< result text and layout of answers only
-    Flag UpperCaseOnly = kFalse; ///< letter case: upper
-    Flag LowerCaseOnly = kFalse; ///< letter case: lower
-
-    LetterCase letterCase() const { return letterCaseOf(UpperCaseOnly, LowerCaseOnly); }
+    bool AnswersOnly = false;                  ///< result text and layout of answers only
+    LetterCase letterCase = LetterCase::Mixed; ///< of the rows and the result text
 };
 
 /// One field of a form: its question (the name) and its answer (the value), UTF-8. The one

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cstdint>
 
 namespace velquor {
 namespace {
@@ -18,19 +19,21 @@ constexpr std::int64_t kMaxSettingsBytes = 64 * 1024;
 const QString kApplication = QStringLiteral("Vqv12_32");
 const QString kSection = QStringLiteral("SystemSettings");
 
-// Each stored setting: its key, and the member of StoredSettings it is kept in by kind.
-struct FlagKey {
-    const char *key;
-    Flag StoredSettings::*member;
-};
+// A yes or no is kept as a flag: -1 for true and 0 for false.
+using Flag = std::int16_t;
+constexpr Flag kTrue = -1;
+constexpr Flag kFalse = 0;
+
+// The layout is one flag; the letter case is two, upper and lower, of which at most one is
+// true for a case a button chooses.
+const QString kAnswersOnlyKey = QStringLiteral("vq12_display=");
+const QString kUpperCaseKey = QStringLiteral("vq12_ucas=");
+const QString kLowerCaseKey = QStringLiteral("vq12_lcas=");
+
+// Each colour: its key, and the member of StoredSettings it is kept in.
 struct ColourKey {
     const char *key;
     ColourValue StoredSettings::*member;
-};
-constexpr FlagKey kFlagKeys[] = {
-    {"vq12_display=", &StoredSettings::AnswersOnly},
-    {"vq12_ucas=", &StoredSettings::UpperCaseOnly},
-    {"vq12_lcas=", &StoredSettings::LowerCaseOnly},
 };
 constexpr ColourKey kColourKeys[] = {
     {"vq12_backcolor=", &StoredSettings::BackColorSetting},
@@ -42,14 +45,35 @@ const QString kDirectoryKey = QStringLiteral("vq12_directorydefault=");
 const QString kWindowSection = QStringLiteral("Window");
 const QString kLeftPanelWidthKey = QStringLiteral("LeftPanelWidth");
 
-// Flags are kept as the numbers -1 and 0; any other number reads as true.
-Flag readFlag(QSettings &s, const QString &key, Flag fallback)
+// Any number but 0 reads as true; what is no number gives `fallback`.
+bool readFlag(QSettings &s, const QString &key, bool fallback)
 {
     bool ok = false;
     const qlonglong value = s.value(key).toString().toLongLong(&ok);
     if (!ok)
         return fallback;
-    return value != 0 ? kTrue : kFalse;
+    return value != 0;
+}
+
+void writeFlag(QSettings &s, const QString &key, bool value)
+{
+    s.setValue(key, int(value ? kTrue : kFalse));
+}
+
+// The case of the two flags: one of them true chooses its case, neither or both give mixed.
+void readLetterCase(QSettings &store, StoredSettings &s)
+{
+    const bool upper = readFlag(store, kUpperCaseKey, s.letterCase == LetterCase::Upper);
+    const bool lower = readFlag(store, kLowerCaseKey, s.letterCase == LetterCase::Lower);
+    s.letterCase = upper && !lower ? LetterCase::Upper : lower && !upper ? LetterCase::Lower : LetterCase::Mixed;
+    s.caseKeysBothSet = upper && lower;
+}
+
+void writeLetterCase(QSettings &store, const StoredSettings &s)
+{
+    const bool both = s.keepsBothCaseKeys();
+    writeFlag(store, kUpperCaseKey, both || s.letterCase == LetterCase::Upper);
+    writeFlag(store, kLowerCaseKey, both || s.letterCase == LetterCase::Lower);
 }
 
 ColourValue readColour(QSettings &s, const QString &key, ColourValue fallback)
@@ -109,8 +133,8 @@ StoredSettings SettingsStore::read()
         return s;
     }
     store->beginGroup(kSection);
-    for (const FlagKey &k : kFlagKeys)
-        s.*k.member = readFlag(*store, QString::fromLatin1(k.key), s.*k.member);
+    s.AnswersOnly = readFlag(*store, kAnswersOnlyKey, s.AnswersOnly);
+    readLetterCase(*store, s);
     for (const ColourKey &k : kColourKeys)
         s.*k.member = readColour(*store, QString::fromLatin1(k.key), s.*k.member);
     const QVariant directory = store->value(kDirectoryKey);
@@ -139,8 +163,8 @@ namespace {
 void writeKeys(QSettings &store, const StoredSettings &s, std::optional<int> leftPanelWidth)
 {
     store.beginGroup(kSection);
-    for (const FlagKey &k : kFlagKeys)
-        store.setValue(QString::fromLatin1(k.key), int(s.*k.member));
+    writeFlag(store, kAnswersOnlyKey, s.AnswersOnly);
+    writeLetterCase(store, s);
     for (const ColourKey &k : kColourKeys)
         store.setValue(QString::fromLatin1(k.key), qlonglong(s.*k.member));
     store.setValue(kDirectoryKey, s.DirectoryDefault);

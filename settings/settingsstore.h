@@ -15,6 +15,13 @@ namespace velquor {
 /// decoding run keeps and the window's colours. The directory is the system root if none.
 struct StoredSettings : RunSettings, ColumnColours {
     QString DirectoryDefault; ///< directory of the last decoded file
+    /// Both case keys were found true, a case no button chooses: it reads as mixed, presses no
+    /// case button at start, and is written back as found while the case stays mixed, so that
+    /// a store is left as it was until the user chooses a case.
+    bool caseKeysBothSet = false;
+
+    /// The case keys are both true, and are to be kept so.
+    bool keepsBothCaseKeys() const { return caseKeysBothSet && letterCase == LetterCase::Mixed; }
 };
 
 /// The per-user settings store: the one place that knows the keys and their defaults.

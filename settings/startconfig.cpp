@@ -6,14 +6,10 @@ namespace {
 // Layout, letter case and colours.
 void applyLooks(StartTarget &target, const StoredSettings &s)
 {
-    target.pressLayout(s.AnswersOnly != kFalse);
-    // Both case flags set press nothing: the composition then shows mixed case.
-    if (s.UpperCaseOnly == kFalse && s.LowerCaseOnly == kFalse)
-        target.pressCase(LetterCase::Mixed);
-    else if (s.UpperCaseOnly == kFalse && s.LowerCaseOnly == kTrue)
-        target.pressCase(LetterCase::Lower);
-    else if (s.UpperCaseOnly == kTrue && s.LowerCaseOnly == kFalse)
-        target.pressCase(LetterCase::Upper);
+    target.pressLayout(s.AnswersOnly);
+    // Both case keys set press nothing: the composition then shows mixed case.
+    if (!s.keepsBothCaseKeys())
+        target.pressCase(s.letterCase);
     target.applyColours(s.BackColorSetting, s.ForeColorSetting);
 }
 

@@ -129,7 +129,7 @@ void expectEveryKernelSetAgrees(const QByteArray &form)
         EXPECT_EQ(d.items.separators, simple.items.separators) << form.toStdString();
     }
     RunSettings upper;
-    upper.UpperCaseOnly = kTrue;
+    upper.letterCase = LetterCase::Upper;
     EXPECT_TRUE(test::convertsAlikeOnEveryKernelSet(form, {})) << form.toStdString();
     EXPECT_TRUE(test::convertsAlikeOnEveryKernelSet(form, upper)) << form.toStdString();
 }
@@ -682,7 +682,7 @@ TEST(Composition, BothColumnsLayoutAlignsTheEqualsSigns)
 TEST(Composition, AnswersOnlyLayoutKeepsBothColumns)
 {
     Harness h;
-    h.settings.AnswersOnly = kTrue;
+    h.settings.AnswersOnly = true;
     ASSERT_TRUE(h.run("a=x&bb=yy"));
     EXPECT_EQ(h.result.Resu, "x\r\nyy\r\n");
     EXPECT_EQ(h.column(&Pair::question), "a\nbb\n");
@@ -690,20 +690,19 @@ TEST(Composition, AnswersOnlyLayoutKeepsBothColumns)
 
 TEST(Composition, LetterCaseAppliesToColumnsAndResult)
 {
+    // A store's two case keys both set read as mixed: the window's tests of the keys hold that.
     struct Case {
-        Flag upper, lower;
+        LetterCase letterCase;
         QByteArray question, result;
     };
     const std::vector<Case> cases = {
-        {kFalse, kFalse, "Élan\n", "Élan    =    Mixed\r\n"},
-        {kTrue, kFalse, "ÉLAN\n", "ÉLAN    =    MIXED\r\n"},
-        {kFalse, kTrue, "élan\n", "élan    =    mixed\r\n"},
-        {kTrue, kTrue, "Élan\n", "Élan    =    Mixed\r\n"}, // both set: mixed
+        {LetterCase::Mixed, "Élan\n", "Élan    =    Mixed\r\n"},
+        {LetterCase::Upper, "ÉLAN\n", "ÉLAN    =    MIXED\r\n"},
+        {LetterCase::Lower, "élan\n", "élan    =    mixed\r\n"},
     };
     for (const Case &c : cases) {
         Harness h;
-        h.settings.UpperCaseOnly = c.upper;
-        h.settings.LowerCaseOnly = c.lower;
+        h.settings.letterCase = c.letterCase;
         ASSERT_TRUE(h.run("%C3%89lan=Mixed"));
         EXPECT_EQ(h.column(&Pair::question), c.question);
         EXPECT_EQ(h.result.Resu, c.result);
@@ -717,11 +716,10 @@ TEST(Composition, LetterCaseKeepsAByteOrderMarkAtTheStart)
     // U+FEFF has no case: it stays first in a question and in an answer, in the rows and the
     // result, and reaches the window's text whole.
     const QByteArray bom = "\xEF\xBB\xBF";
-    for (const auto &[upper, lower, question, answer] :
-         std::vector<std::tuple<Flag, Flag, QByteArray, QByteArray>>{{kTrue, kFalse, "Q", "A"}, {kFalse, kTrue, "q", "a"}}) {
+    for (const auto &[letterCase, question, answer] :
+         std::vector<std::tuple<LetterCase, QByteArray, QByteArray>>{{LetterCase::Upper, "Q", "A"}, {LetterCase::Lower, "q", "a"}}) {
         Harness h;
-        h.settings.UpperCaseOnly = upper;
-        h.settings.LowerCaseOnly = lower;
+        h.settings.letterCase = letterCase;
         ASSERT_TRUE(h.run("%EF%BB%BFq=%EF%BB%BFa"));
         EXPECT_EQ(h.result.shown[0].question, bom + question);
         EXPECT_EQ(h.result.shown[0].answer, bom + answer);
@@ -737,8 +735,8 @@ TEST(Composition, ResultLinesOfChosenRowsFollowTheLayout)
     ASSERT_TRUE(h.run("name=Ann&e-mail=ann%40example.org&city=Paris"));
     EXPECT_EQ(resultLines(h.result, {0, 2}, h.settings), "name      =    Ann\r\ncity      =    Paris\r\n");
     // The layout and case of the copy, not those of the decoding.
-    h.settings.AnswersOnly = kTrue;
-    h.settings.UpperCaseOnly = kTrue;
+    h.settings.AnswersOnly = true;
+    h.settings.letterCase = LetterCase::Upper;
     EXPECT_EQ(resultLines(h.result, {2, 1}, h.settings), "PARIS\r\nANN@EXAMPLE.ORG\r\n");
     EXPECT_EQ(resultLines(h.result, {3, -1}, h.settings), ""); // no such rows
 }

@@ -683,7 +683,7 @@ TEST_F(StartTest, UnreadableStoredValuesGiveDefaults)
     storeSetting(QStringLiteral("vq12_backcolor="), QStringLiteral("red"));
     storeSetting(QStringLiteral("vq12_forecolor="), 255);
     start();
-    EXPECT_EQ(window->runSettings().AnswersOnly, kFalse);
+    EXPECT_FALSE(window->runSettings().AnswersOnly);
     EXPECT_EQ(window->colours.BackColorSetting, 0u);
     EXPECT_EQ(window->colours.ForeColorSetting, 255u);
 }
@@ -1132,6 +1132,55 @@ TEST_P(LeavingTest, StoresTheSixSettings)
 }
 
 INSTANTIATE_TEST_SUITE_P(ExitButtonAndCloseBox, LeavingTest, ::testing::Bool());
+
+// The letter case is kept in two keys, upper and lower: what a start makes of each pair, and
+// what leaving stores after the user's choices, if any.
+struct CaseKeys {
+    const char *name;
+    QVariant upper, lower;               // as stored before the start
+    std::vector<LetterCase> chosen;      // the case buttons pressed, in turn
+    QByteArray result;                   // of "Élan=Mixed", after the choices
+    const char *storedUpper, *storedLower; // after leaving
+};
+
+void PrintTo(const CaseKeys &c, std::ostream *os) { *os << c.name; }
+
+class CaseKeysTest : public WindowTest, public ::testing::WithParamInterface<CaseKeys> {};
+
+TEST_P(CaseKeysTest, ReadAsOneCaseAndStoredBackAsFoundUntilOneIsChosen)
+{
+    const CaseKeys &c = GetParam();
+    storeSetting(QStringLiteral("vq12_ucas="), c.upper);
+    storeSetting(QStringLiteral("vq12_lcas="), c.lower);
+    startWith({{"f.txt", "%C3%89lan=Mixed"}});
+    for (const LetterCase chosen : c.chosen) {
+        SettingsPanel &panel = *window->SSTab1;
+        chosen == LetterCase::Upper   ? panel.Command6_Click()
+        : chosen == LetterCase::Lower ? panel.Command7_Click()
+                                      : panel.Command3_Click();
+    }
+    clickFile(QStringLiteral("f.txt"));
+    EXPECT_EQ(window->resultText(), c.result);
+    window->close();
+    EXPECT_EQ(storedSetting(QStringLiteral("vq12_ucas=")), QLatin1String(c.storedUpper));
+    EXPECT_EQ(storedSetting(QStringLiteral("vq12_lcas=")), QLatin1String(c.storedLower));
+}
+
+const QByteArray kMixedResult = "Élan    =    Mixed\r\n";
+const QByteArray kUpperResult = "ÉLAN    =    MIXED\r\n";
+const QByteArray kLowerResult = "élan    =    mixed\r\n";
+INSTANTIATE_TEST_SUITE_P(
+    Stored, CaseKeysTest,
+    ::testing::Values(
+        CaseKeys{"Neither", 0, 0, {}, kMixedResult, "0", "0"},
+        CaseKeys{"Upper", -1, 0, {}, kUpperResult, "-1", "0"},
+        CaseKeys{"AnyNumberButZeroIsTrue", 0, 7, {}, kLowerResult, "0", "-1"},
+        CaseKeys{"NoNumberGivesTheDefault", QStringLiteral("yes"), -1, {}, kLowerResult, "0", "-1"},
+        CaseKeys{"BothReadAsMixedAndStayBoth", -1, -1, {}, kMixedResult, "-1", "-1"},
+        CaseKeys{"BothThenUpper", -1, -1, {LetterCase::Upper}, kUpperResult, "-1", "0"},
+        CaseKeys{"BothThenUpperThenMixed", -1, -1, {LetterCase::Upper, LetterCase::Mixed}, kMixedResult, "0", "0"},
+        CaseKeys{"LowerThenMixed", 0, -1, {LetterCase::Mixed}, kMixedResult, "0", "0"}),
+    [](const ::testing::TestParamInfo<CaseKeys> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velquor::test

@@ -147,7 +147,7 @@ void Form1::Command2_Click()
 {
     clipboard_.clear();
     // The case chosen since the file was decoded reaches the result, as Save as writes it.
-    decoded_.result.Resu = inCase(resultText(), runSettings_.letterCase());
+    decoded_.result.Resu = inCase(resultText(), runSettings_.letterCase);
     clipboard_.setText(textOf(decoded_.result.Resu));
     copyOffered_ = false;
     updateCommands();

@@ -596,6 +596,7 @@ StoredSettings Form1::currentSettings() const
     static_cast<RunSettings &>(s) = runSettings_;
     static_cast<ColumnColours &>(s) = colours;
     s.DirectoryDefault = DirectoryDefault;
+    s.caseKeysBothSet = caseKeysBothSet_;
     return s;
 }
 
@@ -603,6 +604,7 @@ void Form1::ReadRegistry()
 {
     const StoredSettings s = settings_.read();
     runSettings_ = s;
+    caseKeysBothSet_ = s.caseKeysBothSet;
     colours = s;
     DirectoryDefault = s.DirectoryDefault;
     leftColumnWidth_ = settings_.leftPanelWidth(kLeftColumnDesignWidth);
@@ -678,7 +680,7 @@ void Form1::placeColumns()
 {
     // The answer box alone covers the question box in the answers-only layout; otherwise the
     // view spans both boxes and the window's grey shows between them.
-    const bool both = runSettings_.AnswersOnly == kFalse;
+    const bool both = !runSettings_.AnswersOnly;
     const QRect question = Question->geometry();
     const QRect answer = Reponse->geometry();
     const int inset = Reponse->frameWidth() + kTextMargin;

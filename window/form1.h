@@ -187,6 +187,7 @@ private:
     SettingsStore &settings_;
     Clipboard &clipboard_;
     RunSettings runSettings_; // the layout and letter case in force
+    bool caseKeysBothSet_ = false; // the store's two case keys, found both set, are kept so until a case is chosen
     QString DirectoryDefault; // the directory of the last decoded file
     DecodedFile decoded_;     // what the columns show
     std::unique_ptr<ColumnCells> cells_; // the cells a decoding run fills; made with the widgets

@@ -46,7 +46,7 @@ void Form1::applyLayout(bool answersOnly)
     copyOffered_ = true;
     updateCommands();
     designAnswerBox(answersOnly);
-    runSettings_.AnswersOnly = answersOnly ? kTrue : kFalse;
+    runSettings_.AnswersOnly = answersOnly;
     placeColumns();
 }
 
@@ -54,8 +54,8 @@ void Form1::applyLetterCase(LetterCase letterCase)
 {
     if (letterCase != LetterCase::Mixed) // mixed leaves the texts as they are
         Columns->pairs().applyCase(letterCase);
-    runSettings_.UpperCaseOnly = letterCase == LetterCase::Upper ? kTrue : kFalse;
-    runSettings_.LowerCaseOnly = letterCase == LetterCase::Lower ? kTrue : kFalse;
+    runSettings_.letterCase = letterCase;
+    caseKeysBothSet_ = false; // a case chosen is stored as itself
 }
 
 void Form1::applyColours(const QColor &back, const QColor &fore)

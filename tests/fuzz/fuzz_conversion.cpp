@@ -66,9 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(at == nextCsvQuoteCauseSimple(file, from, fileSize));
 
     RunSettings settings; // fresh for every input
-    settings.AnswersOnly = data[0] & 1 ? kTrue : kFalse;
-    settings.UpperCaseOnly = data[0] & 2 ? kTrue : kFalse;
-    settings.LowerCaseOnly = data[0] & 4 ? kTrue : kFalse;
+    settings.AnswersOnly = data[0] & 1;
+    // Bits 1 and 2 choose upper and lower case, as they always have, so that the corpus keeps
+    // its cases; both give mixed.
+    constexpr LetterCase kCases[] = {LetterCase::Mixed, LetterCase::Upper, LetterCase::Lower, LetterCase::Mixed};
+    settings.letterCase = kCases[(data[0] >> 1) & 3];
     const QByteArray bytes(file, qsizetype(fileSize));
     const std::vector<ConversionResult> results = test::onEveryKernelSet([&] { return convert(bytes, settings); });
     for (const ConversionResult &result : results)
