@@ -57,9 +57,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const auto value = [&parser](Option option) { return parser.value(int(option)); };
     // The meaning of the option's value among the values the table allows it.
     const auto chosen = [&](Option option) { return definitionOf(option).meaningOf(value(option)); };
+    // As GNU's argmatch refuses a word that is none of an option's.
     const auto refused = [&](Option option) {
         const OptionDef &definition = definitionOf(option);
-        return failure(QStringLiteral("--%1 takes %2, not '%3'").arg(definition.name, definition.choicesText(), value(option)));
+        CommandLine line = failure(QStringLiteral("invalid argument '%1' for '--%2'").arg(value(option), definition.name));
+        line.more = QStringLiteral("Valid arguments are:\n");
+        for (const Choice &choice : definition.choices)
+            line.more += QStringLiteral("  - '%1'\n").arg(choice.word);
+        return line;
     };
 
     CommandLine line;
@@ -144,6 +149,37 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (!escape)
             return refused(Option::CsvFormulas);
         options.escapeFormulas = bool(*escape);
+    }
+    // The questions chosen, --fields and --field in the order given, each read from the
+    // argument's bytes as a field's name is read.
+    std::vector<QByteArray> fields;
+    std::optional<Option> choosing;
+    for (const auto &[id, given] : parser.given) {
+        if (id != int(Option::Fields) && id != int(Option::Field))
+            continue;
+        choosing = choosing.value_or(Option(id));
+        if (id == int(Option::Field)) {
+            fields.push_back(textFromBytes(nativePath(given)));
+            continue;
+        }
+        for (const QByteArray &question : nativePath(given).split(',')) {
+            if (question.isEmpty())
+                return failure(QStringLiteral("--fields takes questions split at commas, not '%1' "
+                                              "(--field '' names a question without a name)")
+                                   .arg(given));
+            fields.push_back(textFromBytes(question));
+        }
+    }
+    if (choosing && options.format == ExportFormat::Names)
+        return failure(QStringLiteral("--%1 applies to --export csv, jsonl and text").arg(definitionOf(*choosing).name));
+    options.fields = FieldChoice(fields);
+    if (isSet(Option::Repeated)) {
+        // Taken by every format, so that one command line serves csv and jsonl; only csv
+        // ever has more than one answer to a cell.
+        const std::optional<int> lines = chosen(Option::Repeated);
+        if (!lines)
+            return refused(Option::Repeated);
+        options.repeatedLines = bool(*lines);
     }
     if (isSet(Option::Jobs)) {
         bool ok = false;

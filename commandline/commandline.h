@@ -21,6 +21,7 @@ struct CommandLine {
     Action action = Action::Window;
     QString file;
     QString text;
+    QString more; ///< an Error's lines after its message, shown as they are
     bool usageError = false; ///< an Error in the way the command line is written: the help is hinted at
     ExportOptions exportOptions;
     /// Given on the command line; otherwise the stored settings decide (text export).

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace velquor {
 
@@ -98,50 +100,124 @@ std::vector<QByteArray> columnKeys(const Pairs &fields)
     return keys;
 }
 
+namespace {
+
+// A column key's question, and how many times it was asked before in the same file.
+QByteArray questionOf(const QByteArray &key)
+{
+    return key.left(key.lastIndexOf('\0'));
+}
+int timesOf(const QByteArray &key)
+{
+    return key.mid(key.lastIndexOf('\0') + 1).toInt();
+}
+
+} // namespace
+
+CsvColumns::CsvColumns(bool escapeFormulas, const FieldChoice *chosen, LetterCase headerCase)
+    : escapeFormulas_(escapeFormulas), chosen_(chosen && !chosen->isEmpty() ? chosen : nullptr),
+      headerCase_(headerCase)
+{
+    if (!chosen_)
+        return;
+    // Every chosen question has its column before any file is read, an empty one where no
+    // file has the question.
+    std::vector<QByteArray> keys;
+    for (const QByteArray &question : chosen_->questions())
+        keys.push_back(question + '\0' + '0');
+    place(keys);
+}
+
+bool CsvColumns::before(const QByteArray &a, const QByteArray &b) const
+{
+    const auto rank = [this](const QByteArray &key) {
+        const int place = chosen_->placeOf(questionOf(key));
+        return std::make_pair(place < 0 ? std::numeric_limits<int>::max() : place, timesOf(key));
+    };
+    return rank(a) < rank(b);
+}
+
 const std::vector<int> &CsvColumns::place(const std::vector<QByteArray> &keys)
 {
     if (keys == lastKeys_)
-        return lastNumbers_;
-    std::vector<int> numbers;
-    numbers.reserve(keys.size());
+        return lastPlaces_;
+    // The new columns first, since one may move the places of those before it.
     for (const QByteArray &key : keys) {
-        auto found = numbers_.constFind(key);
-        if (found == numbers_.cend()) {
-            found = numbers_.insert(key, int(keys_.size()));
-            keys_.push_back(key);
+        if (places_.contains(key))
+            continue;
+        int at = count();
+        if (chosen_) {
+            at = 0;
+            for (const QByteArray &named : keys_)
+                at += !before(key, named);
+            for (std::size_t j = 0; j < keys_.size(); ++j) {
+                if (placeOf_[j] >= at)
+                    places_[keys_[j]] = ++placeOf_[j];
+            }
+            anyMoved_ = anyMoved_ || at < count();
         }
-        numbers.push_back(found.value());
+        places_.insert(key, at);
+        keys_.push_back(key);
+        placeOf_.push_back(at);
+        moved_.clear();
+        movedKnown_.clear();
     }
+    std::vector<int> places;
+    places.reserve(keys.size());
+    for (const QByteArray &key : keys)
+        places.push_back(places_.value(key));
     lastKeys_ = keys;
-    lastNumbers_ = std::move(numbers);
-    return lastNumbers_;
+    lastPlaces_ = std::move(places);
+    return lastPlaces_;
+}
+
+const std::vector<int> &CsvColumns::movedPlaces(int columns) const
+{
+    static const std::vector<int> none;
+    if (!anyMoved_ || columns <= 0 || columns >= count())
+        return none;
+    if (movedKnown_.size() < std::size_t(columns) + 1) {
+        movedKnown_.resize(std::size_t(columns) + 1);
+        moved_.resize(std::size_t(columns) + 1);
+    }
+    std::vector<int> &moved = moved_[std::size_t(columns)];
+    if (!movedKnown_[std::size_t(columns)]) {
+        movedKnown_[std::size_t(columns)] = true;
+        // The columns of then keep their order among themselves: the row's n-th place is the
+        // n-th of their places now.
+        moved.assign(placeOf_.begin(), placeOf_.begin() + columns);
+        std::sort(moved.begin(), moved.end());
+        if (moved.back() == columns - 1)
+            moved.clear(); // none came before them
+    }
+    return moved;
 }
 
 std::vector<QByteArray> CsvColumns::names() const
 {
-    // Each column's question, split from its key's count of the times before it.
-    const auto question = [](const QByteArray &key) { return key.left(key.lastIndexOf('\0')); };
-    const auto times = [](const QByteArray &key) { return key.mid(key.lastIndexOf('\0') + 1).toInt(); };
+    std::vector<QByteArray> keys(keys_.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+        keys[std::size_t(placeOf_[i])] = keys_[i];
     // Names are told apart ignoring letter case, as SQLite and DuckDB tell columns apart. The
     // decoding would drop a byte order mark at the start, which is part of a name.
     const auto folded = [](const QByteArray &name) { return QString::fromUtf8("." + name).toCaseFolded(); };
-    std::vector<QByteArray> names(keys_.size());
+    std::vector<QByteArray> names(keys.size());
     QSet<QString> taken = {folded("file")};
     // The first time of each question under its own name, then every other under the first
     // of NAME_2, NAME_3, ... that no column holds.
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-        const QByteArray name = question(keys_[i]);
-        if (times(keys_[i]) == 0 && !name.isEmpty() && !taken.contains(folded(name))) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const QByteArray name = questionOf(keys[i]);
+        if (timesOf(keys[i]) == 0 && !name.isEmpty() && !taken.contains(folded(name))) {
             names[i] = name;
             taken.insert(folded(name));
         }
     }
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!names[i].isNull())
             continue;
-        const QByteArray name = question(keys_[i]);
+        const QByteArray name = questionOf(keys[i]);
         // A question without a name has none of its own to take: _1, _2, ...
-        for (int n = name.isEmpty() ? times(keys_[i]) + 1 : std::max(2, times(keys_[i]) + 1);; ++n) {
+        for (int n = name.isEmpty() ? timesOf(keys[i]) + 1 : std::max(2, timesOf(keys[i]) + 1);; ++n) {
             const QByteArray candidate = name + '_' + QByteArray::number(n);
             if (!taken.contains(folded(candidate))) {
                 names[i] = candidate;
@@ -150,6 +226,9 @@ std::vector<QByteArray> CsvColumns::names() const
             }
         }
     }
+    if (headerCase_ != LetterCase::Mixed)
+        for (QByteArray &name : names)
+            name = inCase(name, headerCase_);
     return names;
 }
 

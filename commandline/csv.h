@@ -5,6 +5,7 @@
 // Pure functions over UTF-8 bytes.
 
 #include "conversion.h"
+#include "fieldchoice.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,7 +29,7 @@ QByteArray csvCell(const QByteArray &text, bool escapeFormulas);
 std::vector<QByteArray> columnKeys(const Pairs &fields);
 
 /// A valid file's row, as the renderer hands it to the sink: its cells with the keys of their
-/// columns, or the row laid out already when every column had its number.
+/// columns, or the row laid out already when every column had its place.
 struct CsvRow {
     QByteArray file;                   ///< the file field, as a cell
     std::vector<QByteArray> keys;      ///< each field's column key, from columnKeys
@@ -37,6 +38,7 @@ struct CsvRow {
     bool joinedMade = false;           ///< small cells are joined; large ones are not copied again
     QByteArray record;                 ///< the row laid out, when its renderer could place its columns
     int recordWidth = 0;               ///< the columns `record` covers
+    int recordColumns = 0;             ///< the columns named when `record` was laid out
     /// The bytes it holds, which count against what the export may hold at once.
     qint64 size() const
     {
@@ -47,31 +49,52 @@ struct CsvRow {
     }
 };
 
-/// The columns of a CSV export in order of first appearance across the files, with the rows
-/// kept as cells placed by column number: the header is known only once every file is read.
+/// The columns of a CSV export, with the rows kept as cells placed by column: the header is
+/// known only once every file is read. Without a choice of questions the columns stand in
+/// the order they first appear across the files, and a new one always comes last. With one,
+/// each chosen question's column is named before any file is read, in the order chosen, and
+/// the further columns of a question asked again (`q_2`, `q_3`, ...) stand right after its
+/// others: such a column may come between two named before it, and a row laid out before
+/// it came is moved to the places of now (movedPlaces).
 class CsvColumns {
 public:
-    explicit CsvColumns(bool escapeFormulas = true) : escapeFormulas_(escapeFormulas) {}
-    /// The column numbers of `keys` (from columnKeys), adding the new ones at the end. Valid
-    /// until the next call.
+    /// `chosen`, when given and not empty, outlives the columns. The header's names are put
+    /// in `headerCase`: keys of chosen questions are their decoded text, before any case.
+    explicit CsvColumns(bool escapeFormulas = true, const FieldChoice *chosen = nullptr,
+                        LetterCase headerCase = LetterCase::Mixed);
+    /// The places (0 the first column after `file`) of `keys` (from columnKeys), adding the
+    /// new ones. Valid until the next call.
     const std::vector<int> &place(const std::vector<QByteArray> &keys);
     /// The header line: `file`, then each column's name.
     QByteArray header() const;
-    /// Each column's name, every one distinct ignoring letter case and none `file`: its
-    /// question, for the first time a question is asked in a file; for the times after it,
-    /// and for a question whose own name is taken, the first of QUESTION_2, QUESTION_3, ...
-    /// that no other column holds; a question without a name is _1, _2, ...
+    /// Each column's name in the order of the header, every one distinct ignoring letter
+    /// case and none `file`: its question, for the first time a question is asked in a file;
+    /// for the times after it, and for a question whose own name is taken, the first of
+    /// QUESTION_2, QUESTION_3, ... that no other column holds; a question without a name is
+    /// _1, _2, ...
     std::vector<QByteArray> names() const;
     int count() const { return int(keys_.size()); }
-    /// Each column key's number.
-    const QHash<QByteArray, int> &numbers() const { return numbers_; }
+    /// Each column key's place.
+    const QHash<QByteArray, int> &numbers() const { return places_; }
+    /// For a row laid out when the first `columns` columns were named: the place now of each
+    /// of the places it was laid out in; empty when every one is where it was.
+    const std::vector<int> &movedPlaces(int columns) const;
 
 private:
+    // Where `key` stands among the columns: before every key it sorts before.
+    bool before(const QByteArray &a, const QByteArray &b) const;
+
     bool escapeFormulas_;
-    QHash<QByteArray, int> numbers_;
-    std::vector<QByteArray> keys_; ///< each column's key, from columnKeys
+    const FieldChoice *chosen_;
+    LetterCase headerCase_;
+    QHash<QByteArray, int> places_;  ///< each column key's place
+    std::vector<QByteArray> keys_;   ///< each column's key, in the order named
+    std::vector<int> placeOf_;       ///< each column's place, in the order named
+    bool anyMoved_ = false;          ///< a column came before one named earlier
     std::vector<QByteArray> lastKeys_;
-    std::vector<int> lastNumbers_; ///< files of one form repeat their keys: looked up once
+    std::vector<int> lastPlaces_;    ///< files of one form repeat their keys: looked up once
+    mutable std::vector<std::vector<int>> moved_; ///< movedPlaces by columns, made when asked
+    mutable std::vector<bool> movedKnown_;
 };
 
 } // namespace velquor

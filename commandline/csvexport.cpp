@@ -13,11 +13,13 @@ namespace {
 struct ToBytes {
     QByteArray &bytes;
     void append(const QByteArray &piece) { bytes += piece; }
+    void append(const char *piece, qsizetype size) { bytes.append(piece, size); }
     void commas(qsizetype count) { bytes.append(count, ','); }
 };
 struct ToOutput {
     Output &output;
     void append(const QByteArray &piece) { output.write(piece); }
+    void append(const char *piece, qsizetype size) { output.write(piece, size); }
     void commas(qsizetype count) { output.fill(count, ','); }
 };
 
@@ -61,18 +63,70 @@ int appendCsvRow(QByteArray &out, const std::vector<int> &numbers, const CsvRow 
     return layOutCsvRow(ToBytes{out}, numbers, row);
 }
 
+// Lays out again, into `out`, a row laid out without its line end when fewer columns were
+// named, its n-th place now `places[n]`; gives the columns it covers.
+template <typename Out>
+int relayCsvRow(Out &&out, const char *row, qsizetype length, const std::vector<int> &places)
+{
+    const char *const end = row + length;
+    // Where the cell that begins at `at` ends: at the comma after it, or the row's end.
+    const auto cellEnd = [end](const char *at) {
+        if (at >= end)
+            return end;
+        if (*at == '"') {
+            for (++at; at < end; ++at) {
+                if (*at != '"')
+                    continue;
+                if (at + 1 < end && at[1] == '"')
+                    ++at; // a quote doubled, inside the cell
+                else
+                    return at + 1;
+            }
+            return end;
+        }
+        const void *comma = std::memchr(at, ',', std::size_t(end - at));
+        return comma ? static_cast<const char *>(comma) : end;
+    };
+    const char *stop = cellEnd(row);
+    out.append(row, stop - row); // the file field
+    int column = -1;
+    for (std::size_t n = 0; stop < end && n < places.size(); ++n) {
+        const char *const at = stop + 1; // past the comma
+        stop = cellEnd(at);
+        if (stop == at)
+            continue; // an empty cell: the commas before the next one stand for it
+        out.commas(qsizetype(places[n] - column));
+        out.append(at, stop - at);
+        column = places[n];
+    }
+    return column + 1;
+}
+
 constexpr qsizetype kJoinedUpTo = 64 << 10; ///< the cells' bytes up to which a row's cells are joined
 
 // CSV: the file field, each question's column key, and the answers as cells.
 class CsvRenderer : public Renderer {
 public:
-    CsvRenderer(bool escapeFormulas, const CsvLayoutBoard *layout) : escapeFormulas_(escapeFormulas), layout_(layout) {}
+    CsvRenderer(const CsvShape &shape, const CsvLayoutBoard *layout) : shape_(shape), layout_(layout) {}
     ConversionParts parts() const override { return {false, true, false}; }
     void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) override
     {
-        const Pairs &fields = converted.shown;
+        // Chosen questions are known by their decoded text, as they were chosen, and the
+        // worker handed over only theirs.
+        const Pairs &keyed = shape_.chosen ? converted.pairs : converted.shown;
+        Pairs grouped;
+        if (shape_.repeatedLines) {
+            Pairs answers;
+            answers.reserve(keyed.size());
+            for (std::size_t i = 0; i < keyed.size(); ++i)
+                answers.push_back({keyed[i].question, converted.shown[i].answer});
+            for (QuestionAnswers &question : answersByQuestion(answers))
+                grouped.push_back({std::move(question.question), answerLines(question.answers)});
+        }
+        const Pairs &fields = shape_.repeatedLines ? grouped : keyed;
+        const Pairs &answers = shape_.repeatedLines ? grouped : converted.shown;
         CsvRow row;
-        row.file = csvCell(utf8Of(shownPath(path)), escapeFormulas_);
+        row.file = csvCell(utf8Of(shownPath(path)), shape_.escapeFormulas);
         // Files of one form ask the same questions: their keys are made once.
         const bool sameQuestions =
             fields.size() == lastQuestions_.size() &&
@@ -87,8 +141,8 @@ public:
         row.keys = lastKeys_;
         row.cells.reserve(fields.size());
         qsizetype cellBytes = 0;
-        for (const Pair &field : fields) {
-            row.cells.push_back(csvCell(field.answer, escapeFormulas_));
+        for (const Pair &field : answers) {
+            row.cells.push_back(csvCell(field.answer, shape_.escapeFormulas));
             cellBytes += row.cells.back().size();
         }
         // Joined once here, so that the sink's thread appends small cells in one go; large
@@ -121,6 +175,7 @@ private:
             numbers_.push_back(found.value());
         }
         row.recordWidth = appendCsvRow(row.record, numbers_, row);
+        row.recordColumns = int(layout.size());
         row.keys.clear();
         row.cells.clear();
         row.joined.clear();
@@ -128,7 +183,7 @@ private:
         row.file.clear();
     }
 
-    const bool escapeFormulas_;
+    const CsvShape shape_;
     const CsvLayoutBoard *const layout_;
     int layoutVersion_ = -1; ///< of the board when it was last looked at
     std::shared_ptr<const CsvLayoutBoard::Numbers> layoutSeen_;
@@ -137,19 +192,25 @@ private:
     std::vector<QByteArray> lastKeys_;      ///< and their column keys
 };
 
-/// Writes a CSV row laid out without its line end, followed by `padding` empty cells (the
-/// columns named after it) and the line end.
-void writeCsvLine(Output &output, const char *row, qsizetype length, qsizetype padding)
+/// Writes a row laid out without its line end when `columns` columns were named, covering
+/// `width` of them, under the header of the columns `now`: moved to their places of now when
+/// a column has come before some of them since.
+void writeCsvLineUnder(Output &output, const CsvColumns &now, const char *row, qsizetype length, int width, int columns)
 {
-    output.write(row, length);
-    output.fill(padding, ',');
+    const std::vector<int> &moved = now.movedPlaces(columns);
+    if (!moved.empty())
+        width = relayCsvRow(ToOutput{output}, row, length, moved);
+    else
+        output.write(row, length);
+    output.fill(now.count() - width, ',');
     output.write("\r\n", 2);
 }
 
 // A CSV row as the spool keeps it: the columns it covers and its length, then the row.
 struct CsvRecordHead {
-    qint32 width;  ///< the columns the row covers
-    qint32 length; ///< the row's bytes, which follow
+    qint32 width;   ///< the columns the row covers
+    qint32 length;  ///< the row's bytes, which follow
+    qint32 columns; ///< the columns named when it was laid out
 };
 
 } // namespace
@@ -194,16 +255,18 @@ public:
         const qsizetype start = buffer_.size();
         buffer_.append(qsizetype(sizeof(CsvRecordHead)), '\0');
         const int width = appendCsvRow(buffer_, columns.place(row.keys), row);
-        const CsvRecordHead head = {qint32(width), qint32(buffer_.size() - start - qsizetype(sizeof head))};
+        const CsvRecordHead head = {qint32(width), qint32(buffer_.size() - start - qsizetype(sizeof head)),
+                                    qint32(columns.count())};
         std::memcpy(buffer_.data() + start, &head, sizeof head);
         if (buffer_.size() >= limit())
             flush();
     }
 
-    /// A row laid out already, without its line end, that covers `width` columns.
-    void addRow(const char *row, qsizetype length, int width)
+    /// A row laid out already, without its line end, that covers `width` of the `columns`
+    /// columns named when it was laid out.
+    void addRow(const char *row, qsizetype length, int width, int columns)
     {
-        const CsvRecordHead head = {qint32(width), qint32(length)};
+        const CsvRecordHead head = {qint32(width), qint32(length), qint32(columns)};
         buffer_.append(reinterpret_cast<const char *>(&head), sizeof head);
         buffer_.append(row, length);
         if (buffer_.size() >= limit())
@@ -223,7 +286,8 @@ public:
                 std::memcpy(&record, buffer_.constData() + at, sizeof record);
                 if (record.length < 0 || buffer_.size() - at - headerSize < record.length)
                     return false;
-                writeCsvLine(output, buffer_.constData() + at + headerSize, record.length, columns.count() - record.width);
+                writeCsvLineUnder(output, columns, buffer_.constData() + at + headerSize, record.length, record.width,
+                                  record.columns);
                 at += headerSize + record.length;
             }
             return at == buffer_.size();
@@ -245,7 +309,8 @@ public:
             std::memcpy(&record, in.constData() + at, sizeof record);
             if (record.length < 0 || !readAhead(in, at, headerSize + record.length))
                 return false;
-            writeCsvLine(output, in.constData() + at + headerSize, record.length, columns.count() - record.width);
+            writeCsvLineUnder(output, columns, in.constData() + at + headerSize, record.length, record.width,
+                              record.columns);
             at += headerSize + record.length;
         }
         return at == in.size(); // no record cut short
@@ -341,17 +406,31 @@ private:
 
 } // namespace
 
-std::unique_ptr<Renderer> makeCsvRenderer(bool escapeFormulas, const CsvLayoutBoard *layout)
+CsvShape csvShapeOf(const ExportOptions &options)
 {
-    return std::make_unique<CsvRenderer>(escapeFormulas, layout);
+    CsvShape shape;
+    shape.escapeFormulas = options.escapeFormulas;
+    shape.chosen = options.fields.isEmpty() ? nullptr : &options.fields;
+    shape.repeatedLines = options.repeatedLines;
+    return shape;
+}
+
+std::unique_ptr<Renderer> makeCsvRenderer(const CsvShape &shape, const CsvLayoutBoard *layout)
+{
+    return std::make_unique<CsvRenderer>(shape, layout);
 }
 
 CsvSink::CsvSink(const ExportOptions &options, Output &output, const ExportReport &report, const OutputGuard &guard,
                  CsvLayoutBoard &layout, bool oneFile)
     : ExportSink(report, guard), output_(output), spool_(std::make_unique<CsvSpool>(options.spoolHeldInMemory)),
       layout_(layout),
-      columns_(options.escapeFormulas), direct_(output.canTakeBack() || oneFile)
+      columns_(options.escapeFormulas, options.fields.isEmpty() ? nullptr : &options.fields,
+               options.fields.isEmpty() ? LetterCase::Mixed : options.letterCase),
+      direct_(output.canTakeBack() || oneFile)
 {
+    // Chosen questions are columns before any file is read: the threads may place them.
+    if (columns_.count() > 0)
+        layout_.publish(columns_.numbers());
 }
 
 CsvSink::~CsvSink() = default;
@@ -372,7 +451,7 @@ void CsvSink::write(ExportOutcome &outcome)
         if (direct_ && writeDirect(row))
             continue;
         if (!row.record.isEmpty()) {
-            spool_->addRow(row.record.constData(), row.record.size(), row.recordWidth);
+            spool_->addRow(row.record.constData(), row.record.size(), row.recordWidth, row.recordColumns);
             continue;
         }
         const int named = columns_.count();
@@ -400,10 +479,7 @@ bool CsvSink::writeDirect(CsvRow &row)
         const int named = columns_.count();
         const std::vector<int> &numbers = columns_.place(row.keys);
         if (directWidth_ < 0) {
-            // The first row: its columns make the header.
-            directWidth_ = columns_.count();
-            output_.write(columns_.header());
-            layout_.publish(columns_.numbers());
+            writeHeader();
         } else if (columns_.count() != named && !widen()) {
             leaveDirect();
             return false;
@@ -415,8 +491,18 @@ bool CsvSink::writeDirect(CsvRow &row)
         output_.write("\r\n", 2);
         return true;
     }
-    writeCsvLine(output_, row.record.constData(), row.record.size(), directWidth_ - row.recordWidth);
+    if (directWidth_ < 0)
+        writeHeader();
+    writeCsvLineUnder(output_, columns_, row.record.constData(), row.record.size(), row.recordWidth, row.recordColumns);
     return true;
+}
+
+// The first row's: the columns named by then make the header.
+void CsvSink::writeHeader()
+{
+    directWidth_ = columns_.count();
+    output_.write(columns_.header());
+    layout_.publish(columns_.numbers());
 }
 
 // Writes the rows again under the header of every column named now. False, with nothing
@@ -435,7 +521,7 @@ bool CsvSink::widen()
         if (!headed)
             output_.write(columns_.header());
         headed = true;
-        writeCsvLine(output_, row, length, directWidth_ - width);
+        writeCsvLineUnder(output_, columns_, row, length, width, width); // each was padded to the header
     });
     layout_.publish(columns_.numbers());
     return true;
@@ -446,7 +532,7 @@ void CsvSink::leaveDirect()
 {
     direct_ = false;
     const int width = directWidth_;
-    takeBackRows([&](const char *row, qsizetype length) { spool_->addRow(row, length, width); });
+    takeBackRows([&](const char *row, qsizetype length) { spool_->addRow(row, length, width, width); });
     layout_.publish(columns_.numbers()); // the threads may place the new columns too
 }
 

@@ -42,9 +42,20 @@ private:
     std::atomic<int> version_{0};
 };
 
+/// What shapes a CSV export's rows.
+struct CsvShape {
+    bool escapeFormulas = true;
+    const FieldChoice *chosen = nullptr; ///< the questions chosen, when some are; the options own it
+    bool repeatedLines = false;          ///< a question asked again is one cell, an answer a line
+};
+
+/// The shape `options` ask for; it refers to them.
+CsvShape csvShapeOf(const ExportOptions &options);
+
 /// The CSV renderer: the file field, each question's column key and the answers as cells. A
-/// row whose columns `layout` names all is laid out at once, by the thread that read it.
-std::unique_ptr<Renderer> makeCsvRenderer(bool escapeFormulas, const CsvLayoutBoard *layout);
+/// row whose columns `layout` names all is laid out at once, by the thread that read it. With
+/// questions chosen, it is handed only theirs, in `pairs` as decoded and in `shown`.
+std::unique_ptr<Renderer> makeCsvRenderer(const CsvShape &shape, const CsvLayoutBoard *layout);
 
 class CsvSpool;
 
@@ -74,6 +85,7 @@ protected:
 
 private:
     bool writeDirect(CsvRow &row);
+    void writeHeader();
     bool widen();
     void leaveDirect();
     template <typename Row> void takeBackRows(Row &&row);

@@ -130,7 +130,7 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         }
         sink = std::move(csv);
         const CsvLayoutBoard *board = job.threads > 1 ? &layout : nullptr;
-        renderer = [&options, board] { return makeCsvRenderer(options.escapeFormulas, board); };
+        renderer = [shape = csvShapeOf(options), board] { return makeCsvRenderer(shape, board); };
     } else if (options.format == ExportFormat::JsonLines) {
         sink = std::make_unique<StreamSink>(QByteArray(), output, report, guard);
         renderer = [] { return std::make_unique<JsonLinesRenderer>(); };

@@ -5,6 +5,7 @@
 // names of the files kept.
 
 #include "conversion.h"
+#include "fieldchoice.h"
 #include "folderjob.h"
 #include "formats.h"
 #include "query.h"
@@ -26,6 +27,8 @@ struct ExportOptions {
     QString list;                           ///< or else the file that lists them, - for standard input
     char listSeparator = '\n';              ///< what ends each path in `list`
     bool escapeFormulas = true;             ///< CSV: a cell a spreadsheet would run is written after a '
+    FieldChoice fields;                     ///< the questions written, in their order; all when empty
+    bool repeatedLines = false;             ///< CSV: a question asked again is one cell, an answer a line
     Query query;                            ///< only the files that say all it asks are kept
     bool nullSeparated = false;             ///< names: each ended by a NUL, not a line end
     int threads = 0;                        ///< decoding threads; 0: one per core

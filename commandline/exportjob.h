@@ -67,7 +67,8 @@ public:
     /// Only the files that `matcher`, when given, finds are rendered.
     ExportWorker(const ExportOptions &options, OutputGuard &guard, std::unique_ptr<Renderer> renderer,
                  const Matcher *matcher)
-        : guard_(guard), renderer_(std::move(renderer)), parts_(renderer_->parts()), matcher_(matcher)
+        : guard_(guard), renderer_(std::move(renderer)), parts_(renderer_->parts()), matcher_(matcher),
+          chosen_(options.fields.isEmpty() ? nullptr : &options.fields)
     {
         settings_.AnswersOnly = options.answersOnly;
         settings_.letterCase = options.letterCase;
@@ -101,6 +102,7 @@ public:
         const bool mixed = settings_.letterCase == LetterCase::Mixed && parts_.shownPairs;
         ConversionParts parts = parts_;
         parts.shownPairs = parts_.shownPairs && !mixed;
+        parts.resultText = parts_.resultText && !chosen_; // made of the chosen rows alone
         ConversionResult converted = convert(std::move(bytes), settings_, parts);
         if (!converted.valid()) {
             out.read = ExportOutcome::Read::Invalid;
@@ -108,7 +110,9 @@ public:
                 out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
         } else if (!matcher_ || matcher_->matches(converted.pairs)) {
             out.kept = true;
-            if (mixed)
+            if (chosen_)
+                keepChosen(converted, mixed);
+            else if (mixed)
                 converted.shown = std::move(converted.pairs);
             renderer_->render(path, converted, out);
         }
@@ -116,10 +120,32 @@ public:
     }
 
 private:
+    // Leaves the rows of the chosen questions alone, in their order: the pairs as decoded and
+    // as shown, and the result text as copying those rows gives it.
+    void keepChosen(ConversionResult &converted, bool mixed) const
+    {
+        const std::vector<int> rows = chosen_->rowsOf(converted.pairs);
+        if (parts_.resultText)
+            converted.Resu = resultLines(converted, rows, settings_);
+        if (!parts_.shownPairs)
+            return;
+        Pairs decoded, shown;
+        decoded.reserve(rows.size());
+        shown.reserve(mixed ? 0 : rows.size());
+        for (const int row : rows) {
+            decoded.push_back(converted.pairs[std::size_t(row)]);
+            if (!mixed)
+                shown.push_back(converted.shown[std::size_t(row)]);
+        }
+        converted.shown = mixed ? decoded : std::move(shown); // in mixed case they share their texts
+        converted.pairs = std::move(decoded);
+    }
+
     OutputGuard &guard_;
     std::unique_ptr<Renderer> renderer_;
     const ConversionParts parts_;
     const Matcher *const matcher_;
+    const FieldChoice *const chosen_; ///< the questions written, when some are chosen
     RunSettings settings_;
 };
 

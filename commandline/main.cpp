@@ -203,6 +203,7 @@ int main(int argc, char *argv[])
         return closeStandardOutput(velquor::kExitOk);
     case CommandLine::Action::Error:
         printError(line.text);
+        printLine(stderr, line.more);
         if (line.usageError)
             printLine(stderr, QStringLiteral("Try 'velquor --help' for more information.\n"));
         return velquor::kExitUsage;

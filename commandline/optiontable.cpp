@@ -38,6 +38,20 @@ std::vector<OptionDef> makeTable()
             .described("keep the files in which QUESTION (ignoring case)\n"
                        "  has an answer holding TEXT; --match and --where\n"
                        "  may be given again: a file is kept when all hold"),
+        row(Option::Fields, "fields").takes("QUESTION,...").again().ofExport()
+            .described("write these questions alone, in this order, split at\n"
+                       "  commas; a question no file has is an empty csv\n"
+                       "  column; a repeated one gives all its answers"),
+        row(Option::Field, "field").takes("QUESTION").again().ofExport()
+            .described("one question more, named whole, commas and all;\n"
+                       "  with --fields, in the order given on the line"),
+        // Whether a repeated question's answers share one cell.
+        row(Option::Repeated, "repeated").takes("MODE").oneOf({
+            {QStringLiteral("columns"), 0},
+            {QStringLiteral("lines"), 1},
+        }).ofExport().described("csv: a question asked again fills QUESTION_2, ...\n"
+                                "  (columns, the default), or one cell with an answer\n"
+                                "  a line (lines); taken and ignored by the others"),
         row(Option::Null, "null", "0").ofExport().described("names: end each with a NUL, for xargs -0"),
         row(Option::Output, "output", "o").takes("OUT").paths().ofExport()
             .described("write to OUT, replaced once complete; - for standard\n"

@@ -138,7 +138,8 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--bogus"}, 2, "", "velquor: unrecognized option '--bogus'\n" + hint},
         {{"--frobnicate=3", "exports"}, 2, "", "velquor: unrecognized option '--frobnicate=3'\n" + hint},
         {{"-x.txt"}, 2, "", "velquor: invalid option -- 'x'\n" + hint},
-        {{"--f=x"}, 2, "", "velquor: option '--f=x' is ambiguous; possibilities: '--files-from' '--files0-from'\n" + hint},
+        {{"--f=x"}, 2, "", "velquor: option '--f=x' is ambiguous; possibilities: '--fields' '--field' '--files-from' "
+                           "'--files0-from'\n" + hint},
         {{"--export"}, 2, "", "velquor: option '--export' requires an argument\n" + hint},
         {{"--export", "text", "-j"}, 2, "", "velquor: option requires an argument -- 'j'\n" + hint},
         {{"--export", "text", "--recursive=yes", "exports"}, 2, "", "velquor: option '--recursive' doesn't allow an argument\n" + hint},
@@ -158,7 +159,9 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"missing.txt"}, 2, "", "velquor: missing.txt: No such file or directory\n"},
         {{"exports/a-simple.txt", "exports/c-twice.txt"}, 2, "", "velquor: the window opens one file at a time\n" + hint},
         {{"--layout", "answers", "exports/a-simple.txt"}, 2, "", "velquor: --layout is an option of --export\n" + hint},
-        {{"--export", "xml", "exports"}, 2, "", "velquor: --export takes text, csv, jsonl or names, not 'xml'\n" + hint},
+        {{"--export", "xml", "exports"}, 2, "",
+         "velquor: invalid argument 'xml' for '--export'\nValid arguments are:\n  - 'text'\n  - 'csv'\n  - 'jsonl'\n"
+         "  - 'names'\n" + hint},
         {{"--export", "text"}, 2, "", "velquor: --export needs a file or a directory\n" + hint},
         // A path that cannot be read is named, and the rest is exported, as cat does.
         {{"--export", "jsonl", "exports/sub", "missing", "exports/sub/f-nested.txt"}, 1, nested + nested,
@@ -210,7 +213,7 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
                         "rm -r \"$HOME/big\"; exit 2")},
         {{"--export", "text", "-j", "0", "exports"}, 2, "", "velquor: --jobs takes a number of threads, not '0'\n" + hint},
         {{"--export", "text", "--case", "title", "exports"}, 2, "",
-         "velquor: --case takes mixed, upper or lower, not 'title'\n" + hint},
+         "velquor: invalid argument 'title' for '--case'\nValid arguments are:\n  - 'mixed'\n  - 'upper'\n  - 'lower'\n" + hint},
         // A device or a pipe as OUT is written as the stream it is (a pipe once its reader
         // opens it, CSV spooled as into any pipe); any other kind that is no regular file is
         // refused and left as it was.
@@ -311,7 +314,8 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
                         "&nul=%%00%%3DHYPERLINK(1)' | exec \"$0\" \"$@\"")},
         {{"--export", "csv", "--csv-formulas=keep", "-"}, 0, "file,eq\r\n-,=1+2\r\n", "",
          QStringLiteral("printf 'eq=%%3D1%%2B2' | exec \"$0\" \"$@\"")},
-        {{"--export", "csv", "--csv-formulas=run", "-"}, 2, "", "velquor: --csv-formulas takes escape or keep, not 'run'\n" + hint},
+        {{"--export", "csv", "--csv-formulas=run", "-"}, 2, "",
+         "velquor: invalid argument 'run' for '--csv-formulas'\nValid arguments are:\n  - 'escape'\n  - 'keep'\n" + hint},
         // The window needs a display; without one it says what to do.
         {{"exports/a-simple.txt"}, 2, "",
          "velquor: cannot open the display: set DISPLAY (or WAYLAND_DISPLAY) to the display to use; --export needs none\n"},
@@ -1098,6 +1102,162 @@ TEST(Export, ThreadsWriteWhatOneThreadWrites)
     }
 }
 
+TEST(Export, ChosenQuestionsInTheirOrderInEveryFormat)
+{
+    // Three forms: a checkbox group that grows (its third answer comes in the last file, so its
+    // column goes before one written already), a question with a comma, a late question, and
+    // `Name` beside `name`.
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("f"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + QStringLiteral("/1.txt"), "name=Ann&city=Oslo&Name=ANN");
+    writeFile(folder + QStringLiteral("/2.txt"), "name=Bo&interest=tea&interest=jam&b%2Cx=1");
+    writeFile(folder + QStringLiteral("/3.txt"), "name=Cy&interest=tea&interest=jam&interest=figs&late=yes");
+    const QString inFolder = QStringLiteral("cd \"$HOME/f\" && exec \"$0\" \"$@\" 1.txt 2.txt 3.txt");
+    const QByteArray hint = "Try 'velquor --help' for more information.\n";
+    const struct {
+        QStringList arguments;
+        QByteArray out;
+        QByteArray err = {};
+        int exitCode = 0;
+    } cases[] = {
+        {{"--export", "csv", "--fields", "interest,name,nobody"},
+         "file,interest,interest_2,interest_3,name,nobody\r\n1.txt,,,,Ann,\r\n2.txt,tea,jam,,Bo,\r\n"
+         "3.txt,tea,jam,figs,Cy,\r\n"},
+        {{"--export", "csv", "--fields", "late,interest", "--repeated", "lines"},
+         "file,late,interest\r\n1.txt,,\r\n2.txt,,\"tea\njam\"\r\n3.txt,yes,\"tea\njam\nfigs\"\r\n"},
+        {{"--export", "csv", "--repeated=lines"},
+         "file,name,city,Name_2,interest,\"b,x\",late\r\n1.txt,Ann,Oslo,ANN,,,\r\n2.txt,Bo,,,\"tea\njam\",1,\r\n"
+         "3.txt,Cy,,,\"tea\njam\nfigs\",,yes\r\n"},
+        {{"--export", "csv", "--repeated", "columns", "--fields", "late"}, "file,late\r\n1.txt,\r\n2.txt,\r\n3.txt,yes\r\n"},
+        // --field names one question whole; with --fields, in the order of the line.
+        {{"--export", "csv", "--field", "b,x", "--fields", "name,Name"},
+         "file,\"b,x\",name,Name_2\r\n1.txt,,Ann,ANN\r\n2.txt,1,Bo,\r\n3.txt,,Cy,\r\n"},
+        {{"--export", "csv", "--fields", "Name,city,name", "--case", "upper", "--repeated", "lines"},
+         "file,NAME,CITY,NAME_2\r\n1.txt,ANN,OSLO,ANN\r\n2.txt,,,BO\r\n3.txt,,,CY\r\n"},
+        // A question named again keeps its first place.
+        {{"--export", "csv", "--fields", "city,name,city"}, "file,city,name\r\n1.txt,Oslo,Ann\r\n2.txt,,Bo\r\n3.txt,,Cy\r\n"},
+        {{"--export", "jsonl", "--fields", "interest,late,nobody", "--repeated", "lines"},
+         "{\"file\": \"1.txt\", \"fields\": []}\n"
+         "{\"file\": \"2.txt\", \"fields\": [[\"interest\", \"tea\"], [\"interest\", \"jam\"]]}\n"
+         "{\"file\": \"3.txt\", \"fields\": [[\"interest\", \"tea\"], [\"interest\", \"jam\"], [\"interest\", \"figs\"], "
+         "[\"late\", \"yes\"]]}\n"},
+        // Text as copying those rows gives it: padded to the file's longest question.
+        {{"--export", "text", "--fields", "city,interest,name"},
+         "==> 1.txt <==\r\ncity    =    Oslo\r\nname    =    Ann\r\n\r\n"
+         "==> 2.txt <==\r\ninterest    =    tea\r\ninterest    =    jam\r\nname        =    Bo\r\n\r\n"
+         "==> 3.txt <==\r\ninterest    =    tea\r\ninterest    =    jam\r\ninterest    =    figs\r\n"
+         "name        =    Cy\r\n"},
+        {{"--export", "text", "--layout", "answers", "--field", "late"}, "==> 1.txt <==\r\n\r\n==> 2.txt <==\r\n\r\n==> 3.txt <==\r\nyes\r\n"},
+        // What is refused.
+        {{"--export", "csv", "--repeated", "rows"}, "",
+         "velquor: invalid argument 'rows' for '--repeated'\nValid arguments are:\n  - 'columns'\n  - 'lines'\n" + hint, 2},
+        {{"--export", "csv", "--fields", "name,,city"}, "",
+         "velquor: --fields takes questions split at commas, not 'name,,city' (--field '' names a question without a "
+         "name)\n" + hint, 2},
+        {{"--export", "names", "--field", "x", "--fields", "y"}, "", "velquor: --field applies to --export csv, jsonl and text\n" + hint, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const ProgramRun run = runProgram(c.arguments, home.path(), inFolder);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
+        EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
+    }
+    // An empty folder still has the chosen columns.
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("empty"))));
+    const ProgramRun empty = runProgram({"--export", "csv", "--fields", "b,a", "empty"}, home.path(),
+                                        QStringLiteral("cd \"$HOME\" && exec \"$0\" \"$@\""));
+    EXPECT_EQ(empty.out, "file,b,a\r\n");
+}
+
+TEST(Export, ChosenColumnsAreWhatASimpleTableOfTheFormsGivesWhicheverWayRowsGo)
+{
+    // Forms of chosen and other questions, where the chosen question `c` is asked more times
+    // in later files: each new `c_N` column comes before `a`'s, after rows were written, laid
+    // out by threads or spooled. Some answers are long, so that writing everything again
+    // costs too much and the rows go to the spool. The bytes are held to a table made here
+    // from the forms' own questions and answers.
+    const std::vector<QByteArray> chosen = {"c", "a", "b,x", "zz"};
+    const QByteArray longAnswer(300000, 'L');
+    std::mt19937 random(11);
+    QTemporaryDir dir;
+    std::vector<std::vector<Pair>> files;
+    for (int i = 0; i < 40; ++i) {
+        std::vector<Pair> fields;
+        const bool long_ = i < 8 ? i % 2 == 1 : i % 10 == 7;
+        const int times[] = {1 + i / 8, int(random() % 3) + long_, int(random() % 2)}; // c, a, b,x
+        const char *const questions[] = {"c", "a", "b,x"};
+        for (int q = 0; q < 3; ++q)
+            for (int t = 0; t < times[q]; ++t) {
+                QByteArray answer = QByteArray(questions[q]) + QByteArray::number(t) + (random() % 4 == 0 ? "\"q,\n" : "");
+                if (long_ && q == 1 && t == 0)
+                    answer = longAnswer;
+                fields.push_back({questions[q], answer});
+            }
+        fields.push_back({"other", "x"});
+        std::shuffle(fields.begin(), fields.end() - 1, random);
+        // Written encoded, so that commas and quotes are a field's own.
+        QByteArray form;
+        for (const Pair &field : fields)
+            form += (form.isEmpty() ? "" : "&") + field.question.toPercentEncoding() + '=' + field.answer.toPercentEncoding();
+        writeFile(dir.filePath(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))), form);
+        files.push_back(fields);
+    }
+    for (const bool lines : {false, true}) {
+        SCOPED_TRACE(lines ? "lines" : "columns");
+        // The table: each chosen question's answers in file order, spread over as many columns
+        // as any file needs, or joined one a line.
+        std::vector<int> most(chosen.size(), 1);
+        for (const auto &fields : files)
+            for (std::size_t q = 0; q < chosen.size(); ++q)
+                most[q] = std::max<int>(most[q], lines ? 1 : int(std::count_if(fields.begin(), fields.end(), [&](const Pair &f) {
+                                                                return f.question == chosen[q];
+                                                            })));
+        QByteArray expected = "file";
+        for (std::size_t q = 0; q < chosen.size(); ++q)
+            for (int t = 0; t < most[q]; ++t)
+                expected += ',' + csvField(t == 0 ? chosen[q] : chosen[q] + '_' + QByteArray::number(t + 1));
+        expected += "\r\n";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            expected += csvField(QFile::encodeName(dir.filePath(QStringLiteral("f%1.txt").arg(int(i), 2, 10, QLatin1Char('0')))));
+            for (std::size_t q = 0; q < chosen.size(); ++q) {
+                QByteArrayList answers;
+                for (const Pair &field : files[i])
+                    if (field.question == chosen[q])
+                        answers << field.answer;
+                if (lines)
+                    answers = answers.isEmpty() ? QByteArrayList() : QByteArrayList{answers.join('\n')};
+                for (int t = 0; t < most[q]; ++t)
+                    expected += ',' + (t < answers.size() ? csvField(answers[t]) : QByteArray());
+            }
+            expected += "\r\n";
+        }
+        QStringList arguments = {"--export", "csv", "--fields", "c,a", "--field", "b,x", "--fields", "zz"};
+        if (lines)
+            arguments << "--repeated" << "lines";
+        QTemporaryDir home;
+        const ProgramRun spooled = runProgram(arguments << dir.path(), home.path());
+        EXPECT_EQ(spooled.exitCode, 0) << spooled.err.toStdString();
+        EXPECT_TRUE(spooled.out == expected) << spooled.out.left(300).toStdString();
+        QTemporaryDir outputs;
+        for (const qint64 held : {qint64(0), ExportOptions().spoolHeldInMemory}) {
+            for (const int threads : {1, 4}) {
+                ExportOptions options;
+                options.format = ExportFormat::Csv;
+                options.paths = {dir.path()};
+                options.threads = threads;
+                options.spoolHeldInMemory = held;
+                options.fields = FieldChoice({"c", "a", "b,x", "zz"});
+                options.repeatedLines = lines;
+                options.output = outputs.filePath(QStringLiteral("out.csv"));
+                EXPECT_EQ(exportFiles(options, {[](const QString &) {}, {}}), kExitOk);
+                EXPECT_TRUE(contentsOf(options.output) == expected) << threads << " threads, " << held << " held";
+            }
+        }
+    }
+}
+
 // The table of options: the parser's reading of what it defines, the help made from it, and
 // the manual page and the bash, zsh and fish completions held to it.
 
@@ -1191,6 +1351,7 @@ TEST(OptionTable, WithoutAnExportTheFirstOfItsOptionsInTheOldOrderIsNamed)
         {{"--match", "x", "-r", "f"}, "--recursive is an option of --export"},
         {{"--where", "a=b", "--csv-formulas=keep", "f"}, "--csv-formulas is an option of --export"},
         {{"-0", "--where", "a=b"}, "--where is an option of --export"},
+        {{"--repeated", "lines", "--field", "a", "f"}, "--field is an option of --export"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

@@ -1,14 +1,17 @@
 #include "conversion.h"
+#include "decimal.h"
 #include "kernelpaths.h"
 #include "printers.h"
 #include "query.h"
 #include "textcodec.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -172,6 +175,22 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"FieldBeforeThirtieth", "a=" + QByteArray(40, 'x'), {{"a", std::string(40, 'x')}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+namespace {
+// The conditions of terms as --where spells them, each one a term with any number it compares with.
+std::vector<Condition> conditionsOf(const std::vector<const char *> &terms)
+{
+    std::vector<Condition> conditions;
+    for (const char *asked : terms) {
+        const auto term = termOf(QString::fromUtf8(asked));
+        const auto condition = term ? Condition::of(*term) : std::nullopt;
+        EXPECT_TRUE(condition.has_value()) << asked;
+        if (condition)
+            conditions.push_back(*condition);
+    }
+    return conditions;
+}
+} // namespace
+
 TEST(Query, FindsWhatTheColumnsShowIgnoringLetterCase)
 {
     // The files as decoded: escapes and Windows-1252 read as the columns show them.
@@ -180,7 +199,7 @@ TEST(Query, FindsWhatTheColumnsShowIgnoringLetterCase)
     ASSERT_TRUE(decoded.valid());
     struct Case {
         std::vector<QString> anywhere;
-        std::vector<std::pair<QString, QString>> where;
+        std::vector<const char *> where;
         bool kept;
     };
     const std::vector<Case> cases = {
@@ -194,64 +213,136 @@ TEST(Query, FindsWhatTheColumnsShowIgnoringLetterCase)
         {{QStringLiteral("CITY")}, {}, true},         // questions too
         {{QStringLiteral("ann"), QStringLiteral("paulo")}, {}, true},
         {{QStringLiteral("ann"), QStringLiteral("oslo")}, {}, false},
-        {{}, {{QStringLiteral("CITY"), QStringLiteral("paul")}}, true},
-        {{}, {{QStringLiteral("cit"), QStringLiteral("paul")}}, false}, // the question whole
-        {{}, {{QStringLiteral("city"), QStringLiteral("ann")}}, false}, // in that question's answer
-        {{}, {{QStringLiteral("note"), QStringLiteral("Y=Z")}}, true},
-        {{}, {{QStringLiteral("city"), QString()}}, true},
-        {{QStringLiteral("smith")}, {{QStringLiteral("name"), QStringLiteral("zed")}}, false},
+        {{}, {"CITY=paul"}, true},
+        {{}, {"cit=paul"}, false}, // the question whole
+        {{}, {"city=ann"}, false}, // in that question's answer
+        {{}, {"note=Y=Z"}, true},
+        {{}, {"city="}, true},
+        {{}, {"drink==CAFÉ"}, true},
+        {{}, {"size==k9"}, true},  // folded as the rest: the Kelvin sign is k
+        {{}, {"city==paulo"}, false},
+        {{}, {"city=paul", "!zip"}, true},
+        {{}, {"city=paul", "!NAME"}, false},
+        {{QStringLiteral("smith")}, {"name=zed"}, false},
     };
     for (const Case &c : cases) {
-        const Matcher matcher(Query{c.anywhere, c.where});
-        SCOPED_TRACE(testing::Message() << (c.anywhere.empty() ? std::string() : c.anywhere.front().toStdString()));
+        const Matcher matcher(Query{c.anywhere, conditionsOf(c.where)});
+        SCOPED_TRACE(testing::Message() << (c.anywhere.empty() ? std::string() : c.anywhere.front().toStdString())
+                                        << (c.where.empty() ? "" : c.where.front()));
         EXPECT_EQ(matcher.matches(decoded.pairs), c.kept);
         EXPECT_EQ(matcher.matchesSimple(decoded.pairs), c.kept);
     }
 }
 
-TEST(Query, QuestionEqualsTextSplitsAtTheFirstEquals)
+TEST(Query, EachTermAsksWhatItsOperatorSays)
+{
+    // A checkbox group (interest twice), a number as a postcode would be, an answer empty, one
+    // of -0, one padded with spaces, one longer than a double holds, one holding an operator.
+    const QByteArray form = "city=Oslo&fjord=Oslofjord&interest=tea&interest=Coffee&age=42&score=-0&zip=0150&empty="
+                            "&padded=+7+&signed=%2B7&big=12345678901234567890.5&note=a%3D%3Db&lt=%3C";
+    const ConversionResult decoded = convert(form, RunSettings());
+    ASSERT_TRUE(decoded.valid());
+    const std::pair<const char *, bool> cases[] = {
+        // An answer that is the text, whole, ignoring letter case.
+        {"city==Oslo", true}, {"CITY==oSLO", true}, {"city==Osl", false}, {"fjord==Oslo", false},
+        {"city==Oslofjord", false}, {"empty==", true}, {"city==", false}, {"nobody==", false},
+        {"note==A==B", true},      // the operator is the first ==; the text may hold more
+        {"interest==coffee", true}, {"interest==TEA", true}, {"interest==milk", false}, // any answer of the group
+        // = keeps its meaning.
+        {"city=sl", true}, {"note=", true}, {"note==", false}, {"fjord=oslo", true},
+        // Numbers by their value, exactly; text is never above or below anything.
+        {"age>41", true}, {"age>42", false}, {"age<42", false}, {"age<42.5", true}, {"age>+41.99", true},
+        {"age<-1", false}, {"age>41.999999999999999999999", true},
+        {"score<0", false}, {"score>0", false}, {"score<0.001", true}, {"score>-0.0001", true},
+        {"zip>100", false}, {"zip<100000", false}, // 0150 is text
+        {"padded>6.9", true}, {"padded<7", false}, {"signed<8", true}, {"signed>7", false},
+        {"big>12345678901234567890", true}, {"big>12345678901234567890.5", false},
+        {"big<12345678901234567890.50001", true}, {"big<12345678901234567891", true}, {"big>12345678901234567891", false},
+        {"city>0", false}, {"city<0", false}, {"interest>-1", false}, {"nobody>-1", false},
+        // A question lacked: none of its pairs, in any case.
+        {"!nobody", true}, {"!city", false}, {"!CITY", false}, {"!interest", false}, {"!empty", false},
+        {"!", true}, // no question without a name
+        {"lt==<", true}, // a text may hold < as it may hold =
+    };
+    for (const auto &[asked, kept] : cases) {
+        SCOPED_TRACE(asked);
+        const Matcher matcher(Query{{}, conditionsOf({asked})});
+        EXPECT_EQ(matcher.matches(decoded.pairs), kept);
+        EXPECT_EQ(matcher.matchesSimple(decoded.pairs), kept);
+    }
+}
+
+TEST(Query, ATermSplitsAtTheFirstOperatorAfterTheQuestion)
 {
     // The window's filter splits a text, --where an argument's bytes: the same split for both.
     struct Case {
         const char *asked;
-        bool split;
+        std::optional<Asks> asks; ///< none: no term
         const char *question;
         const char *text;
     };
     const Case cases[] = {
-        {"city=Oslo", true, "city", "Oslo"},
-        {"note=A=B", true, "note", "A=B"}, // a text may hold =, a question not
-        {"size=", true, "size", ""},
-        {"=Oslo", true, "", "Oslo"},
-        {"=", true, "", ""},
-        {"==x", true, "", "=x"},
-        {"city", false, "", ""},
-        {"", false, "", ""},
-        {"pr\xC3\xA9nom=\xC3\x89lo=1", true, "pr\xC3\xA9nom", "\xC3\x89lo=1"}, // UTF-8
-        {"PR\xC9NOM=\xC9LO", true, "PR\xC9NOM", "\xC9LO"},                      // bytes that are no UTF-8
+        {"city=Oslo", Asks::Holds, "city", "Oslo"},
+        {"note=A=B", Asks::Holds, "note", "A=B"}, // a text may hold =, a question not
+        {"size=", Asks::Holds, "size", ""},
+        {"=Oslo", Asks::Holds, "", "Oslo"},
+        {"=", Asks::Holds, "", ""},
+        {"city==Oslo", Asks::Is, "city", "Oslo"},
+        {"city==", Asks::Is, "city", ""},
+        {"==x", Asks::Is, "", "x"},
+        {"eq===", Asks::Is, "eq", "="},
+        {"a=<b", Asks::Holds, "a", "<b"},
+        {"age>18", Asks::Above, "age", "18"},
+        {"age<18", Asks::Below, "age", "18"},
+        {"age>=18", Asks::Above, "age", "=18"},  // no >= operator: what follows > is the text
+        {"age<>x", Asks::Below, "age", ">x"},
+        {"a<b=c", Asks::Below, "a", "b=c"},      // the first of the three
+        {"!city", Asks::Lacks, "city", ""},
+        {"!", Asks::Lacks, "", ""},
+        {"!!a", Asks::Lacks, "!a", ""},
+        {"!a=b", Asks::Holds, "!a", "b"},        // ! only where no operator follows
+        {"a!b=c", Asks::Holds, "a!b", "c"},
+        {"a!b", std::nullopt, "", ""},
+        {"city", std::nullopt, "", ""},
+        {"", std::nullopt, "", ""},
+        {"pr\xC3\xA9nom=\xC3\x89lo=1", Asks::Holds, "pr\xC3\xA9nom", "\xC3\x89lo=1"}, // UTF-8
+        {"PR\xC9NOM==\xC9LO", Asks::Is, "PR\xC9NOM", "\xC9LO"},                   // bytes that are no UTF-8
+        {"!PR\xC9NOM", Asks::Lacks, "PR\xC9NOM", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.asked);
-        const auto bytes = questionAndText(QByteArray(c.asked));
-        ASSERT_EQ(bytes.has_value(), c.split);
-        if (c.split) {
+        const auto bytes = termOf(QByteArray(c.asked));
+        ASSERT_EQ(bytes.has_value(), c.asks.has_value());
+        if (c.asks) {
+            EXPECT_EQ(bytes->asks, *c.asks);
             EXPECT_EQ(bytes->question, QByteArray(c.question));
             EXPECT_EQ(bytes->text, QByteArray(c.text));
         }
         if (!isValidUtf8(c.asked, std::strlen(c.asked)))
             continue;
-        const auto text = questionAndText(QString::fromUtf8(c.asked));
-        ASSERT_EQ(text.has_value(), c.split);
-        if (c.split) {
+        const auto text = termOf(QString::fromUtf8(c.asked));
+        ASSERT_EQ(text.has_value(), c.asks.has_value());
+        if (c.asks) {
+            EXPECT_EQ(text->asks, *c.asks);
             EXPECT_EQ(text->question, QString::fromUtf8(c.question));
             EXPECT_EQ(text->text, QString::fromUtf8(c.text));
         }
     }
 }
 
-TEST(Query, TheFolderFilterTakesQuestionEqualsTextOrTheWholeText)
+TEST(Query, AComparisonIsAConditionOnlyWithANumber)
 {
-    const ConversionResult decoded = convert("city=Oslo&note=a%3Db&size=XL", RunSettings());
+    const std::pair<const char *, bool> cases[] = {
+        {"age>18", true}, {"age< -1.5 ", true}, {"age>1e3", false}, {"age<0150", false},
+        {"age>", false},  {"age<x", false},     {"age=x", true},    {"age==", true},  {"!age", true},
+    };
+    for (const auto &[asked, made] : cases)
+        EXPECT_EQ(Condition::of(*termOf(QString::fromUtf8(asked))).has_value(), made) << asked;
+}
+
+TEST(Query, TheFolderFilterTakesATermOrTheWholeText)
+{
+    const ConversionResult decoded = convert("city=Oslo&note=a%3Db&size=XL&tally=a%3D%3Db&age=42&said=age%3Cx", RunSettings());
     ASSERT_TRUE(decoded.valid());
     const std::pair<const char *, bool> cases[] = {
         {"oslo", true},
@@ -264,6 +355,16 @@ TEST(Query, TheFolderFilterTakesQuestionEqualsTextOrTheWholeText)
         {"=", true},             // held by the answer a=b
         {"", true},
         {"paris", false},
+        {"city==OSLO", true},
+        {"city==osl", false},
+        {"a==b", true},          // no question a, but the text itself is in an answer
+        {"tally==A==B", true},
+        {"!city", false},
+        {"!zip", true},
+        {"age>41", true},
+        {"age>42", false},
+        {"age<x", true},         // no number: the text alone, which an answer holds
+        {"age<1e3", false},      // no number, and no answer holds the text
     };
     for (const auto &[text, kept] : cases)
         EXPECT_EQ(FilterMatcher(QString::fromUtf8(text)).matches(decoded.pairs), kept) << text;
@@ -287,23 +388,120 @@ struct RandomText {
 
 TEST(Query, TheByteComparisonAgreesWithTheFoldedOne)
 {
-    // Pairs and needles of a few letters, ASCII and not, in both cases and folding ones.
+    // Pairs and needles of a few letters, ASCII and not, in both cases and folding ones, and
+    // numbers; every kind of term.
     const QStringList letters = {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("k"),
                                  QStringLiteral("K"), QString(QChar(0x212A)), QStringLiteral("é"), QStringLiteral("É"),
                                  QStringLiteral("s"), QStringLiteral("ß"), QStringLiteral(" "), QStringLiteral("=")};
     RandomText text(letters, 11);
+    RandomText digits({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("9")}, 12);
     std::mt19937 &random = text.random;
     for (int i = 0; i < 3000; ++i) {
         velquor::Pairs pairs;
         for (int n = 1 + int(random() % 3); n > 0; --n)
-            pairs.push_back({text(4).toUtf8(), text(40).toUtf8()});
+            pairs.push_back({text(4).toUtf8(), (random() % 4 ? text(40) : QStringLiteral("1") + digits(3)).toUtf8()});
         Query query;
         query.anywhere.push_back(text(3));
-        if (random() % 2)
-            query.where.emplace_back(text(3), text(2));
+        if (random() % 2) {
+            const auto asks = Asks(random() % 5);
+            const bool compares = asks == Asks::Above || asks == Asks::Below;
+            const auto condition =
+                Condition::of({asks, text(3), compares ? QStringLiteral("1") + digits(3) : asks == Asks::Lacks ? QString() : text(2)});
+            ASSERT_TRUE(condition.has_value());
+            query.where.push_back(*condition);
+        }
         const Matcher matcher(query);
         ASSERT_EQ(matcher.matches(pairs), matcher.matchesSimple(pairs)) << i;
     }
+}
+
+TEST(Decimal, AnAnswerIsANumberWhenItIsOneWhole)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"0", true},     {"7", true},     {"-7", true},      {"+7", true},     {"42.5", true},    {"0.5", true},
+        {"-0", true},    {"10", true},    {" 12 \r\n", true}, {"\t3.25\t", true}, {"1.000", true},
+        {"123456789012345678901234567890.123456789012345678901", true},
+        {"0150", false}, {"00", false},   {"-00.5", false},  {"", false},      {" ", false},      {"-", false},
+        {"+", false},    {".5", false},   {"5.", false},     {"1.2.3", false}, {"1e3", false},    {"1,5", false},
+        {"1 000", false}, {"+-1", false}, {"--1", false},    {"0x10", false},  {"12a", false},    {"a12", false},
+        {"\xC2\xA0" "1", false}, // no space but ASCII's is trimmed
+        {"\xD9\xA1", false},     // nor is an Arabic-Indic digit one
+    };
+    for (const auto &[text, number] : cases)
+        EXPECT_EQ(Decimal::of(QByteArrayView(text)).has_value(), number) << '"' << text << '"';
+}
+
+TEST(Decimal, NumbersCompareByTheirValueAtAnyLength)
+{
+    // Groups in rising order, the numbers of each group equal.
+    const std::vector<std::vector<const char *>> rising = {
+        {"-12345678901234567891"},
+        {"-12345678901234567890.5", "-12345678901234567890.50"},
+        {"-9007199254740993"},
+        {"-9007199254740992"},
+        {"-10"},
+        {"-9.99"},
+        {"-1.5", "-1.50"},
+        {"-1", "-1.0"},
+        {"-0.5"},
+        {"-0.05"},
+        {"0", "-0", "+0", "0.000", "-0.0", " 0 "},
+        {"0.000000000000000000001"},
+        {"0.05"},
+        {"0.5", "+0.50"},
+        {"0.51"},
+        {"1", "+1", "1.0"},
+        {"9"},
+        {"10"},
+        {"9007199254740992"},
+        {"9007199254740993"}, // a double holds no such number: it rounds to the one before
+        {"9007199254740993.0000000000001"},
+        {"12345678901234567890.5"},
+    };
+    std::vector<std::pair<std::size_t, Decimal>> numbers;
+    for (std::size_t group = 0; group < rising.size(); ++group)
+        for (const char *text : rising[group]) {
+            const auto number = Decimal::of(QByteArrayView(text));
+            ASSERT_TRUE(number.has_value()) << text;
+            numbers.emplace_back(group, *number);
+        }
+    for (const auto &[a, first] : numbers)
+        for (const auto &[b, second] : numbers) {
+            const int expected = a < b ? -1 : a > b ? 1 : 0;
+            EXPECT_EQ(first.compare(second), expected) << a << " against " << b;
+            EXPECT_EQ(first < second, a < b);
+            EXPECT_EQ(first == second, a == b);
+        }
+}
+
+TEST(Decimal, AgreesWithARegularExpressionAndIntegersOnRandomTexts)
+{
+    // Short texts of digits, signs, points and spaces: which are numbers is held to the rule
+    // written as a regular expression, and their order to integers scaled by a power of ten
+    // (none holds more than 15 digits, so the integers are exact).
+    const QRegularExpression rule(QStringLiteral("^\\s*[+-]?(0|[1-9][0-9]*)(\\.[0-9]+)?\\s*$"));
+    RandomText text({"0", "0", "1", "5", "9", ".", "-", "+", " "}, 5);
+    const auto scaled = [](const QString &number) {
+        QString trimmed = number.trimmed();
+        const qsizetype point = trimmed.indexOf(QLatin1Char('.'));
+        QString fraction = point < 0 ? QString() : trimmed.mid(point + 1);
+        if (point >= 0)
+            trimmed.truncate(point);
+        return trimmed.toLongLong() * 1000000 + (trimmed.startsWith(QLatin1Char('-')) ? -1 : 1) *
+                                                    fraction.leftJustified(6, QLatin1Char('0')).toLongLong();
+    };
+    std::vector<std::pair<qint64, Decimal>> numbers;
+    for (int i = 0; i < 20000; ++i) {
+        const QString candidate = text(8);
+        const auto number = Decimal::of(candidate.toUtf8());
+        ASSERT_EQ(number.has_value(), rule.match(candidate).hasMatch()) << '"' << candidate.toStdString() << '"';
+        if (number && numbers.size() < 400)
+            numbers.emplace_back(scaled(candidate), *number);
+    }
+    ASSERT_GE(numbers.size(), 100u);
+    for (const auto &[a, first] : numbers)
+        for (const auto &[b, second] : numbers)
+            ASSERT_EQ(first.compare(second), a < b ? -1 : a > b ? 1 : 0) << a << " against " << b;
 }
 
 namespace {

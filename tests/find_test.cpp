@@ -262,6 +262,31 @@ TEST_F(FilterTest, TheListNarrowsToTheFilesThatSayTheText)
     EXPECT_TRUE(filter().FilterText->text().isEmpty());
 }
 
+TEST_F(FilterTest, ATermKeepsTheFilesItHoldsForAndTheTextStillFindsItself)
+{
+    startWith({{"a.txt", "city=Oslo&age=42&interest=tea&interest=Coffee"},
+               {"b.txt", "city=Oslofjord&age=0150"},
+               {"c.txt", "age=-0&note=age%3E1e3"},          // says age>1e3
+               {"d.txt", "note=city%3D%3Doslo"}});          // says city==oslo
+    ASSERT_TRUE(showActive());
+    const struct {
+        const char *text;
+        QStringList shown;
+    } cases[] = {
+        {"city==OSLO", {"a.txt", "d.txt"}}, // the whole answer, or the text itself
+        {"city==oslof", {}},
+        {"city=oslo", {"a.txt", "b.txt"}},  // = keeps its meaning
+        {"interest==coffee", {"a.txt"}},    // any answer of the group
+        {"!city", {"c.txt", "d.txt"}},
+        {"age>41", {"a.txt"}},              // 0150 is text
+        {"age<0.5", {"c.txt"}},             // -0 is 0
+        {"age>1e3", {"c.txt"}},             // no number: the text alone
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(filterBy(QString::fromUtf8(c.text)), c.shown) << c.text;
+    }
+}
+
 TEST_F(FilterTest, EachKeystrokeCancelsTheSearchBeforeIt)
 {
     // "b" is typed once the search for "a" has shown its first files, while it goes on (on

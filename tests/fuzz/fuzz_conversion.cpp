@@ -88,8 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const qsizetype from = data[0] % 7, length = 1 + data[0] % 5;
         Query query;
         query.anywhere.push_back(QString::fromUtf8(bytes.mid(from, length)));
-        if (!result.pairs.empty())
-            query.where.emplace_back(QString::fromUtf8(result.pairs.front().question), QString::fromUtf8(bytes.mid(length, 2)));
+        if (!result.pairs.empty()) {
+            // Every kind of term; a comparison with a text that is no number is none.
+            const auto asks = Asks((data[0] >> 3) % 5);
+            if (auto condition = Condition::of({asks, QString::fromUtf8(result.pairs.front().question),
+                                                QString::fromUtf8(bytes.mid(length, 2))}))
+                query.where.push_back(std::move(*condition));
+        }
         const Matcher matcher(query);
         check(matcher.matches(result.pairs) == matcher.matchesSimple(result.pairs));
         // Every place the window's find shows, as the folded string search finds them.
