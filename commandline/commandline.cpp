@@ -121,13 +121,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return failure(QStringLiteral("--layout applies to --export text only"));
     for (const QString &text : parser.values(int(Option::Match)))
         options.query.anywhere.push_back(searchedText(nativePath(text)));
-    for (const QString &pair : parser.values(int(Option::Where))) {
+    for (const QString &given : parser.values(int(Option::Where))) {
         // Split as bytes: the question and the text are read each on its own, as a field's
         // name and value are.
-        const auto asked = questionAndText(nativePath(pair));
-        if (!asked)
-            return failure(QStringLiteral("--where takes QUESTION=TEXT, not '%1'").arg(pair));
-        options.query.where.emplace_back(searchedText(asked->question), searchedText(asked->text));
+        const auto term = termOf(nativePath(given));
+        if (!term)
+            return failure(QStringLiteral("--where takes QUESTION=TEXT, QUESTION==TEXT, QUESTION<NUMBER, "
+                                          "QUESTION>NUMBER or !QUESTION, not '%1'")
+                               .arg(given));
+        const QString text = searchedText(term->text);
+        // Unlike the window's filter, which then searches for the whole text, a comparison
+        // with no number is a mistake here, and a silent empty result would hide it.
+        auto condition = Condition::of({term->asks, searchedText(term->question), text});
+        if (!condition)
+            return failure(QStringLiteral("--where takes a number after '%1' ([+-]DIGITS[.DIGITS]), not '%2'")
+                               .arg(term->asks == Asks::Above ? QStringLiteral(">") : QStringLiteral("<"), text));
+        options.query.where.push_back(std::move(*condition));
     }
     if (isSet(Option::Null) && options.format != ExportFormat::Names)
         return failure(QStringLiteral("--null is an option of --export names"));

@@ -34,9 +34,13 @@ std::vector<OptionDef> makeTable()
         row(Option::Match, "match").takes("TEXT").again().ofExport()
             .described("keep the files whose questions or answers hold TEXT,\n"
                        "  ignoring letter case"),
-        row(Option::Where, "where").takes("QUESTION=TEXT").again().ofExport()
-            .described("keep the files in which QUESTION (ignoring case)\n"
-                       "  has an answer holding TEXT; --match and --where\n"
+        row(Option::Where, "where").takes("TERM").again().ofExport()
+            .described("keep the files in which TERM holds, its QUESTION\n"
+                       "  whole and ignoring case: QUESTION=TEXT, an answer\n"
+                       "  holds TEXT; QUESTION==TEXT, an answer is TEXT;\n"
+                       "  QUESTION>NUMBER, QUESTION<NUMBER, an answer is a\n"
+                       "  number ([+-]DIGITS[.DIGITS]) above or below it;\n"
+                       "  !QUESTION, no such question; --match and --where\n"
                        "  may be given again: a file is kept when all hold"),
         row(Option::Fields, "fields").takes("QUESTION,...").again().ofExport()
             .described("write these questions alone, in this order, split at\n"

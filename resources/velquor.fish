@@ -11,7 +11,7 @@ complete -c velquor -l files-from -r -F -d 'Read the paths from FILE, one per li
 complete -c velquor -l files0-from -r -F -d 'Read the paths from FILE, each ended by a NUL'
 complete -c velquor -l csv-formulas -x -a 'escape keep' -d 'Cells a spreadsheet would run as formulas'
 complete -c velquor -l match -x -d 'Keep the files that hold TEXT'
-complete -c velquor -l where -x -d 'Keep the files in which QUESTION has an answer holding TEXT'
+complete -c velquor -l where -x -d 'Keep the files in which TERM holds: Q=TEXT, Q==TEXT, Q>N, Q<N or !Q'
 complete -c velquor -l fields -x -d 'Write these questions alone, in this order'
 complete -c velquor -l field -x -d 'One question more, named whole'
 complete -c velquor -l repeated -x -a 'columns lines' -d 'CSV: a repeated question in columns or one cell'

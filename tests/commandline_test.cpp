@@ -302,7 +302,9 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--export", "names", "--match", QString::fromUtf8("\xE1\xBA\x9E")}, 0, "-\n", "",
          QStringLiteral("printf 'q=stra%%C3%%9Fe' | exec \"$0\" \"$@\" -")},
         {{"--export", "names", "--match", "ss"}, 1, "", "", QStringLiteral("printf 'q=stra%%C3%%9Fe' | exec \"$0\" \"$@\" -")},
-        {{"--export", "jsonl", "--where", "city", "exports"}, 2, "", "velquor: --where takes QUESTION=TEXT, not 'city'\n" + hint},
+        {{"--export", "jsonl", "--where", "city", "exports"}, 2, "",
+         "velquor: --where takes QUESTION=TEXT, QUESTION==TEXT, QUESTION<NUMBER, QUESTION>NUMBER or !QUESTION, not "
+         "'city'\n" + hint},
         {{"--export", "text", "-0", "exports"}, 2, "", "velquor: --null is an option of --export names\n" + hint},
         {{"--match", "x", "exports/a-simple.txt"}, 2, "", "velquor: --match is an option of --export\n" + hint},
         // A cell that a spreadsheet would run as a formula is written after a quote, unless asked
@@ -335,6 +337,61 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
             EXPECT_TRUE(run.out.startsWith(c.out.chopped(1))) << run.out.toStdString();
         else
             EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(CommandLine, WhereKeepsTheFilesEachTermAsksFor)
+{
+    // A checkbox group, a postcode-like number that is text, -0, an answer empty and one
+    // holding =, an answer longer than a double holds, and a file without the city.
+    QTemporaryDir home;
+    QTemporaryDir dir;
+    const std::pair<const char *, QByteArray> files[] = {
+        {"a.txt", "city=Oslo&age=42&interest=tea&interest=Coffee"},
+        {"b.txt", "city=Oslofjord&age=0150&eq=x%3Dy"},
+        {"c.txt", "city=&age=-0&eq="},
+        {"d.txt", "name=Dee&age=12345678901234567890.5"},
+    };
+    for (const auto &[name, bytes] : files)
+        writeFile(dir.filePath(QString::fromUtf8(name)), bytes);
+    const QByteArray hint = "Try 'velquor --help' for more information.\n";
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QByteArray out; ///< the names kept, each on a line
+        QByteArray err;
+    };
+    const std::vector<Case> cases = {
+        {{"--where", "CITY==oslo"}, 0, "a\n", ""},
+        {{"--where", "city=oslo"}, 0, "a\nb\n", ""},
+        {{"--where", "city=="}, 0, "c\n", ""},
+        {{"--where", "!city"}, 0, "d\n", ""},
+        {{"--where", "!age"}, 1, "", ""},
+        {{"--where", "age>41"}, 0, "a\nd\n", ""}, // 0150 is text
+        {{"--where", "age<0.5"}, 0, "c\n", ""},
+        {{"--where", "age>-0.001", "--where", "age<0.001"}, 0, "c\n", ""},
+        {{"--where", "age<0"}, 1, "", ""}, // -0 is no less than 0
+        {{"--where", "age>12345678901234567890"}, 0, "d\n", ""},
+        {{"--where", "age<12345678901234567890.49"}, 0, "a\nc\n", ""},
+        {{"--where", "interest==COFFEE"}, 0, "a\n", ""}, // any answer of the group
+        {{"--where", "interest==tea", "--where", "city==oslo"}, 0, "a\n", ""},
+        // eq== asks for an empty answer now; --match still finds an answer holding =.
+        {{"--where", "eq=="}, 0, "c\n", ""},
+        {{"--where", "eq="}, 0, "b\nc\n", ""},
+        {{"--match", "="}, 0, "b\n", ""},
+        // A comparison with no number is a mistake in the command, not a file that says no.
+        {{"--where", "age>1e3"}, 2, "", "velquor: --where takes a number after '>' ([+-]DIGITS[.DIGITS]), not '1e3'\n" + hint},
+        {{"--where", "age<0150"}, 2, "", "velquor: --where takes a number after '<' ([+-]DIGITS[.DIGITS]), not '0150'\n" + hint},
+        {{"--where", "age>"}, 2, "", "velquor: --where takes a number after '>' ([+-]DIGITS[.DIGITS]), not ''\n" + hint},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const ProgramRun run = runProgram(QStringList{"--export", "names"} + c.arguments + QStringList{dir.path()}, home.path());
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        QByteArray names = run.out;
+        names.replace(QFile::encodeName(dir.path()) + '/', "").replace(".txt", "");
+        EXPECT_EQ(names, c.out);
         EXPECT_EQ(run.err, c.err);
     }
 }
