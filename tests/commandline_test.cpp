@@ -1221,6 +1221,12 @@ TEST(Export, ChosenQuestionsInTheirOrderInEveryFormat)
         EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
         EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
     }
+    // A question typed in a Latin-1 terminal is read as a field's name is read, and '' names
+    // the question without a name.
+    const ProgramRun typed = runProgram({"--export", "csv"}, home.path(),
+                                        QStringLiteral("exec \"$0\" \"$@\" --fields \"$(printf 'pr\\351nom')\" --field '' "
+                                                       "exports/d-accents.txt"));
+    EXPECT_EQ(typed.out.toStdString(), "file,pr\xC3\xA9nom,_1\r\nexports/d-accents.txt,\xC3\x89lodie,\r\n");
     // An empty folder still has the chosen columns.
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("empty"))));
     const ProgramRun empty = runProgram({"--export", "csv", "--fields", "b,a", "empty"}, home.path(),
