@@ -4,6 +4,7 @@
 #include "conversion.h"
 #include "decoder.h"
 #include "kernels.h"
+#include "multipart.h"
 #include "inputs.h"
 #include "children.h"
 
@@ -11,6 +12,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <random>
+#include <string.h> // memmem
 #include <string>
 #include <cstdio>
 #ifdef __linux__
@@ -91,6 +94,53 @@ void BM_Memcpy(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * input.size());
 }
 
+// A 16 MiB body of one file part, as a server saves the upload of a large file, beside glibc's
+// memmem finding the part's end in the same bytes: the least any reader must do.
+const QByteArray kUploadBoundary = QByteArrayLiteral("----VelquorFormBoundary7MA4YWxkTrZu0gW");
+
+const QByteArray &uploadBody()
+{
+    static const QByteArray body = [] {
+        const QByteArray head = "--" + kUploadBoundary +
+                                "\r\nContent-Disposition: form-data; name=\"cv\"; filename=\"scan.pdf\"\r\n"
+                                "Content-Type: application/pdf\r\n\r\n";
+        const QByteArray tail = "\r\n--" + kUploadBoundary + "--\r\n";
+        QByteArray out = head;
+        out.resize(16 * 1024 * 1024 - tail.size());
+        std::mt19937 random(2027); // compressed bytes, as most uploads are
+        for (qsizetype i = head.size(); i < out.size(); ++i)
+            out[i] = char(random() & 0xFF);
+        return out + tail;
+    }();
+    return body;
+}
+
+void BM_MultipartRead16MiB(benchmark::State &state)
+{
+    const QByteArray &body = uploadBody();
+    for (auto _ : state) {
+        const MultipartBody read = readMultipart(body);
+        if (read.fields.size() != 1 || read.fields.front().size < 16000000)
+            state.SkipWithError("the upload did not read");
+        benchmark::DoNotOptimize(read.fields.data());
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
+    state.SetLabel("target >= 0.5 x BM_MultipartMemmem16MiB");
+}
+
+void BM_MultipartMemmem16MiB(benchmark::State &state)
+{
+    const QByteArray &body = uploadBody();
+    const QByteArray needle = "\r\n--" + kUploadBoundary;
+    for (auto _ : state) {
+        const void *end = memmem(body.constData(), std::size_t(body.size()), needle.constData(), std::size_t(needle.size()));
+        if (!end)
+            state.SkipWithError("no end found");
+        benchmark::DoNotOptimize(end);
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+
 #ifdef __linux__ // the peak is read from /proc
 long statusKiB(const char *field)
 {
@@ -161,6 +211,8 @@ BENCHMARK(BM_DecodePass)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchma
 BENCHMARK(BM_DecodePassAccented)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB - 64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRun)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeRunAccented)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB - 64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MultipartMemmem16MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultipartRead16MiB)->Unit(benchmark::kMillisecond);
 #ifdef __linux__
 BENCHMARK(BM_PeakMemory16MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
