@@ -95,6 +95,21 @@ TEXTS = [
     ("Filtering the files", "Dateien werden gefiltert", "Filtrage des fichiers"),
     ("Filter the files", "Dateien filtern", "Filtrer les fichiers"),
     ("%1 of %2 files", "%1 von %2 Dateien", "%1 fichiers sur %2"),
+    ("Width of the lists", "Breite der Listen", "Largeur des listes"),
+    ("Row %1", "Zeile %1", "Ligne %1"),
+    ("View of the folder", "Ansicht des Ordners", "Vue du dossier"),
+    ("One file", "Eine Datei", "Un fichier"),
+    ("All files", "Alle Dateien", "Tous les fichiers"),
+    ("The decoded file's questions and answers, Ctrl+1", "Die Fragen und Antworten der entschlüsselten Datei, Strg+1",
+     "Les questions et réponses du fichier décodé, Ctrl+1"),
+    ("Every file the list shows, a row each, Ctrl+2", "Jede Datei der Liste, eine Zeile je Datei, Strg+2",
+     "Chaque fichier de la liste, une ligne par fichier, Ctrl+2"),
+    ("File", "Datei", "Fichier"),
+    ("Modified", "Geändert", "Modifié"),
+    ("(no answer)", "(keine Antwort)", "(pas de réponse)"),
+    ("(empty)", "(leer)", "(vide)"),
+    ("Find in the table", "In der Tabelle suchen", "Chercher dans le tableau"),
+    ("No row holds it", "Keine Zeile enthält ihn", "Aucune ligne ne le contient"),
 ]
 
 

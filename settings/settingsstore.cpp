@@ -44,6 +44,13 @@ const QString kDirectoryKey = QStringLiteral("vq12_directorydefault=");
 // the six.
 const QString kWindowSection = QStringLiteral("Window");
 const QString kLeftPanelWidthKey = QStringLiteral("LeftPanelWidth");
+const QString kViewKey = QStringLiteral("View");
+// Each view as the store names it: words, so that a view added later reads as none before it.
+struct ViewName {
+    FolderView view;
+    const char *name;
+};
+constexpr ViewName kViewNames[] = {{FolderView::OneFile, "OneFile"}, {FolderView::AllFiles, "AllFiles"}};
 
 // Any number but 0 reads as true; what is no number gives `fallback`.
 bool readFlag(QSettings &s, const QString &key, bool fallback)
@@ -158,9 +165,27 @@ int SettingsStore::leftPanelWidth(int designWidth)
     return ok && width >= designWidth && width <= kMaxLeftPanelWidth ? int(width) : designWidth;
 }
 
+FolderView SettingsStore::folderView()
+{
+    QSettings *const store = open();
+    if (!store)
+        return FolderView::OneFile;
+    store->sync();
+    (void)store->allKeys();
+    if (store->status() != QSettings::NoError)
+        return FolderView::OneFile;
+    const QString stored = store->value(kWindowSection + QLatin1Char('/') + kViewKey).toString();
+    for (const ViewName &v : kViewNames) {
+        if (stored == QLatin1String(v.name))
+            return v.view;
+    }
+    return FolderView::OneFile;
+}
+
 namespace {
 
-void writeKeys(QSettings &store, const StoredSettings &s, std::optional<int> leftPanelWidth)
+void writeKeys(QSettings &store, const StoredSettings &s, std::optional<int> leftPanelWidth,
+               std::optional<FolderView> view)
 {
     store.beginGroup(kSection);
     writeFlag(store, kAnswersOnlyKey, s.AnswersOnly);
@@ -171,11 +196,15 @@ void writeKeys(QSettings &store, const StoredSettings &s, std::optional<int> lef
     store.endGroup();
     if (leftPanelWidth)
         store.setValue(kWindowSection + QLatin1Char('/') + kLeftPanelWidthKey, *leftPanelWidth);
+    for (const ViewName &v : kViewNames) {
+        if (view && v.view == *view)
+            store.setValue(kWindowSection + QLatin1Char('/') + kViewKey, QLatin1String(v.name));
+    }
 }
 
 } // namespace
 
-bool SettingsStore::write(const StoredSettings &s, std::optional<int> leftPanelWidth)
+bool SettingsStore::write(const StoredSettings &s, std::optional<int> leftPanelWidth, std::optional<FolderView> view)
 {
     // Checked again: the file may have been swapped for a device since it was read.
     QSettings *const store = open();
@@ -189,7 +218,7 @@ bool SettingsStore::write(const StoredSettings &s, std::optional<int> leftPanelW
         if (!fresh.open())
             return false;
         QSettings written(fresh.fileName(), QSettings::IniFormat);
-        writeKeys(written, s, leftPanelWidth);
+        writeKeys(written, s, leftPanelWidth, view);
         written.sync();
         QByteArray bytes;
         FileIdentity identity;
@@ -197,7 +226,7 @@ bool SettingsStore::write(const StoredSettings &s, std::optional<int> leftPanelW
                readRegularFile(fresh.fileName(), kMaxSettingsBytes, bytes, identity) == ReadStatus::Ok &&
                replaceFile(file_, bytes);
     }
-    writeKeys(*store, s, leftPanelWidth);
+    writeKeys(*store, s, leftPanelWidth, view);
     store->sync();
     return store->status() == QSettings::NoError;
 }

@@ -24,6 +24,10 @@ struct StoredSettings : RunSettings, ColumnColours {
     bool keepsBothCaseKeys() const { return caseKeysBothSet && letterCase == LetterCase::Mixed; }
 };
 
+/// The view of the folder the window shows beside its lists: one file's questions and
+/// answers, or every shown file as a table.
+enum class FolderView { OneFile, AllFiles };
+
 /// The per-user settings store: the one place that knows the keys and their defaults.
 /// A store whose file is no regular file (a device, a pipe, a directory, or a link to one),
 /// or is larger than any store can be, is neither read nor written: reading could wait for
@@ -38,14 +42,18 @@ public:
 
     /// The stored settings; a missing, unreadable or damaged value gives its default.
     StoredSettings read();
-    /// Stores all six settings, and the left panel's width when one is given (the width
-    /// stored before stays otherwise); false when the store could not be written.
-    bool write(const StoredSettings &settings, std::optional<int> leftPanelWidth = std::nullopt);
+    /// Stores all six settings, and the left panel's width and the view when they are given
+    /// (what was stored before stays otherwise); false when the store could not be written.
+    bool write(const StoredSettings &settings, std::optional<int> leftPanelWidth = std::nullopt,
+               std::optional<FolderView> view = std::nullopt);
 
     /// The width, in pixels, that the window's left panel was last given, kept apart from the
     /// six settings; `designWidth` when none is stored or what is stored is no whole number
     /// from `designWidth` to kMaxLeftPanelWidth.
     int leftPanelWidth(int designWidth);
+    /// The view last shown, kept apart from the six settings; one file's when none is stored
+    /// or what is stored names no view.
+    FolderView folderView();
     /// Wider than any screen: a stored width past it is damaged.
     static constexpr int kMaxLeftPanelWidth = 8192;
 

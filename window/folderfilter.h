@@ -35,6 +35,9 @@ public:
 
     /// Whether a search for the text in the field is under way.
     bool searching() const;
+    /// The window's searches of its folder, on which other readings of the folder run in turn
+    /// with the filter's; made anew by setThreads, which cancels what runs on them.
+    FolderSearches &searches() { return *searches_; }
     /// Threads the searches run on: FolderSearches::windowThreads(), unless set; a search under
     /// way starts again on them.
     void setThreads(int threads);

@@ -79,6 +79,58 @@ private:
     bool reportedMatch_ = false;
 };
 
+// A file read for a table: its name, its time, and its pairs when it is a form result.
+class RowWorker : public engine::Worker<FolderSearches::Row> {
+public:
+    FolderSearches::Row work(const engine::FileTask &task, const ReadAdmission &admit) override
+    {
+        FolderSearches::Row row;
+        row.name = task.path.mid(task.path.lastIndexOf(QLatin1Char('/')) + 1);
+        QByteArray bytes;
+        FileIdentity identity;
+        if (task.read(kMaxFileBytes, bytes, identity, admit) != ReadStatus::Ok)
+            return row; // unreadable, or gone: a row that says the file is no valid one
+        row.modifiedNs = identity.modifiedNs;
+        ConversionResult converted = convert(std::move(bytes), RunSettings(), ConversionParts{false, false, false});
+        row.valid = converted.valid();
+        if (row.valid)
+            row.pairs = std::move(converted.pairs);
+        return row;
+    }
+};
+
+// Gathers the rows and reports them a batch at a time, the first at once.
+class RowSink : public engine::Sink<FolderSearches::Row> {
+public:
+    explicit RowSink(const FolderSearches::RowsReport &report) : report_(report) { sinceReport_.start(); }
+
+    bool take(FolderSearches::Row &made) override
+    {
+        rows_.rows.push_back(std::move(made));
+        if (!reported_ || sinceReport_.hasExpired(kReportMs)) {
+            reported_ = true;
+            flush(false);
+        }
+        return true;
+    }
+
+    bool problem(const QString &) override { return true; }
+
+    void flush(bool done)
+    {
+        rows_.done = done;
+        report_(std::move(rows_));
+        rows_ = FolderSearches::Rows();
+        sinceReport_.restart();
+    }
+
+private:
+    const FolderSearches::RowsReport &report_;
+    FolderSearches::Rows rows_;
+    QElapsedTimer sinceReport_;
+    bool reported_ = false;
+};
+
 } // namespace
 
 // Nothing is started until the first search: a window nobody filters in makes no thread.
@@ -117,10 +169,57 @@ FolderSearches::~FolderSearches()
 FolderSearches::Cancel FolderSearches::start(const QString &folder, const QStringList &names, const QString &text,
                                              Report report)
 {
+    auto shared = std::make_shared<Report>(std::move(report));
+    Search search;
+    search.folder = folder;
+    search.names = names;
+    search.job = [text, shared](engine::PathSource &paths, const engine::JobOptions &options) {
+        SearchSink sink(*shared);
+        engine::runJob(paths, options, [&text] { return std::make_unique<SearchWorker>(text); }, sink);
+        sink.flush(true);
+    };
+    search.cancelled = [shared] {
+        Progress none;
+        none.done = true;
+        (*shared)(std::move(none));
+    };
+    return queue(std::move(search));
+}
+
+FolderSearches::Cancel FolderSearches::startRows(const QString &folder, const QStringList &names, RowsReport report)
+{
+    auto shared = std::make_shared<RowsReport>(std::move(report));
+    Search search;
+    search.folder = folder;
+    search.names = names;
+    search.job = [shared](engine::PathSource &paths, const engine::JobOptions &options) {
+        RowSink sink(*shared);
+        engine::runJob(paths, options, [] { return std::make_unique<RowWorker>(); }, sink);
+        sink.flush(true);
+    };
+    search.cancelled = [shared] {
+        Rows none;
+        none.done = true;
+        (*shared)(std::move(none));
+    };
+    return queue(std::move(search));
+}
+
+qint64 FolderSearches::Row::size() const
+{
+    qint64 n = name.size() * qint64(sizeof(QChar));
+    for (const Pair &pair : pairs)
+        n += pair.question.size() + pair.answer.size();
+    return n;
+}
+
+FolderSearches::Cancel FolderSearches::queue(Search search)
+{
     Cancel cancel = std::make_shared<std::atomic<bool>>(false);
+    search.cancel = cancel;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        waiting_.push_back({folder, names, text, std::move(report), cancel});
+        waiting_.push_back(std::move(search));
         if (!thread_.joinable())
             thread_ = std::thread([this] { serve(); });
     }
@@ -148,9 +247,7 @@ void FolderSearches::serve()
             running_ = search.cancel;
         }
         if (*search.cancel) {
-            FolderSearches::Progress none;
-            none.done = true;
-            search.report(std::move(none));
+            search.cancelled();
         } else {
             run(search);
         }
@@ -200,11 +297,8 @@ void FolderSearches::run(const Search &search)
     options.crew = crew_.get();
     options.room.bytesInFlight = bytesInFlight_;
     options.cancel = search.cancel.get();
-    options.room.listAhead = true; // the sink only keeps names: the listing is a third of the search
-    SearchSink sink(search.report);
-    const QString text = search.text;
-    engine::runJob(source, options, [&text] { return std::make_unique<SearchWorker>(text); }, sink);
-    sink.flush(true);
+    options.room.listAhead = true; // the sinks keep little of each file: the listing is a third of the work
+    search.job(source, options);
 }
 
 int FolderSearches::windowThreads()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion.h"
 #include "folderjob.h"
 #include "query.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace velquor {
 
@@ -48,6 +50,24 @@ public:
     /// before it; its last report, and only that, has `done` set, cancelled or not.
     Cancel start(const QString &folder, const QStringList &names, const QString &text, Report report);
 
+    /// A file as a table of the folder reads it: decoded, its pairs as the file gave them.
+    struct Row {
+        QString name;
+        std::int64_t modifiedNs = 0;
+        bool valid = false; ///< a form result that could be read
+        Pairs pairs;
+        qint64 size() const;
+    };
+    struct Rows {
+        std::vector<Row> rows; ///< the files read since the last report, in the order of the files
+        bool done = false;     ///< the last report: every file read, or the reading cancelled
+    };
+    using RowsReport = std::function<void(Rows rows)>;
+    /// Reads `names` of `folder` (every file it lists, when empty) as start() searches them,
+    /// in turn with the searches, on the same threads and in the same room, and reports their
+    /// rows as a search reports its finds.
+    Cancel startRows(const QString &folder, const QStringList &names, RowsReport report);
+
     /// Gives what the process freed back to the system, on the searches' thread, once no
     /// search runs: for the window, when it has let go of what the searches found.
     void giveBack();
@@ -63,13 +83,16 @@ public:
     static constexpr qint64 kWindowBytesInFlight = qint64(64) << 20;
 
 private:
+    // A search or a reading: the job it runs over its paths, and what tells it done when it
+    // was cancelled before it began.
     struct Search {
         QString folder;
         QStringList names;
-        QString text;
-        Report report;
+        std::function<void(engine::PathSource &paths, const engine::JobOptions &options)> job;
+        std::function<void()> cancelled;
         Cancel cancel;
     };
+    Cancel queue(Search search);
     void serve();
     void run(const Search &search);
     static void giveBackMemory();

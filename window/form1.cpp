@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <numeric>
 #include <QElapsedTimer>
+#include <QActionGroup>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
@@ -171,6 +173,7 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     cells_ = std::make_unique<ColumnCells>(*Columns, *display);
     placeColumns();
     createActions();
+    createViewSwitch();
     orderTabs();
     followSize();
     focusRing_ = new FocusRing(this, kBlue);
@@ -180,6 +183,8 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     centreOnScreen();
     ReadRegistry();
     SystemConfig();
+    if (settings_.folderView() != FolderView::OneFile)
+        showFolderView(settings_.folderView()); // empty at the first paint: its rows fill after it
     unsetCursor();
     Command1->setFocus();
 }
@@ -256,7 +261,9 @@ void Form1::updateCommands()
     for (QAction *command : {removeCommand, saveCommand})
         command->setEnabled(resultUsable_);
     printCommand->setEnabled(resultPrintable_);
-    Find1->setAvailable(columnsShown_);
+    Find1->setAvailable(columnsShown_ && view_ == FolderView::OneFile);
+    if (Find2)
+        Find2->setAvailable(columnsShown_ && view_ == FolderView::AllFiles);
     viewCommand->setText(windowText(unconvertedShown_ ? commandwords::kViewConverted : commandwords::kViewUnconverted));
     settingsCommand->setText(windowText(panelShown_ ? commandwords::kHideSettings : commandwords::kShowSettings));
 }
@@ -267,7 +274,7 @@ void Form1::orderTabs()
     // then the unconverted text and the settings panel where they are shown.
     QWidget *const order[] = {Command1, Drive1, Dir1, Filter1->FilterText, File1, Command2, voiroff, voiron,
                               bruleoff, Picture4, Picture3, picoff, picon, Picture2,
-                              Find1->FindText, Columns, display, SSTab1};
+                              OneFileButton, AllFilesButton, Find1->FindText, Columns, display, SSTab1};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -296,6 +303,7 @@ void Form1::followSize()
         {Reponse, {kQuestionShare, 0, 1 - kQuestionShare, 1}},
         {Label5, {kQuestionShare, 0, 0, 0}},
         {Find1, {1, 0, 0, 0}},
+        {ViewSwitch, {1, 0, 0, 0}},
         {lab7, {0, 0, 1, 0}},
         {display, {0, 0, 1, 1}},
         {SSTab1, {0.5, 0.5, 0, 0}}, // stays in the middle of the columns' place
@@ -523,6 +531,101 @@ void Form1::createColumns()
         icon->raise();
 }
 
+void Form1::createViewSwitch()
+{
+    // "One file" and "All files" at the right end of the headings' row, where the find field
+    // opens over them: nothing of the design moves. Each is a command with its keys.
+    ViewSwitch = new QWidget(this);
+    ViewSwitch->setObjectName(QStringLiteral("ViewSwitch"));
+    showOnlyShownChildrenToScreenReaders(ViewSwitch, QAccessible::Grouping);
+    ViewSwitch->setAccessibleName(windowText("View of the folder"));
+    auto *layout = new QHBoxLayout(ViewSwitch);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *views = new QActionGroup(this);
+    struct ViewEntry {
+        QAction *Form1::*action;
+        QToolButton *Form1::*button;
+        const char *name;
+        const char *text;
+        const char *description;
+        QKeySequence keys;
+        FolderView view;
+    };
+    const ViewEntry entries[] = {
+        {&Form1::oneFileCommand, &Form1::OneFileButton, "OneFileButton", "One file",
+         "The decoded file's questions and answers, Ctrl+1", QKeySequence(Qt::CTRL | Qt::Key_1), FolderView::OneFile},
+        {&Form1::allFilesCommand, &Form1::AllFilesButton, "AllFilesButton", "All files",
+         "Every file the list shows, a row each, Ctrl+2", QKeySequence(Qt::CTRL | Qt::Key_2), FolderView::AllFiles},
+    };
+    for (const ViewEntry &entry : entries) {
+        auto *action = new QAction(windowText(entry.text), views);
+        action->setCheckable(true);
+        action->setShortcut(entry.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setToolTip(windowText(entry.description));
+        addAction(action);
+        const FolderView view = entry.view;
+        connect(action, &QAction::triggered, this, [this, view] { showFolderView(view); });
+        auto *button = new QToolButton(ViewSwitch);
+        button->setObjectName(QString::fromLatin1(entry.name));
+        button->setDefaultAction(action);
+        button->setAutoRaise(true);
+        button->setAccessibleDescription(windowText(entry.description));
+        layout->addWidget(button);
+        this->*entry.action = action;
+        this->*entry.button = button;
+    }
+    oneFileCommand->setChecked(true);
+    const QRect row = Find1->geometry();
+    const QSize size = ViewSwitch->sizeHint();
+    ViewSwitch->setGeometry(row.right() + 1 - size.width(), row.top() + (row.height() - size.height()) / 2,
+                            size.width(), size.height());
+    Find1->raise(); // opened, the find field covers the switch; Ctrl+1 and Ctrl+2 still switch
+}
+
+void Form1::createTable()
+{
+    // Made the first time "All files" is asked for: a window that never shows it spends
+    // nothing on it. It reads on the filter's searches, in turn with them.
+    Table1 = new FolderTable(*File1, [this]() -> FolderSearches & { return Filter1->searches(); }, this);
+    Table1->setAccessibleName(windowText("All files"));
+    Table1->setLetterCase(runSettings_.letterCase);
+    QPalette palette = Table1->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    Table1->setPalette(palette);
+    connect(Table1, &FolderTable::fileChosen, this, &Form1::Table1_FileChosen);
+    Find2 = new TableFind(*Table1, this);
+    growth_.redesign(Find2, growth_.design(Find1), {1, 0, 0, 0});
+    Find2->raise();
+    setTabOrder(AllFilesButton, Find2->FindText);
+    setTabOrder(Find2->FindText, Table1);
+    Table1->follow();
+}
+
+void Form1::showFolderView(FolderView view)
+{
+    if (view == FolderView::AllFiles && !Table1)
+        createTable();
+    view_ = view;
+    (view == FolderView::OneFile ? oneFileCommand : allFilesCommand)->setChecked(true);
+    setColumnsVisible(columnsShown_);
+    updateCommands();
+}
+
+void Form1::Table1_FileChosen(const QString &name)
+{
+    const int row = int(File1->fileNames().indexOf(name));
+    if (row < 0)
+        return; // gone from the list since
+    showFolderView(FolderView::OneFile);
+    if (File1->fileName() == name)
+        File1_Click(); // selected already: decoded afresh, as a click on it would
+    else
+        File1->selectRow(row); // the click that decodes it
+}
+
 void Form1::createSettingsPanel()
 {
     // The tabbed panel of layout, letter case and colours, hidden until asked for.
@@ -614,7 +717,7 @@ void Form1::ReadRegistry()
 void Form1::WriteRegistry()
 {
     // The program still ends; the user learns that the next start will not remember.
-    if (!settings_.write(currentSettings(), leftColumnWidth_))
+    if (!settings_.write(currentSettings(), leftColumnWidth_, view_))
         dialogs_.messageBox(windowText(kSettingsNotStored), MessageButtons::Ok, kAppTitle);
 }
 
@@ -670,9 +773,12 @@ void Form1::SystemConfig()
 void Form1::setColumnsVisible(bool visible)
 {
     columnsShown_ = visible;
-    Find1->setAvailable(visible);
-    Label4->setVisible(visible);
-    Label5->setVisible(visible);
+    const bool oneFile = view_ == FolderView::OneFile;
+    Find1->setAvailable(visible && oneFile);
+    if (Find2)
+        Find2->setAvailable(visible && !oneFile);
+    Label4->setVisible(visible && oneFile);
+    Label5->setVisible(visible && oneFile);
     placeColumns();
 }
 
@@ -692,10 +798,17 @@ void Form1::placeColumns()
         Columns->setBoxes(0, 0, inset);
     }
     ColumnGap->setGeometry(question.right() + 1, answer.top(), answer.left() - question.right() - 1, answer.height());
-    Columns->setVisible(columnsShown_);
-    Reponse->setVisible(columnsShown_);
-    Question->setVisible(columnsShown_ && both);
-    ColumnGap->setVisible(columnsShown_ && both);
+    const bool oneFile = view_ == FolderView::OneFile;
+    Columns->setVisible(columnsShown_ && oneFile);
+    Reponse->setVisible(columnsShown_ && oneFile);
+    Question->setVisible(columnsShown_ && oneFile && both);
+    ColumnGap->setVisible(columnsShown_ && oneFile && both);
+    if (Table1) {
+        // Over both boxes' place, whichever layout is in force.
+        const int left = std::min(question.left(), answer.left());
+        Table1->setGeometry(left, answer.top(), answer.right() + 1 - left, answer.height());
+        Table1->setVisible(columnsShown_ && !oneFile);
+    }
 }
 
 void Form1::designAnswerBox(bool answersOnly)

@@ -6,6 +6,7 @@
 #include "conversion.h"
 #include "focusring.h"
 #include "folderfilter.h"
+#include "foldertable.h"
 #include "growth.h"
 #include "decodedfile.h"
 #include "lists.h"
@@ -96,6 +97,13 @@ public:
     QLabel *lab7;            // caption of the unconverted view
     UnconvertedView *display; // the unconverted text
     SettingsPanel *SSTab1;   // layout, letter case and colours
+
+    // The view of the folder, chosen in the headings' row.
+    QWidget *ViewSwitch;          // the two buttons, at the right end of the headings' row
+    QToolButton *OneFileButton;   // "One file": the decoded file's questions and answers
+    QToolButton *AllFilesButton;  // "All files": every file the list shows, a row each
+    FolderTable *Table1 = nullptr; // the files as a table; made when first shown
+    TableFind *Find2 = nullptr;    // the table's find, Ctrl+F while the table shows
     QLabel *Label6;          // "processing file"
     QProgressBar *PBar1;     // progress of a decoding run
 
@@ -108,6 +116,8 @@ public:
     QAction *settingsCommand; // picoff and picon: the settings panel, and back
     QAction *helpCommand;     // Picture2, F1
     QAction *exitCommand;     // Command1, Ctrl+Q
+    QAction *oneFileCommand;  // OneFileButton, Ctrl+1
+    QAction *allFilesCommand; // AllFilesButton, Ctrl+2
 
     ColumnColours colours; ///< the columns' colours in force; the other settings are the run's
 
@@ -140,6 +150,12 @@ public:
     void Picture3_Click();
     void Picture2_Click();
 
+    /// The view shown beside the lists.
+    FolderView folderView() const { return view_; }
+    /// Shows `view`: the table is made the first time it is asked for.
+    void showFolderView(FolderView view);
+    void Table1_FileChosen(const QString &name); ///< the file shown in "One file", as a click in the list shows it
+
     // Settings panel handlers; the panel's own buttons are handled by the panel.
     void picoff_Click();
     void picon_Click();
@@ -161,6 +177,8 @@ private:
     void createIconRow();
     void createColumns();
     void createSettingsPanel();
+    void createViewSwitch();
+    void createTable();
     void createActions();
     void updateCommands(); // the one place that enables and disables the commands
     void orderTabs();
@@ -205,6 +223,7 @@ private:
     bool settingsOffered_ = true; // the settings panel can be shown (from the start, and after a run)
     bool unconvertedShown_ = false; // the unconverted view is up
     bool panelShown_ = false;       // the settings panel is up
+    FolderView view_ = FolderView::OneFile; // the view beside the lists, when neither of the two above hides it
 };
 
 } // namespace velquor

@@ -55,6 +55,8 @@ void Form1::applyLetterCase(LetterCase letterCase)
     if (letterCase != LetterCase::Mixed) // mixed leaves the texts as they are
         Columns->pairs().applyCase(letterCase);
     runSettings_.letterCase = letterCase;
+    if (Table1)
+        Table1->setLetterCase(letterCase);
     caseKeysBothSet_ = false; // a case chosen is stored as itself
 }
 

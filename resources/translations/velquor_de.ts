@@ -281,5 +281,49 @@ frage=text zeigt auch die Dateien, in denen die Antwort auf diese Frage den Text
         <source>Row %1</source>
         <translation>Zeile %1</translation>
     </message>
+    <message>
+        <source>View of the folder</source>
+        <translation>Ansicht des Ordners</translation>
+    </message>
+    <message>
+        <source>One file</source>
+        <translation>Eine Datei</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Alle Dateien</translation>
+    </message>
+    <message>
+        <source>The decoded file's questions and answers, Ctrl+1</source>
+        <translation>Die Fragen und Antworten der entschlüsselten Datei, Strg+1</translation>
+    </message>
+    <message>
+        <source>Every file the list shows, a row each, Ctrl+2</source>
+        <translation>Jede Datei der Liste, eine Zeile je Datei, Strg+2</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Geändert</translation>
+    </message>
+    <message>
+        <source>(no answer)</source>
+        <translation>(keine Antwort)</translation>
+    </message>
+    <message>
+        <source>(empty)</source>
+        <translation>(leer)</translation>
+    </message>
+    <message>
+        <source>Find in the table</source>
+        <translation>In der Tabelle suchen</translation>
+    </message>
+    <message>
+        <source>No row holds it</source>
+        <translation>Keine Zeile enthält ihn</translation>
+    </message>
 </context>
 </TS>

@@ -281,5 +281,49 @@ question=texte affiche aussi les fichiers où la réponse à cette question cont
         <source>Row %1</source>
         <translation>Ligne %1</translation>
     </message>
+    <message>
+        <source>View of the folder</source>
+        <translation>Vue du dossier</translation>
+    </message>
+    <message>
+        <source>One file</source>
+        <translation>Un fichier</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Tous les fichiers</translation>
+    </message>
+    <message>
+        <source>The decoded file's questions and answers, Ctrl+1</source>
+        <translation>Les questions et réponses du fichier décodé, Ctrl+1</translation>
+    </message>
+    <message>
+        <source>Every file the list shows, a row each, Ctrl+2</source>
+        <translation>Chaque fichier de la liste, une ligne par fichier, Ctrl+2</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Modifié</translation>
+    </message>
+    <message>
+        <source>(no answer)</source>
+        <translation>(pas de réponse)</translation>
+    </message>
+    <message>
+        <source>(empty)</source>
+        <translation>(vide)</translation>
+    </message>
+    <message>
+        <source>Find in the table</source>
+        <translation>Chercher dans le tableau</translation>
+    </message>
+    <message>
+        <source>No row holds it</source>
+        <translation>Aucune ligne ne le contient</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,104 @@
+#pragma once
+
+// The answers of many files as one table: a row per file, a column per question in the order
+// the questions first appear, and the order such a table sorts in. What the window's table
+// shows and what an export sorted as that table would write read the same rows. QtCore only.
+
+#include "conversion.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class QCollator;
+
+namespace velquor {
+
+/// What a cell holds. Kinds are added here, never a second store beside the table's.
+enum class CellKind : std::uint8_t {
+    Answer,  ///< the file answers the question (the answer may be empty)
+    Missing, ///< the file has no such question
+    Invalid, ///< the file is no form result: it answers nothing
+};
+
+/// A cell as the table keeps it: its kind and its text, UTF-8, decoded as the file gave it.
+/// A question asked more than once in a file (a checkbox group) is one cell, its answers
+/// joined by line feeds; `first` is the first of them.
+struct Cell {
+    CellKind kind = CellKind::Missing;
+    QByteArrayView text;  ///< every answer, one per line
+    QByteArrayView first; ///< the first answer, what the cell sorts by
+    int answers = 0;      ///< how many answers the cell joins
+};
+
+/// The rows of many files, every cell's text kept in one arena of UTF-8 bytes with an entry of
+/// offsets per cell, not a string or an object each: a folder of a hundred thousand forms is a
+/// few allocations, not millions. Rows are only added; a table of another folder is another.
+class AnswerTable {
+public:
+    /// Adds the row of a valid file: each pair's answer in the column of its question, a
+    /// question new to the table making a column after the others. Questions are told apart
+    /// as their decoded bytes, so `Name` and `name` are two. Returns the row.
+    int addFile(const QString &name, std::int64_t modifiedNs, const Pairs &pairs);
+    /// Adds the row of a file that is no form result, or could not be read.
+    int addInvalidFile(const QString &name, std::int64_t modifiedNs);
+
+    int rowCount() const { return int(rows_.size()); }
+    int questionCount() const { return int(questions_.size()); }
+    /// The question of column `question`, decoded.
+    const QByteArray &question(int question) const { return questions_[std::size_t(question)]; }
+    const QString &name(int row) const { return rows_[std::size_t(row)].name; }
+    std::int64_t modifiedNs(int row) const { return rows_[std::size_t(row)].modifiedNs; }
+    bool isInvalid(int row) const { return rows_[std::size_t(row)].invalid; }
+    /// Lines of the row's tallest cell: one, or a checkbox group's lines, one per answer.
+    int lines(int row) const { return rows_[std::size_t(row)].lines; }
+    /// The cell of `row` in column `question`.
+    Cell cell(int row, int question) const;
+    /// Bytes the table holds for its cells: the arena and the entries.
+    qint64 cellBytes() const;
+
+    /// What a sort goes by: the file's name, its modification time, or a question's answers.
+    enum class By { Name, Modified, Question };
+    /// `rows` (row numbers, in the order to keep among equals) sorted by `by` (for a
+    /// question, column `question`). Answers that are numbers (Decimal's rule, the whole
+    /// first answer trimmed) sort by value before the other answers, which sort by
+    /// `collator`; descending reverses both. Empty answers, and after them the files that lack
+    /// the question (invalid files among them), come last in either direction, in the order
+    /// of `rows`, as every run of equal keys stays.
+    std::vector<int> sorted(std::vector<int> rows, By by, int question, bool descending,
+                            const QCollator &collator) const;
+
+private:
+    struct Entry {
+        qsizetype offset = 0; ///< of the cell's text in the arena
+        int length = 0;
+        int firstLength = 0; ///< of its first answer
+        int question = 0;
+        int answers = 0;
+    };
+    struct Row {
+        QString name;
+        std::int64_t modifiedNs = 0;
+        int firstEntry = 0; ///< its entries, in the order of their questions
+        int entries = 0;
+        int lines = 1;
+        bool invalid = false;
+    };
+    int columnOf(const QByteArray &question);
+
+    QByteArray arena_;
+    std::vector<Entry> entries_;
+    std::vector<Row> rows_;
+    std::vector<QByteArray> questions_;
+    QHash<QByteArray, int> columns_; ///< each question's column
+};
+
+/// The locale whose rules sort text, as a POSIX program finds it: the first of `LC_ALL`,
+/// `LC_COLLATE` and `LANG` that is set and not empty; C when none is, or one names C or POSIX.
+QLocale collationLocale();
+
+} // namespace velquor

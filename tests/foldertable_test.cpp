@@ -1,0 +1,412 @@
+// The table of every file: its rows and columns as the files give them, the order a heading
+// sorts them in, and the table in the window as a user switches to it, sorts, finds and opens.
+
+#include "answertable.h"
+#include "windowfixture.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QCollator>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <optional>
+
+namespace velquor::test {
+namespace {
+
+Pair pair(const char *question, const char *answer)
+{
+    return {QByteArray(question), QByteArray(answer)};
+}
+
+QByteArray textOf(const Cell &cell)
+{
+    return cell.text.toByteArray();
+}
+
+// ---- the rows and columns ----
+
+TEST(AnswerTableTest, EveryQuestionHasAColumnInTheOrderItFirstAppears)
+{
+    AnswerTable table;
+    table.addFile(QStringLiteral("a"), 1, {pair("name", "Ann"), pair("city", "Oslo")});
+    table.addFile(QStringLiteral("b"), 2, {pair("Name", "Bob"), pair("name", "Bo"), pair("email", "b@x")});
+    table.addFile(QStringLiteral("c"), 3, {pair("late", "last")}); // first met in the last file
+
+    ASSERT_EQ(table.questionCount(), 5);
+    const QByteArray questions[] = {"name", "city", "Name", "email", "late"};
+    for (int q = 0; q < 5; ++q)
+        EXPECT_EQ(table.question(q), questions[q]) << q;
+
+    struct Expected {
+        int row, question;
+        CellKind kind;
+        QByteArray text;
+    };
+    const Expected cells[] = {
+        {0, 0, CellKind::Answer, "Ann"},  {0, 2, CellKind::Missing, ""}, {1, 0, CellKind::Answer, "Bo"},
+        {1, 2, CellKind::Answer, "Bob"},  {1, 1, CellKind::Missing, ""}, {2, 4, CellKind::Answer, "last"},
+        {2, 0, CellKind::Missing, ""},
+    };
+    for (const Expected &e : cells) {
+        const Cell cell = table.cell(e.row, e.question);
+        EXPECT_EQ(cell.kind, e.kind) << e.row << "," << e.question;
+        EXPECT_EQ(textOf(cell), e.text) << e.row << "," << e.question;
+    }
+}
+
+TEST(AnswerTableTest, ACheckboxGroupIsOneCellOfItsAnswersOnePerLine)
+{
+    AnswerTable table;
+    table.addFile(QStringLiteral("a"), 0,
+                  {pair("interest", "tea"), pair("name", "Ann"), pair("interest", "cake"), pair("interest", "")});
+    ASSERT_EQ(table.questionCount(), 2);
+    const Cell group = table.cell(0, 0);
+    EXPECT_EQ(group.kind, CellKind::Answer);
+    EXPECT_EQ(textOf(group), QByteArray("tea\ncake\n"));
+    EXPECT_EQ(group.first.toByteArray(), QByteArray("tea"));
+    EXPECT_EQ(group.answers, 3);
+    EXPECT_EQ(table.lines(0), 3);
+    EXPECT_EQ(textOf(table.cell(0, 1)), QByteArray("Ann"));
+}
+
+TEST(AnswerTableTest, AnInvalidFileAnswersNothingAndMakesNoColumn)
+{
+    AnswerTable table;
+    table.addInvalidFile(QStringLiteral("bad"), 5);
+    table.addFile(QStringLiteral("good"), 6, {pair("q", "a")});
+    EXPECT_EQ(table.questionCount(), 1);
+    EXPECT_TRUE(table.isInvalid(0));
+    EXPECT_EQ(table.cell(0, 0).kind, CellKind::Invalid);
+    EXPECT_EQ(table.name(0), QStringLiteral("bad"));
+    EXPECT_EQ(table.modifiedNs(0), 5);
+}
+
+// ---- the order of a sort ----
+
+// A file's answer to the one question sorted by: none for a file without it, "!" for an
+// invalid file, "a|b" for a checkbox group's answers.
+using Answer = std::optional<const char *>;
+
+AnswerTable tableOf(const std::vector<Answer> &answers)
+{
+    AnswerTable table;
+    table.addFile(QStringLiteral("first"), 0, {pair("q", "x")}); // row 0 holds the column; never sorted
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const QString name = QString::number(i);
+        if (!answers[i]) {
+            table.addFile(name, 0, {pair("other", "y")});
+        } else if (QByteArray(*answers[i]) == "!") {
+            table.addInvalidFile(name, 0);
+        } else {
+            Pairs pairs;
+            for (const QByteArray &each : QByteArray(*answers[i]).split('|'))
+                pairs.push_back({"q", each});
+            table.addFile(name, 0, pairs);
+        }
+    }
+    return table;
+}
+
+struct SortCase {
+    const char *name;
+    std::vector<Answer> answers;
+    bool descending;
+    std::vector<int> expected; // indexes of `answers`, as sorted
+};
+
+void PrintTo(const SortCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SortTest : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(SortTest, SortsAsTheTableSorts)
+{
+    const SortCase &c = GetParam();
+    const AnswerTable table = tableOf(c.answers);
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < c.answers.size(); ++i)
+        rows.push_back(int(i) + 1);
+    QCollator collator{QLocale(QLocale::English)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<int> sorted = table.sorted(rows, AnswerTable::By::Question, 0, c.descending, collator);
+    for (int &row : sorted)
+        --row;
+    EXPECT_EQ(sorted, c.expected);
+}
+
+const Answer none = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortTest,
+    ::testing::Values(
+        SortCase{"numbers_by_value_before_text", {"10", "9", "apple", "-2.5", "Banana", "+3"}, false, {3, 5, 1, 0, 2, 4}},
+        SortCase{"reversed_whole", {"10", "9", "apple", "-2.5", "Banana", "+3"}, true, {4, 2, 0, 1, 5, 3}},
+        SortCase{"a_leading_zero_is_text", {"0150", "20", "0", "0.5", "abc"}, false, {2, 3, 1, 0, 4}},
+        SortCase{"trimmed_whole_answer", {" 7 ", "7b", "12"}, false, {0, 2, 1}},
+        SortCase{"empty_then_missing_last", {"b", "", none, "a", "", "!"}, false, {3, 0, 1, 4, 2, 5}},
+        SortCase{"empty_then_missing_last_reversed", {"b", "", none, "a", "", "!"}, true, {0, 3, 1, 4, 2, 5}},
+        SortCase{"equal_keys_keep_the_list_order", {"x", "X", "1.50", "x", "1.5"}, false, {2, 4, 0, 1, 3}},
+        SortCase{"equal_keys_keep_the_list_order_reversed", {"x", "X", "1.50", "x", "1.5"}, true, {0, 1, 3, 2, 4}},
+        SortCase{"a_checkbox_group_by_its_first_answer", {"b|a", "a|z", "c"}, false, {1, 0, 2}},
+        SortCase{"caseless", {"b", "A", "C", "a"}, false, {1, 3, 0, 2}}),
+    [](const ::testing::TestParamInfo<SortCase> &info) { return std::string(info.param.name); });
+
+TEST(SortTest, TextByTheLocalesCollation)
+{
+    AnswerTable table;
+    for (const char *answer : {"Zucker", "\xC3\x84pfel", "Birne"}) // Äpfel
+        table.addFile(QString::fromUtf8(answer), 0, {pair("q", answer)});
+    QCollator collator{QLocale(QLocale::German)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    EXPECT_EQ(table.sorted({0, 1, 2}, AnswerTable::By::Question, 0, false, collator), (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(table.sorted({0, 1, 2}, AnswerTable::By::Name, 0, true, collator), (std::vector<int>{0, 2, 1}));
+
+    // The C locale's collation, too, sorts without regard to letter case.
+    AnswerTable plain;
+    for (const char *answer : {"b", "B", "A", "a"})
+        plain.addFile(QString::fromUtf8(answer), 0, {pair("q", answer)});
+    QCollator c{QLocale::c()};
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    EXPECT_EQ(plain.sorted({0, 1, 2, 3}, AnswerTable::By::Question, 0, false, c), (std::vector<int>{2, 3, 0, 1}));
+}
+
+TEST(SortTest, TheCollationLocaleIsTheFirstOfTheThreeVariablesSet)
+{
+    struct Case {
+        const char *all, *collate, *lang;
+        QLocale::Language expected;
+    };
+    const Case cases[] = {
+        {"", "", "de_DE.UTF-8", QLocale::German},
+        {"", "fr_FR.UTF-8", "de_DE.UTF-8", QLocale::French},
+        {"sv_SE", "fr_FR.UTF-8", "de_DE", QLocale::Swedish},
+        {"", "C", "de_DE", QLocale::C},
+        {"POSIX", "", "", QLocale::C},
+        {"", "", "", QLocale::C},
+    };
+    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_COLLATE"), qgetenv("LANG")};
+    for (const Case &c : cases) {
+        qputenv("LC_ALL", c.all);
+        qputenv("LC_COLLATE", c.collate);
+        qputenv("LANG", c.lang);
+        EXPECT_EQ(collationLocale().language(), c.expected) << c.all << "|" << c.collate << "|" << c.lang;
+    }
+    qputenv("LC_ALL", saved[0]);
+    qputenv("LC_COLLATE", saved[1]);
+    qputenv("LANG", saved[2]);
+}
+
+// ---- the table in the window ----
+
+class TableWindowTest : public WindowTest {
+protected:
+    void press(QKeySequence keys)
+    {
+        const QKeyCombination key = keys[0];
+        QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(to, key.key(), key.keyboardModifiers());
+    }
+    /// Ctrl+2, and the table filled with `rows` rows.
+    void showTable(int rows)
+    {
+        press(QKeySequence(Qt::CTRL | Qt::Key_2));
+        ASSERT_NE(window->Table1, nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(window->Table1->model()->rowCount(), rows, 10000);
+        QTRY_VERIFY(!window->Table1->reading());
+    }
+    QAbstractItemModel &model() { return *window->Table1->model(); }
+    QString shown(int row, int column, int role = Qt::DisplayRole)
+    {
+        return model().data(model().index(row, column), role).toString();
+    }
+    QStringList names()
+    {
+        QStringList list;
+        for (int row = 0; row < model().rowCount(); ++row)
+            list << shown(row, FolderTableModel::NameColumn);
+        return list;
+    }
+    QStringList headings()
+    {
+        QStringList list;
+        for (int column = 0; column < model().columnCount(); ++column)
+            list << model().headerData(column, Qt::Horizontal).toString();
+        return list;
+    }
+    void clickHeading(int column)
+    {
+        QHeaderView *header = window->Table1->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+TEST_F(TableWindowTest, CtrlTwoShowsEveryFileAsARowAndAnInvalidOneGreyedWithoutAMessage)
+{
+    startWith({{"a.txt", "name=Ann&city=Oslo"},
+               {"b.txt", "name=Bob&interest=tea&email=b%40x&interest=cake&city=Bergen"},
+               {"c.txt", "This is no form at all, only prose that runs on."},
+               {"d.txt", "name=Dan&note=first+line%0Asecond+line&late=yes"}});
+    ASSERT_TRUE(showActive());
+    EXPECT_EQ(window->Table1, nullptr); // nothing of the table before it is first shown
+    showTable(4);
+
+    EXPECT_TRUE(window->Table1->isVisible());
+    EXPECT_FALSE(window->Columns->isVisible());
+    EXPECT_FALSE(window->Label4->isVisible());
+    EXPECT_TRUE(window->AllFilesButton->isChecked());
+    EXPECT_EQ(headings(), (QStringList{"File", "Modified", "name", "city", "interest", "email", "note", "late"}));
+    EXPECT_EQ(names(), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}));
+    EXPECT_EQ(shown(1, 4), QStringLiteral("tea\ncake")); // a checkbox group, one answer a line
+    EXPECT_GT(window->Table1->rowHeight(1), window->Table1->rowHeight(0));
+    EXPECT_EQ(shown(0, 5), QString());                   // no e-mail in a.txt
+    EXPECT_EQ(shown(0, 5, Qt::AccessibleTextRole), QStringLiteral("(no answer)"));
+    EXPECT_EQ(shown(3, 6), QStringLiteral("first line")); // cut to its first line
+    EXPECT_EQ(shown(3, 6, Qt::ToolTipRole), QStringLiteral("first line\nsecond line"));
+    EXPECT_FALSE(shown(0, 1).isEmpty()); // the time, as the locale writes it
+
+    EXPECT_EQ(shown(2, 2), QString::fromLatin1(kInvalidFile));
+    EXPECT_EQ(model().data(model().index(2, 0), Qt::ForegroundRole).value<QColor>(), QColor(0x5F, 0x5F, 0x5F));
+    EXPECT_FALSE(model().data(model().index(0, 0), Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // A screen reader hears the table by its name, each heading, and what each cell says.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(window->Table1);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("All files"));
+    QAccessibleTableInterface *cells = table->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->columnDescription(3), QStringLiteral("city"));
+    EXPECT_EQ(cells->cellAt(0, 5)->text(QAccessible::Name), QStringLiteral("(no answer)"));
+    EXPECT_EQ(cells->cellAt(1, 3)->text(QAccessible::Name), QStringLiteral("Bergen"));
+}
+
+TEST_F(TableWindowTest, AClickOnAHeadingSortsAndAnotherReversesWithEqualKeysInTheListsOrder)
+{
+    startWith({{"1.txt", "amount=20&who=b"}, {"2.txt", "amount=3&who=B"}, {"3.txt", "who=a"},
+               {"4.txt", "amount=&who=c"}, {"5.txt", "amount=abc&who=b"}, {"6.txt", "amount=100&who=A"}});
+    ASSERT_TRUE(showActive());
+    showTable(6);
+
+    clickHeading(2); // amount
+    EXPECT_EQ(names(), (QStringList{"2.txt", "1.txt", "6.txt", "5.txt", "4.txt", "3.txt"}));
+    EXPECT_EQ(window->Table1->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickHeading(2);
+    EXPECT_EQ(names(), (QStringList{"5.txt", "6.txt", "1.txt", "2.txt", "4.txt", "3.txt"}));
+    EXPECT_EQ(window->Table1->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    clickHeading(3); // who, caselessly: equal keys keep the list's order
+    EXPECT_EQ(names(), (QStringList{"3.txt", "6.txt", "1.txt", "2.txt", "5.txt", "4.txt"}));
+}
+
+TEST_F(TableWindowTest, EnterOnARowOpensItsFileInOneFileAsAClickInTheListDoes)
+{
+    startWith({{"a.txt", "name=Ann"}, {"b.txt", "name=Bob&city=Bergen"}, {"c.txt", "name=Cid"}});
+    ASSERT_TRUE(showActive());
+    showTable(3);
+    clickHeading(0);
+    clickHeading(0); // names from the last: b.txt is the second row still
+    ASSERT_EQ(names(), (QStringList{"c.txt", "b.txt", "a.txt"}));
+    QTest::mouseClick(window->Table1->viewport(), Qt::LeftButton, {},
+                      window->Table1->visualRect(model().index(1, 0)).center());
+    QTest::keyClick(window->Table1, Qt::Key_Return);
+
+    EXPECT_EQ(window->folderView(), FolderView::OneFile);
+    EXPECT_TRUE(window->Columns->isVisible());
+    EXPECT_FALSE(window->Table1->isVisible());
+    EXPECT_EQ(window->File1->fileName(), QStringLiteral("b.txt"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("Bob\nBergen\n"));
+    EXPECT_TRUE(window->Picture4->isEnabled()); // decoded as a click decodes: the commands are on
+
+    // And back: Ctrl+2 shows the same rows at once, none read again.
+    press(QKeySequence(Qt::CTRL | Qt::Key_2));
+    EXPECT_EQ(model().rowCount(), 3);
+    EXPECT_FALSE(window->Table1->reading());
+}
+
+TEST_F(TableWindowTest, CtrlFFindsTheNextRowHoldingTheText)
+{
+    startWith({{"a.txt", "name=Ann&city=Oslo"}, {"b.txt", "name=Bob&city=Bergen"}, {"c.txt", "name=Cid&city=OSLOFJORD"}});
+    ASSERT_TRUE(showActive());
+    showTable(3);
+    press(QKeySequence(Qt::CTRL | Qt::Key_F));
+    ASSERT_NE(window->Find2, nullptr);
+    EXPECT_TRUE(window->Find2->isVisible());
+    EXPECT_FALSE(window->Find1->isVisible()); // the columns' find keeps out of the table's way
+    QTest::keyClicks(window->Find2->FindText, QStringLiteral("oslo"));
+    EXPECT_EQ(window->Table1->currentIndex().row(), 0);
+    QTest::keyClick(window->Find2->FindText, Qt::Key_Return);
+    EXPECT_EQ(window->Table1->currentIndex().row(), 2);
+    QTest::keyClick(window->Find2->FindText, Qt::Key_Return); // round to the first
+    EXPECT_EQ(window->Table1->currentIndex().row(), 0);
+    QTest::keyClicks(window->Find2->FindText, QStringLiteral("zzz"));
+    EXPECT_FALSE(window->Find2->FindState->text().isEmpty());
+    QTest::keyClick(window->Find2->FindText, Qt::Key_Escape);
+    EXPECT_FALSE(window->Find2->isVisible());
+    EXPECT_TRUE(window->Table1->hasFocus());
+}
+
+TEST_F(TableWindowTest, TheFilterAndTheLetterCaseReachTheTable)
+{
+    startWith({{"a.txt", "name=Ann&city=Oslo"}, {"b.txt", "name=Bob&city=Bergen"}, {"c.txt", "name=Cid&city=oslo"}});
+    ASSERT_TRUE(showActive());
+    showTable(3);
+    QSignalSpy searched(window->Filter1, &FolderFilter::searched);
+    QTest::keyClicks(window->Filter1->FilterText, QStringLiteral("city=oslo"));
+    ASSERT_TRUE(searched.wait(10000));
+    QTRY_COMPARE(names(), (QStringList{"a.txt", "c.txt"}));
+    QTest::keyClick(window->Filter1->FilterText, Qt::Key_Escape);
+    QTRY_COMPARE(names(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+
+    window->SSTab1->Command6_Click(); // upper case
+    EXPECT_EQ(shown(0, 3), QStringLiteral("OSLO"));
+    EXPECT_EQ(headings()[2], QStringLiteral("NAME"));
+}
+
+TEST_F(TableWindowTest, TheViewIsKeptOutsideTheSixSettingsAndTheTableFillsAtTheNextStart)
+{
+    startWith({{"a.txt", "name=Ann"}, {"b.txt", "name=Bob"}});
+    ASSERT_TRUE(showActive());
+    showTable(2);
+    window->close();
+    QSettings stored(settingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(stored.value(QStringLiteral("Window/View")).toString(), QStringLiteral("AllFiles"));
+    stored.beginGroup(QStringLiteral("SystemSettings"));
+    EXPECT_EQ(stored.childKeys().size(), 6);
+    stored.endGroup();
+
+    window.reset();
+    start();
+    ASSERT_NE(window->Table1, nullptr);
+    EXPECT_EQ(window->folderView(), FolderView::AllFiles);
+    ASSERT_TRUE(showActive());
+    EXPECT_TRUE(window->Table1->isVisible());
+    QTRY_COMPARE(model().rowCount(), 2);
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_1));
+    window->close();
+    window.reset();
+    start();
+    EXPECT_EQ(window->Table1, nullptr);
+    EXPECT_EQ(window->folderView(), FolderView::OneFile);
+}
+
+TEST_F(TableWindowTest, ATableBeingReadWhenTheSearchesAreMadeAnewIsReadToTheEnd)
+{
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 3000; ++i)
+        files.emplace_back(QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0')),
+                           QByteArrayLiteral("name=n&city=c&note=") + QByteArray(300, 'x'));
+    startWith(files);
+    ASSERT_TRUE(showActive());
+    press(QKeySequence(Qt::CTRL | Qt::Key_2));
+    ASSERT_TRUE(window->Table1->reading());
+    window->Filter1->setThreads(2); // cancels what runs on the searches made before
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Table1->reading(), 20000);
+    EXPECT_EQ(model().rowCount(), 3000);
+}
+
+} // namespace
+} // namespace velquor::test

@@ -1,0 +1,554 @@
+#include "foldertable.h"
+#include "translation.h"
+
+#include "files.h"
+
+#include <QCollator>
+#include <QColor>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <mutex>
+
+namespace velquor {
+namespace {
+
+// The window's disabled text: an invalid file's row reads as greyed as a disabled control.
+const QColor kGreyedText(0x5F, 0x5F, 0x5F);
+
+// `text` cut to at most `bytes`, at the start of a character.
+QByteArrayView cutAt(QByteArrayView text, qsizetype bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    qsizetype end = bytes;
+    while (end > 0 && (quint8(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.first(end);
+}
+
+} // namespace
+
+// ---- the model ----
+
+void FolderTableModel::clear()
+{
+    beginResetModel();
+    table_ = AnswerTable();
+    rowOf_.clear();
+    shown_.clear();
+    listed_.clear();
+    questionColumns_ = 0;
+    endResetModel();
+}
+
+void FolderTableModel::add(std::vector<FolderSearches::Row> rows)
+{
+    for (FolderSearches::Row &row : rows) {
+        if (rowOf_.contains(row.name))
+            continue;
+        rowOf_.insert(row.name, row.valid ? table_.addFile(row.name, row.modifiedNs, row.pairs)
+                                          : table_.addInvalidFile(row.name, row.modifiedNs));
+    }
+    // The questions new to the table, as columns after the others; the first takes the place
+    // an empty table keeps for an invalid file's text.
+    const int questions = table_.questionCount();
+    if (questions <= questionColumns_)
+        return;
+    const int shownBefore = std::max(1, questionColumns_);
+    if (questionColumns_ == 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, FirstQuestionColumn, FirstQuestionColumn);
+    if (questions > shownBefore) {
+        beginInsertColumns({}, FirstQuestionColumn + shownBefore, FirstQuestionColumn + questions - 1);
+        questionColumns_ = questions;
+        endInsertColumns();
+    } else {
+        questionColumns_ = questions;
+    }
+}
+
+void FolderTableModel::show(const QStringList &listed)
+{
+    listed_ = listed;
+    std::vector<int> rows;
+    rows.reserve(std::size_t(listed.size()));
+    for (const QString &name : listed) {
+        const auto found = rowOf_.constFind(name);
+        if (found != rowOf_.constEnd())
+            rows.push_back(*found);
+    }
+    reorder(sortedRows(std::move(rows)));
+}
+
+std::vector<int> FolderTableModel::sortedRows(std::vector<int> rows) const
+{
+    if (sortColumn_ < 0)
+        return rows;
+    QCollator collator(collationLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    switch (sortColumn_) {
+    case NameColumn:
+        return table_.sorted(std::move(rows), AnswerTable::By::Name, 0, descending, collator);
+    case ModifiedColumn:
+        return table_.sorted(std::move(rows), AnswerTable::By::Modified, 0, descending, collator);
+    default:
+        return table_.sorted(std::move(rows), AnswerTable::By::Question, sortColumn_ - FirstQuestionColumn, descending,
+                             collator);
+    }
+}
+
+void FolderTableModel::sortBy(int column, Qt::SortOrder order)
+{
+    sortColumn_ = column;
+    sortOrder_ = order;
+    show(listed_);
+}
+
+void FolderTableModel::reorder(std::vector<int> rows)
+{
+    if (rows == shown_)
+        return;
+    std::vector<char> inNew(std::size_t(table_.rowCount()), 0);
+    for (const int row : rows)
+        inNew[std::size_t(row)] = 1;
+    std::vector<char> inOld(std::size_t(table_.rowCount()), 0);
+    for (const int row : shown_)
+        inOld[std::size_t(row)] = 1;
+    // Rows that go: the views start again (the table keeps its current file itself).
+    if (std::any_of(shown_.begin(), shown_.end(), [&](int row) { return !inNew[std::size_t(row)]; })) {
+        beginResetModel();
+        shown_ = std::move(rows);
+        endResetModel();
+        return;
+    }
+    // Rows that come are added at the end, and then every row moved to its place at once:
+    // the selection and the current row follow their files.
+    std::vector<int> added;
+    for (const int row : rows) {
+        if (!inOld[std::size_t(row)])
+            added.push_back(row);
+    }
+    if (!added.empty()) {
+        beginInsertRows({}, int(shown_.size()), int(shown_.size() + added.size()) - 1);
+        shown_.insert(shown_.end(), added.begin(), added.end());
+        endInsertRows();
+    }
+    if (rows == shown_)
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> placeOf(std::size_t(table_.rowCount()), -1);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        placeOf[std::size_t(rows[i])] = int(i);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before)
+        after.append(index.isValid() ? createIndex(placeOf[std::size_t(shown_[std::size_t(index.row())])], index.column())
+                                     : QModelIndex());
+    shown_ = std::move(rows);
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FolderTableModel::setLetterCase(LetterCase letterCase)
+{
+    if (letterCase == letterCase_)
+        return;
+    letterCase_ = letterCase;
+    if (!shown_.empty())
+        Q_EMIT dataChanged(index(0, FirstQuestionColumn), index(rowCount() - 1, columnCount() - 1));
+    Q_EMIT headerDataChanged(Qt::Horizontal, FirstQuestionColumn, columnCount() - 1);
+}
+
+QString FolderTableModel::fileName(int row) const
+{
+    return row >= 0 && row < rowCount() ? table_.name(shown_[std::size_t(row)]) : QString();
+}
+
+int FolderTableModel::lines(int row) const
+{
+    return table_.lines(shown_[std::size_t(row)]);
+}
+
+bool FolderTableModel::rowHolds(int row, const CaselessNeedle &needle) const
+{
+    const int r = shown_[std::size_t(row)];
+    if (needle.isIn(shownPath(table_.name(r)).toUtf8()))
+        return true;
+    for (int q = 0; q < table_.questionCount(); ++q) {
+        const Cell cell = table_.cell(r, q);
+        if (cell.kind == CellKind::Answer && needle.isIn(cell.text))
+            return true;
+    }
+    return false;
+}
+
+int FolderTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(shown_.size());
+}
+
+int FolderTableModel::columnCount(const QModelIndex &parent) const
+{
+    // One question's column even before any question is known: an invalid file says so there.
+    return parent.isValid() ? 0 : FirstQuestionColumn + std::max(1, questionColumns_);
+}
+
+QString FolderTableModel::shownText(const Cell &cell) const
+{
+    // The first line of an answer; a checkbox group's cell shows a line for each answer.
+    const QByteArrayView text = cell.text;
+    QByteArray shown;
+    const bool oneAnswer = cell.answers == 1;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        QByteArrayView line = text.sliced(start, end - start);
+        if (oneAnswer && line.indexOf('\r') >= 0)
+            line = line.first(line.indexOf('\r'));
+        else if (line.endsWith('\r'))
+            line.chop(1);
+        if (start > 0)
+            shown.append('\n');
+        shown.append(cutAt(line, kShownLineBytes));
+        if (oneAnswer)
+            break;
+        start = end + 1;
+    }
+    return QString::fromUtf8(inCase(shown, letterCase_));
+}
+
+QVariant FolderTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int row = shown_[std::size_t(index.row())];
+    const int column = index.column();
+    const bool invalid = table_.isInvalid(row);
+    if (role == Qt::ForegroundRole)
+        return invalid ? QVariant(kGreyedText) : QVariant();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(Qt::AlignLeft | Qt::AlignTop); // a checkbox group's first answer level with the others
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)
+        return {};
+    if (column == NameColumn)
+        return shownPath(table_.name(row));
+    if (column == ModifiedColumn) {
+        const std::int64_t ns = table_.modifiedNs(row);
+        if (ns == 0)
+            return role == Qt::AccessibleTextRole ? windowText(kNoAnswer) : QString();
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ns / 1000000), QLocale::ShortFormat);
+    }
+    if (invalid)
+        return column == FirstQuestionColumn ? QVariant(windowText(kInvalidFile)) : QVariant();
+    const Cell cell = table_.cell(row, column - FirstQuestionColumn);
+    if (cell.kind != CellKind::Answer)
+        return role == Qt::AccessibleTextRole ? QVariant(windowText(kNoAnswer)) : QVariant();
+    if (role == Qt::ToolTipRole)
+        return QString::fromUtf8(inCase(cell.text.toByteArray(), letterCase_));
+    if (role == Qt::AccessibleTextRole && cell.text.isEmpty())
+        return windowText(kEmptyAnswer);
+    return shownText(cell);
+}
+
+QVariant FolderTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole &&
+                                          role != Qt::ToolTipRole))
+        return {};
+    if (section == NameColumn)
+        return windowText(kFileHeading);
+    if (section == ModifiedColumn)
+        return windowText(kModifiedHeading);
+    const int question = section - FirstQuestionColumn;
+    if (question < 0 || question >= questionColumns_)
+        return {};
+    return QString::fromUtf8(inCase(table_.question(question), letterCase_));
+}
+
+Qt::ItemFlags FolderTableModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+// ---- the view and its reading ----
+
+// Where the reports of a reading go: the table while it is there. The searches' thread asks
+// under the lock, and the table's end clears it under the lock, so that nothing is posted to
+// a table that is gone.
+struct FolderTable::Inbox {
+    std::mutex mutex;
+    FolderTable *table = nullptr;
+};
+
+FolderTable::FolderTable(FileList &files, std::function<FolderSearches &()> searches, QWidget *parent)
+    : QTableView(parent), files_(files), searches_(std::move(searches))
+{
+    setObjectName(QStringLiteral("Table1"));
+    setModel(&model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTabKeyNavigation(false); // Tab leaves the table, as it leaves the window's other lists
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() + 6);
+    QHeaderView *const headings = horizontalHeader();
+    headings->setSectionsClickable(true);
+    headings->setSortIndicatorShown(true);
+    headings->setSortIndicator(-1, Qt::AscendingOrder); // the list's order until a heading is clicked
+    headings->setHighlightSections(false);
+    headings->setDefaultSectionSize(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 18);
+    // The header turns its indicator as a click asks (another column ascending, the same one
+    // the other way); the rows follow the indicator.
+    connect(headings, &QHeaderView::sortIndicatorChanged, this, &FolderTable::sortChanged);
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { Q_EMIT fileChosen(model_.fileName(index.row())); });
+
+    // The current file stays current when the rows start again (a filter that shows fewer).
+    auto current = std::make_shared<QString>();
+    connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this, current] { *current = model_.fileName(currentIndex().row()); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this, current] {
+        for (int row = 0; !current->isEmpty() && row < model_.rowCount(); ++row) {
+            if (model_.fileName(row) == *current) {
+                selectionModel()->setCurrentIndex(model_.index(row, 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                break;
+            }
+        }
+        fitRows();
+    });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, &FolderTable::fitRows);
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, &FolderTable::fitRows);
+
+    // Whatever changed the list (a filter's finds, a file that came or went), the table follows.
+    QAbstractItemModel *const listed = files_.model();
+    connect(listed, &QAbstractItemModel::modelReset, this, &FolderTable::follow);
+    connect(listed, &QAbstractItemModel::layoutChanged, this, &FolderTable::follow);
+    connect(listed, &QAbstractItemModel::rowsInserted, this, &FolderTable::follow);
+    connect(listed, &QAbstractItemModel::rowsRemoved, this, &FolderTable::follow);
+    inbox_ = std::make_shared<Inbox>();
+    inbox_->table = this;
+}
+
+FolderTable::~FolderTable()
+{
+    if (cancel_)
+        *cancel_ = true;
+    std::lock_guard<std::mutex> lock(inbox_->mutex);
+    inbox_->table = nullptr;
+}
+
+void FolderTable::follow()
+{
+    if (files_.path() != folder_) {
+        // Another folder: what was read of the last one goes, its reading with it.
+        if (cancel_)
+            *cancel_ = true;
+        ++readingId_;
+        reading_ = false;
+        asked_.clear();
+        pending_.clear();
+        model_.clear();
+        folder_ = files_.path();
+    }
+    model_.show(files_.fileNames());
+    read();
+}
+
+void FolderTable::read()
+{
+    if (reading_ || folder_.isEmpty())
+        return;
+    const QStringList shown = files_.fileNames();
+    QStringList names;
+    for (const QString &name : shown) {
+        if (!asked_.contains(name))
+            names.append(name);
+    }
+    if (names.isEmpty())
+        return;
+    // The whole folder unread and shown: listed by the engine as it reads, which is faster
+    // than naming each file.
+    const bool whole = asked_.isEmpty() && names.size() == files_.listedNames().size();
+    for (const QString &name : names) {
+        asked_.insert(name);
+        pending_.insert(name);
+    }
+    reading_ = true;
+    const quint64 id = ++readingId_;
+    std::shared_ptr<Inbox> inbox = inbox_;
+    cancel_ = searches_().startRows(folder_, whole ? QStringList() : names, [inbox, id](FolderSearches::Rows rows) {
+        std::lock_guard<std::mutex> lock(inbox->mutex);
+        if (FolderTable *const table = inbox->table)
+            QMetaObject::invokeMethod(
+                table, [table, id, rows = std::move(rows)]() mutable { table->take(id, std::move(rows)); },
+                Qt::QueuedConnection);
+    });
+}
+
+void FolderTable::take(quint64 id, FolderSearches::Rows rows)
+{
+    if (id != readingId_)
+        return;
+    for (const FolderSearches::Row &row : rows.rows)
+        pending_.remove(row.name);
+    const bool done = rows.done;
+    model_.add(std::move(rows.rows));
+    model_.show(files_.fileNames());
+    if (!done)
+        return;
+    reading_ = false;
+    // Cancelled, and not by the table (which moves on to another reading first): the window's
+    // searches were made anew. What was not read is read on them.
+    if (*cancel_)
+        asked_.subtract(pending_);
+    pending_.clear();
+    read();
+    if (!reading_)
+        Q_EMIT filled();
+}
+
+void FolderTable::sortChanged(int column, Qt::SortOrder order)
+{
+    model_.sortBy(column, order);
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
+void FolderTable::fitRows()
+{
+    const int rows = model_.rowCount();
+    QHeaderView *const header = verticalHeader();
+    for (const int row : tallRows_) {
+        if (row < rows)
+            header->resizeSection(row, header->defaultSectionSize());
+    }
+    tallRows_.clear();
+    const int line = fontMetrics().lineSpacing();
+    for (int row = 0; row < rows; ++row) {
+        const int lines = model_.lines(row);
+        if (lines > 1) {
+            header->resizeSection(row, header->defaultSectionSize() + (lines - 1) * line);
+            tallRows_.push_back(row);
+        }
+    }
+}
+
+void FolderTable::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        Q_EMIT fileChosen(model_.fileName(currentIndex().row()));
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool FolderTable::findRow(const CaselessNeedle &needle, bool after)
+{
+    const int rows = model_.rowCount();
+    if (rows == 0 || needle.isEmpty())
+        return false;
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    const int from = after ? current + 1 : std::max(0, current);
+    for (int i = 0; i < rows; ++i) {
+        const int row = (from + i) % rows;
+        if (model_.rowHolds(row, needle)) {
+            const QModelIndex index = model_.index(row, currentIndex().isValid() ? currentIndex().column() : 0);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- find in the table ----
+
+TableFind::TableFind(FolderTable &table, QWidget *window) : QWidget(window), table_(table)
+{
+    setObjectName(QStringLiteral("TableFind"));
+    FindText = new QLineEdit(this);
+    FindText->setObjectName(QStringLiteral("TableFindText"));
+    FindText->setPlaceholderText(windowText("Find in the table"));
+    FindText->setAccessibleName(windowText("Find in the table"));
+    FindText->installEventFilter(this);
+    FindState = new QLabel(this);
+    FindState->setObjectName(QStringLiteral("TableFindState"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FindText, 1);
+    layout->addWidget(FindState);
+    hide();
+
+    const auto command = [window](const QString &text, const QKeySequence &keys) {
+        auto *action = new QAction(text, window);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setEnabled(false); // the columns' find has these keys until the table shows
+        window->addAction(action);
+        return action;
+    };
+    findCommand = command(windowText("Find"), QKeySequence::Find);
+    nextCommand = command(windowText("Find next"), QKeySequence(Qt::Key_F3));
+    connect(findCommand, &QAction::triggered, this, &TableFind::open);
+    connect(nextCommand, &QAction::triggered, this, [this] { isVisible() ? find(true) : open(); });
+    connect(FindText, &QLineEdit::textChanged, this, [this] { find(false); });
+}
+
+void TableFind::setAvailable(bool available)
+{
+    findCommand->setEnabled(available);
+    nextCommand->setEnabled(available);
+    if (!available && isVisible())
+        close();
+}
+
+void TableFind::open()
+{
+    show();
+    raise();
+    FindText->setFocus(Qt::ShortcutFocusReason);
+    FindText->selectAll();
+}
+
+void TableFind::close()
+{
+    const bool hadFocus = FindText->hasFocus();
+    hide();
+    if (hadFocus)
+        table_.setFocus(Qt::OtherFocusReason);
+}
+
+void TableFind::find(bool after)
+{
+    const QString text = FindText->text();
+    const bool found = text.isEmpty() || table_.findRow(CaselessNeedle(text), after);
+    FindState->setText(found ? QString() : windowText("No row holds it"));
+}
+
+bool TableFind::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FindText && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            find(true);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velquor
