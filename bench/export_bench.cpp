@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kFolderFiles = 100000;
 const char *const kFolderVariable = "VELQUOR_BENCH_EXPORT_FOLDER";
+const char *const kFieldsVariable = "VELQUOR_BENCH_EXPORT_FIELDS"; ///< the questions the peak's export chooses
 
 // The folder of the export benchmarks, written once: accented forms of about 1 KB, each
 // different, one in fifty invalid as a real folder may hold.
@@ -398,6 +399,14 @@ void BM_ExportFolderPeakMemory(benchmark::State &state)
     }
     state.SetLabel("target < 200 MiB");
 }
+
+// The same with three questions chosen: the columns known at once hold no more than today's.
+void BM_ExportFolderPeakMemory_Chosen(benchmark::State &state)
+{
+    qputenv(kFieldsVariable, "n,champ_\xC3\xA9_3,champ_\xC3\xA9_0");
+    BM_ExportFolderPeakMemory(state);
+    qunsetenv(kFieldsVariable);
+}
 #endif
 
 // A file of 16 MiB of accented forms in `dir`; its path, or empty (the state told) when it
@@ -514,6 +523,43 @@ void BM_ExportFolder_Csv_StandardOutputAgainstFile(benchmark::State &state)
     state.SetLabel("target: x_to_file <= 1.1");
 }
 
+// The folder of 100,000 forms exported as CSV by the program to a file: every question, and
+// three chosen with --fields (their columns known before the first file, one of them the last
+// question), in turns within each round: start to exit.
+void BM_ExportFolder_Csv_ChosenAgainstEvery(benchmark::State &state)
+{
+    const QString forms = folder().dir.path();
+    const QString out = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-chosen.csv");
+    const auto once = [&](const QStringList &chosen) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess program;
+        program.start(QStringLiteral(VELQUOR_PROGRAM),
+                      QStringList{QStringLiteral("--export"), QStringLiteral("csv"), QStringLiteral("-o"), out} + chosen +
+                          QStringList{forms});
+        const bool ok = program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit &&
+                        program.exitCode() == kExitInvalidFiles; // one file in fifty is no form
+        return ok ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
+    };
+    double every = 0;
+    double chosen = 0;
+    for (auto _ : state) {
+        const double all = once({});
+        const double some = once({QStringLiteral("--fields"), QString::fromUtf8("n,champ_\u00e9_3,champ_\u00e9_0")});
+        if (all < 0 || some < 0) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        state.SetIterationTime(some);
+        every += all;
+        chosen += some;
+    }
+    QFile::remove(out);
+    state.counters["every_ms"] = 1e3 * every / double(state.iterations());
+    state.counters["x_every"] = chosen / every;
+    state.SetLabel("chosen questions: no slower than every question");
+}
+
 void BM_ExportOneFile_16MiB_WholeProcess_CsvToStandardOutput(benchmark::State &state)
 {
     exportBigFileByTheProgram(state, QStringLiteral("csv"), true,
@@ -531,6 +577,11 @@ int exportPeakChild()
     options.format = ExportFormat::Csv;
     options.paths = {QString::fromLocal8Bit(qgetenv(kFolderVariable))};
     options.output = options.paths.first() + QStringLiteral("/../velquor-bench-peak.csv");
+    std::vector<QByteArray> chosen;
+    for (const QByteArray &question : qgetenv(kFieldsVariable).split(','))
+        if (!question.isEmpty())
+            chosen.push_back(question);
+    options.fields = FieldChoice(chosen);
     const int code = exportFiles(options, {[](const QString &) {}, {}});
     QFile::remove(options.output);
     if (code != kExitInvalidFiles)
@@ -550,11 +601,13 @@ BENCHMARK(BM_ExportFolder_Match)->UseManualTime()->Iterations(3)->Unit(benchmark
 BENCHMARK(BM_ExportFolder_ListedAhead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 #ifdef __linux__
 BENCHMARK(BM_ExportFolderPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFolderPeakMemory_Chosen)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_ExportOneFile_16MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess_Csv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ExportFolder_Csv_StandardOutputAgainstFile)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFolder_Csv_ChosenAgainstEvery)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess_CsvToStandardOutput)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
