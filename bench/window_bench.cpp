@@ -158,7 +158,8 @@ double startOnScreen(XClient &x, const QString &program, const QStringList &argu
 // own, from its start to its window's first paint as another client of the server sees it;
 // and, as before, offscreen from its start to its window exposed and its end. Each round
 // starts the six in a random order.
-void BM_StartToWindowShown(benchmark::State &state)
+// `keptView`, when given, is the view stored as the one last shown, which the window opens on.
+void startToWindowShown(benchmark::State &state, const char *keptView)
 {
     QTemporaryDir folder;
     QTemporaryDir config;
@@ -168,6 +169,10 @@ void BM_StartToWindowShown(benchmark::State &state)
         written.setValue(QStringLiteral("SystemSettings/vq12_directorydefault="), folder.path());
         QSettings program(config.filePath(QStringLiteral("Vqv12_32.conf")), QSettings::IniFormat);
         program.setValue(QStringLiteral("SystemSettings/vq12_directorydefault="), folder.path());
+        if (keptView) {
+            written.setValue(QStringLiteral("Window/View"), QString::fromLatin1(keptView));
+            program.setValue(QStringLiteral("Window/View"), QString::fromLatin1(keptView));
+        }
     }
     for (int i = 0; i < 20; ++i) {
         QFile form(folder.filePath(QStringLiteral("form%1.txt").arg(i)));
@@ -234,6 +239,18 @@ void BM_StartToWindowShown(benchmark::State &state)
     state.counters["offscreen_x_bare_window"] = seconds[3] / seconds[4];
     state.counters["offscreen_x_plain_window"] = seconds[3] / seconds[5];
     state.SetLabel("target: x_bare_window <= 1.2, first paint on an X server");
+}
+
+void BM_StartToWindowShown(benchmark::State &state)
+{
+    startToWindowShown(state, nullptr);
+}
+
+// The window opening on the table of every file, kept from the last start: its first paint
+// shows the table empty, and its rows fill after it.
+void BM_StartToWindowShown_TableKept(benchmark::State &state)
+{
+    startToWindowShown(state, "AllFiles");
 }
 
 // The names of a directory's files as readdir gives them, sorted case-insensitively.
@@ -742,6 +759,7 @@ void BM_WindowPeakMemory_16MiB(benchmark::State &state)
 #endif
 
 BENCHMARK(BM_StartToWindowShown)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToWindowShown_TableKept)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(loaded<BM_StartToWindowShown>)->Name("BM_StartToWindowShown_Loaded")->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickToColumns_1KB)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickToColumns_1MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);

@@ -315,6 +315,7 @@ TEST_F(TableWindowTest, EnterOnARowOpensItsFileInOneFileAsAClickInTheListDoes)
 
     EXPECT_EQ(window->folderView(), FolderView::OneFile);
     EXPECT_TRUE(window->Columns->isVisible());
+    EXPECT_TRUE(window->Columns->hasFocus()); // the keys go on to the view shown
     EXPECT_FALSE(window->Table1->isVisible());
     EXPECT_EQ(window->File1->fileName(), QStringLiteral("b.txt"));
     EXPECT_EQ(answerColumn(), QStringLiteral("Bob\nBergen\n"));
@@ -324,6 +325,7 @@ TEST_F(TableWindowTest, EnterOnARowOpensItsFileInOneFileAsAClickInTheListDoes)
     press(QKeySequence(Qt::CTRL | Qt::Key_2));
     EXPECT_EQ(model().rowCount(), 3);
     EXPECT_FALSE(window->Table1->reading());
+    EXPECT_TRUE(window->Table1->hasFocus());
 }
 
 TEST_F(TableWindowTest, CtrlFFindsTheNextRowHoldingTheText)

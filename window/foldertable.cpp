@@ -58,8 +58,7 @@ void FolderTableModel::add(std::vector<FolderSearches::Row> rows)
     if (questions <= questionColumns_)
         return;
     const int shownBefore = std::max(1, questionColumns_);
-    if (questionColumns_ == 0)
-        Q_EMIT headerDataChanged(Qt::Horizontal, FirstQuestionColumn, FirstQuestionColumn);
+    const bool placeTaken = questionColumns_ == 0;
     if (questions > shownBefore) {
         beginInsertColumns({}, FirstQuestionColumn + shownBefore, FirstQuestionColumn + questions - 1);
         questionColumns_ = questions;
@@ -67,6 +66,8 @@ void FolderTableModel::add(std::vector<FolderSearches::Row> rows)
     } else {
         questionColumns_ = questions;
     }
+    if (placeTaken)
+        Q_EMIT headerDataChanged(Qt::Horizontal, FirstQuestionColumn, FirstQuestionColumn);
 }
 
 void FolderTableModel::show(const QStringList &listed)

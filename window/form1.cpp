@@ -608,10 +608,15 @@ void Form1::showFolderView(FolderView view)
 {
     if (view == FolderView::AllFiles && !Table1)
         createTable();
+    QWidget *const hidden = view == FolderView::OneFile ? static_cast<QWidget *>(Table1) : Columns;
+    const bool focusLeaves = hidden && hidden->hasFocus();
     view_ = view;
     (view == FolderView::OneFile ? oneFileCommand : allFilesCommand)->setChecked(true);
     setColumnsVisible(columnsShown_);
     updateCommands();
+    // The keys go on to the view shown, not nowhere.
+    if (focusLeaves && columnsShown_)
+        (view == FolderView::OneFile ? static_cast<QWidget *>(Columns) : Table1)->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::Table1_FileChosen(const QString &name)
