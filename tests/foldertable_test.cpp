@@ -367,6 +367,24 @@ TEST_F(TableWindowTest, TheFilterAndTheLetterCaseReachTheTable)
     EXPECT_EQ(headings()[2], QStringLiteral("NAME"));
 }
 
+TEST_F(TableWindowTest, AFileArrivingWhileSortedAndFilteredTakesItsPlace)
+{
+    startWith({{"a.txt", "city=Oslo&age=30"}, {"b.txt", "city=Bergen&age=40"}, {"c.txt", "city=Oslo&age=20"}});
+    ASSERT_TRUE(showActive());
+    showTable(3);
+    QSignalSpy searched(window->Filter1, &FolderFilter::searched);
+    QTest::keyClicks(window->Filter1->FilterText, QStringLiteral("city=oslo"));
+    ASSERT_TRUE(searched.wait(10000));
+    clickHeading(3); // age
+    clickHeading(3); // from the oldest
+    QTRY_COMPARE(names(), (QStringList{"a.txt", "c.txt"}));
+
+    writeForm(QStringLiteral("d.txt"), "city=oslo&age=25");
+    writeForm(QStringLiteral("e.txt"), "city=Bergen&age=99"); // filtered out
+    QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{"a.txt", "d.txt", "c.txt"}), 5000);
+    EXPECT_EQ(window->Table1->horizontalHeader()->sortIndicatorSection(), 3);
+}
+
 TEST_F(TableWindowTest, TheViewIsKeptOutsideTheSixSettingsAndTheTableFillsAtTheNextStart)
 {
     startWith({{"a.txt", "name=Ann"}, {"b.txt", "name=Bob"}});
