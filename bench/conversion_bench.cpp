@@ -141,6 +141,25 @@ void BM_MultipartMemmem16MiB(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * body.size());
 }
 
+// The worst a file part's bytes can do: the boundary again and again, each time followed by a
+// byte that makes it no delimiter. Time per byte at 1 and 16 MiB alike says the read is linear.
+void BM_MultipartReadNearMisses(benchmark::State &state)
+{
+    QByteArray body = "--" + kUploadBoundary + "\r\nContent-Disposition: form-data; name=\"cv\"; filename=\"a\"\r\n\r\n";
+    const QByteArray miss = "\r\n--" + kUploadBoundary + "X";
+    const QByteArray tail = "\r\n--" + kUploadBoundary + "--\r\n";
+    while (body.size() + miss.size() + tail.size() <= state.range(0))
+        body += miss;
+    body += tail;
+    for (auto _ : state) {
+        const MultipartBody read = readMultipart(body);
+        if (read.fields.size() != 1)
+            state.SkipWithError("the body did not read");
+        benchmark::DoNotOptimize(read.fields.data());
+    }
+    state.SetBytesProcessed(state.iterations() * body.size());
+}
+
 #ifdef __linux__ // the peak is read from /proc
 long statusKiB(const char *field)
 {
@@ -213,6 +232,7 @@ BENCHMARK(BM_WholeRun)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB)->Unit(benchmark
 BENCHMARK(BM_WholeRunAccented)->Arg(kTypical)->Arg(kMiB)->Arg(16 * kMiB - 64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MultipartMemmem16MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultipartRead16MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultipartReadNearMisses)->Arg(1024 * 1024)->Arg(16 * 1024 * 1024)->Unit(benchmark::kMillisecond);
 #ifdef __linux__
 BENCHMARK(BM_PeakMemory16MiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
