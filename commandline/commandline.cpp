@@ -138,6 +138,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                .arg(term->asks == Asks::Above ? QStringLiteral(">") : QStringLiteral("<"), text));
         options.query.where.push_back(std::move(*condition));
     }
+    for (const QString &question : parser.values(int(Option::Count)))
+        options.counted.append(nativePath(question)); // as a field's name is read
+    if (!options.counted.isEmpty() && options.format == ExportFormat::Names)
+        return failure(QStringLiteral("--count applies to --export text, csv and jsonl"));
     if (isSet(Option::Null) && options.format != ExportFormat::Names)
         return failure(QStringLiteral("--null is an option of --export names"));
     options.nullSeparated = isSet(Option::Null);

@@ -1,5 +1,6 @@
 #include "export.h"
 
+#include "countexport.h"
 #include "csvexport.h"
 #include "exportjob.h"
 #include "folderjob.h"
@@ -122,7 +123,10 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     CsvLayoutBoard layout; // CSV: the columns named so far, for the threads to lay rows out under
     std::unique_ptr<ExportSink> sink;
     std::function<std::unique_ptr<Renderer>()> renderer;
-    if (options.format == ExportFormat::Csv) {
+    if (!options.counted.isEmpty()) {
+        sink = std::make_unique<CountSink>(options, output, report, guard);
+        renderer = [&options] { return std::make_unique<CountRenderer>(options.counted); };
+    } else if (options.format == ExportFormat::Csv) {
         auto csv = std::make_unique<CsvSink>(options, output, report, guard, layout, oneFile);
         if (!csv->open()) {
             report.problem(scratchProblem(csv->scratchError()));

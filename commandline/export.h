@@ -10,6 +10,7 @@
 #include "formats.h"
 #include "query.h"
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -30,6 +31,9 @@ struct ExportOptions {
     FieldChoice fields;                     ///< the questions written, in their order; all when empty
     bool repeatedLines = false;             ///< CSV: a question asked again is one cell, an answer a line
     Query query;                            ///< only the files that say all it asks are kept
+    /// The questions whose answers are counted, in the order asked, each named whole as the
+    /// file's bytes spell it; none: the files are written, not counted.
+    QByteArrayList counted;
     bool nullSeparated = false;             ///< names: each ended by a NUL, not a line end
     int threads = 0;                        ///< decoding threads; 0: one per core
     /// How far decoding may run ahead of writing: the bytes in flight are those read, decoded,

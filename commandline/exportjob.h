@@ -4,6 +4,7 @@
 // file, the renderer a format writes a decoded file with, the worker that reads, decodes and
 // renders on each thread, and the sink that tells the problems and the progress.
 
+#include "answercount.h"
 #include "conversion.h"
 #include "csv.h"
 #include "export.h"
@@ -32,11 +33,14 @@ struct ExportOutcome {
     bool kept = false; ///< a valid file that says what the query asks
     QByteArray bytes;
     std::vector<CsvRow> rows; ///< CSV: the file's row, when it is valid
+    std::vector<FileAnswers> answers; ///< a count: what the file answers to each question counted
     qint64 size() const
     {
         qint64 n = bytes.size();
         for (const CsvRow &row : rows)
             n += row.size();
+        for (const FileAnswers &answer : answers)
+            n += answer.size();
         return n;
     }
 };

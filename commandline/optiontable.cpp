@@ -56,6 +56,11 @@ std::vector<OptionDef> makeTable()
         }).ofExport().described("csv: a question asked again fills QUESTION_2, ...\n"
                                 "  (columns, the default), or one cell with an answer\n"
                                 "  a line (lines); taken and ignored by the others"),
+        row(Option::Count, "count").takes("QUESTION").again().ofExport()
+            .described("count instead: the files that gave each answer to\n"
+                       "  QUESTION (named whole, letter case ignored in the\n"
+                       "  answers), most first; text as uniq -c, csv as\n"
+                       "  question,answer,files,share, jsonl an object a line"),
         row(Option::Null, "null", "0").ofExport().described("names: end each with a NUL, for xargs -0"),
         row(Option::Output, "output", "o").takes("OUT").paths().ofExport()
             .described("write to OUT, replaced once complete; - for standard\n"

@@ -15,4 +15,5 @@ complete -c velquor -l where -x -d 'Keep the files in which TERM holds: Q=TEXT, 
 complete -c velquor -l fields -x -d 'Write these questions alone, in this order'
 complete -c velquor -l field -x -d 'One question more, named whole'
 complete -c velquor -l repeated -x -a 'columns lines' -d 'CSV: a repeated question in columns or one cell'
+complete -c velquor -l count -x -d 'Count the files that gave each answer to QUESTION'
 complete -c velquor -s 0 -l null -d 'Names: end each with a NUL'
