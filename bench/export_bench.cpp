@@ -94,8 +94,9 @@ double exportOnce(const QString &path, ExportFormat format, int threads, const Q
     QElapsedTimer timer;
     timer.start();
     const int code = exportFiles(options, {[](const QString &) {}, {}});
-    // An invalid file is in the folder: JSON Lines says so; names keeps what the query finds.
-    const int expected = format == ExportFormat::Names ? kExitOk : kExitInvalidFiles;
+    // An invalid file is in the folder: each format says so, but names asked for what a query
+    // finds, whose status is grep's.
+    const int expected = format == ExportFormat::Names && !options.query.isEmpty() ? kExitOk : kExitInvalidFiles;
     return code == expected ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
 }
 
@@ -384,6 +385,38 @@ void BM_ExportFolder_Match(benchmark::State &state)
     state.SetLabel("target: vs_plain >= 1.0");
 }
 
+// `--export csv --count QUESTION` on the folder, on every core, beside `--export names` of the
+// same folder in the same round: a question every file answers alike, and one whose every
+// answer is its own (100,000 lines of counts).
+void BM_ExportFolder_Count(benchmark::State &state)
+{
+    Folder &files = folder();
+    const int cores = QThread::idealThreadCount();
+    const QString output = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-count.out");
+    const QByteArray question = state.range(0) == 0 ? QByteArray("champ_\xc3\xa9_3") : QByteArray("n");
+    double names = 0, counted = 0;
+    for (auto _ : state) {
+        const double namesSeconds = exportOnce(files.dir.path(), ExportFormat::Names, cores, output);
+        const double seconds = exportOnce(files.dir.path(), ExportFormat::Csv, cores, output,
+                                          [&](ExportOptions &options) { options.counted = {question}; });
+        if (seconds < 0 || namesSeconds < 0) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        counted += seconds;
+        names += namesSeconds;
+    }
+    QFile lines(output);
+    state.counters["lines"] = lines.open(QIODevice::ReadOnly) ? double(lines.readAll().count('\n')) : -1;
+    lines.close();
+    QFile::remove(output);
+    const double n = double(state.iterations());
+    state.counters["names_ms"] = names / n * 1e3;
+    state.counters["vs_names"] = counted / names;
+    state.SetLabel(state.range(0) == 0 ? "one answer; target: vs_names <= 1.1" : "every answer its own");
+}
+
 #ifdef __linux__
 void BM_ExportFolderPeakMemory(benchmark::State &state)
 {
@@ -596,6 +629,7 @@ int exportPeakChild() { return 1; }
 BENCHMARK(BM_ExportFolder_Text)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_Csv)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_JsonLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFolder_Count)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(loaded<BM_ExportFolder_JsonLines>)->Name("BM_ExportFolder_JsonLines_Loaded")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_Match)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_ListedAhead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
