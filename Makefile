@@ -26,6 +26,9 @@ test: build
 # machine falls on every benchmark alike; one table. BENCH_FILTER=regex runs some of them.
 BENCH_FILTER ?= .
 bench: build
+	@if command -v npm >/dev/null && [ ! -d $(BUILD)/duckdb/node_modules/@duckdb/node-api ]; then \
+	    npm install --prefix $(BUILD)/duckdb --no-audit --no-fund >/dev/null 2>&1 || \
+	    echo "make bench: DuckDB could not be installed from npm; its row is skipped"; fi
 	@cd $(BUILD) && ./bench/velquor_bench --benchmark_filter='$(BENCH_FILTER)' \
 	    --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
 	    --benchmark_report_aggregates_only=true 2>/dev/null \

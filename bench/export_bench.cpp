@@ -417,6 +417,65 @@ void BM_ExportFolder_Count(benchmark::State &state)
     state.SetLabel(state.range(0) == 0 ? "one answer; target: vs_names <= 1.1" : "every answer its own");
 }
 
+// `velquor --export text --count QUESTION` on the folder, start to exit, beside DuckDB counting
+// the same from the folder's JSON Lines export, written before the rounds: a Node.js process
+// with DuckDB's own package (bench/duckdb, copied into the build folder, where make bench
+// installs the package), start-up included.
+void BM_ExportFolder_CountAgainstDuckDB(benchmark::State &state)
+{
+    const QString script = QStringLiteral(VELQUOR_DUCKDB_SCRIPT);
+    const QString modules = QStringLiteral(VELQUOR_DUCKDB_MODULES);
+    if (!QFileInfo::exists(modules + QStringLiteral("/@duckdb/node-api"))) {
+        state.SkipWithError("no DuckDB: make bench installs it with npm");
+        return;
+    }
+    const QString forms = folder().dir.path();
+    const QString jsonl = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-count.jsonl");
+    if (exportOnce(forms, ExportFormat::JsonLines, QThread::idealThreadCount(), jsonl) < 0) {
+        state.SkipWithError("the JSON Lines export failed");
+        return;
+    }
+    const QString question = QString::fromUtf8("champ_\xc3\xa9_3");
+    const auto timed = [](const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+                          QByteArray &out) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
+        out = process.readAllStandardOutput();
+        return ok ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
+    };
+    const QProcessEnvironment node = QProcessEnvironment::systemEnvironment();
+    double duck = 0, ours = 0;
+    QByteArray duckOut, ourOut;
+    for (auto _ : state) {
+        const double duckSeconds = timed(QStringLiteral("node"), {script, jsonl, question}, node, duckOut);
+        const double seconds = timed(QStringLiteral(VELQUOR_PROGRAM),
+                                     {QStringLiteral("--export"), QStringLiteral("text"), QStringLiteral("--count"),
+                                      question, forms},
+                                     QProcessEnvironment::systemEnvironment(), ourOut);
+        if (seconds < 0 || duckSeconds < 0 || duckOut.isEmpty()) {
+            state.SkipWithError("a count failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        duck += duckSeconds;
+        ours += seconds;
+    }
+    QFile::remove(jsonl);
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["duckdb_ms"] = duck / n * 1e3;
+    state.counters["vs_duckdb"] = duck / std::max(ours, 1e-9); // above 1: faster than DuckDB
+    // Both count the files of the one answer: the first line's number, as uniq -c writes it.
+    state.counters["same_count"] = ourOut.split('\n').value(1).trimmed().split(' ').value(0) ==
+                                           duckOut.trimmed().split(' ').value(0)
+                                       ? 1
+                                       : 0;
+    state.SetLabel("target: vs_duckdb > 1, both start to exit");
+}
+
 #ifdef __linux__
 void BM_ExportFolderPeakMemory(benchmark::State &state)
 {
@@ -630,6 +689,7 @@ BENCHMARK(BM_ExportFolder_Text)->UseManualTime()->Iterations(1)->Unit(benchmark:
 BENCHMARK(BM_ExportFolder_Csv)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_JsonLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_Count)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFolder_CountAgainstDuckDB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(loaded<BM_ExportFolder_JsonLines>)->Name("BM_ExportFolder_JsonLines_Loaded")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_Match)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_ListedAhead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
