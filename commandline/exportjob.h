@@ -110,8 +110,11 @@ public:
         ConversionResult converted = convert(std::move(bytes), settings_, parts);
         if (!converted.valid()) {
             out.read = ExportOutcome::Read::Invalid;
+            // The window's message, and where a limit refused the file, which one.
+            const QString reason = converted.reason();
             if (renderer_->reportsInvalid())
-                out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage);
+                out.problems.append(path + QStringLiteral(": ") + kInvalidFileMessage +
+                                    (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
         } else if (!matcher_ || matcher_->matches(converted.pairs)) {
             out.kept = true;
             if (chosen_)

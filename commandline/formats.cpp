@@ -103,7 +103,10 @@ QByteArray jsonLine(const QByteArray &file, const Pairs &fields)
         line.put(i ? ", [" : "[", i ? 3 : 1);
         appendJsonString(line, fields[i].question);
         line.put(", ");
-        appendJsonString(line, fields[i].answer);
+        if (fields[i].kind == AnswerKind::Null)
+            line.put("null", 4); // a JSON body's null stays one
+        else
+            appendJsonString(line, fields[i].answer);
         line.put(']');
     }
     line.put("]}\n");

@@ -22,7 +22,7 @@ enum class ExportFormat {
 QByteArray jsonString(const QByteArray &text);
 
 /// One JSON Lines record: `{"file": ..., "fields": [[question, answer], ...]}` and a line
-/// feed. `file` is UTF-8.
+/// feed. `file` is UTF-8; an answer of the null kind is null.
 QByteArray jsonLine(const QByteArray &file, const Pairs &fields);
 
 } // namespace velquor

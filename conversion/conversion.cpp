@@ -1,9 +1,11 @@
 #include "conversion.h"
 
+#include "jsonbody.h"
 #include "kernels.h"
 #include "textcodec.h"
 
 #include <algorithm>
+#include <optional>
 #include <numeric>
 
 namespace velquor {
@@ -76,6 +78,37 @@ ConversionStatus pairItems(DecodedItems &items, int fieldCount, Pairs &pairs, in
     return ConversionStatus::Valid;
 }
 
+// Where the URL-encoded body of a whole URL or of a query string lies: what follows the `?`,
+// up to a `#`. A URL begins with a scheme and `://` and has its `?` before any `=`; a query
+// string begins with `?`. Nothing for any other file.
+std::optional<QByteArrayView> queryOf(QByteArrayView bytes, BodyKind &kind)
+{
+    qsizetype question = -1;
+    if (!bytes.isEmpty() && bytes.front() == '?') {
+        kind = BodyKind::QueryString;
+        question = 0;
+    } else {
+        // RFC 3986's scheme: a letter, then letters, digits, `+`, `-` and `.`.
+        qsizetype at = 0;
+        const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        if (bytes.isEmpty() || !letter(bytes.front()))
+            return std::nullopt;
+        while (at < bytes.size() && (letter(bytes[at]) || (bytes[at] >= '0' && bytes[at] <= '9') ||
+                                     bytes[at] == '+' || bytes[at] == '-' || bytes[at] == '.'))
+            ++at;
+        if (!bytes.sliced(at).startsWith("://"))
+            return std::nullopt;
+        question = bytes.indexOf('?');
+        const qsizetype equals = bytes.indexOf('=');
+        if (question < 0 || (equals >= 0 && equals < question))
+            return std::nullopt;
+        kind = BodyKind::Url;
+    }
+    const QByteArrayView query = bytes.sliced(question + 1);
+    const qsizetype hash = query.indexOf('#');
+    return hash < 0 ? query : query.first(hash);
+}
+
 ConversionStatus statusOf(DecodeStatus status)
 {
     switch (status) {
@@ -144,10 +177,31 @@ ConversionResult convertBytes(const QByteArray &bytes, QByteArray *letGo, const 
                               const ConversionParts &parts)
 {
     ConversionResult r;
-    {
+    const QByteArrayView json = QByteArrayView(bytes).trimmed();
+    if (json.startsWith('{') || (json.startsWith("\xEF\xBB\xBF") && json.sliced(3).trimmed().startsWith('{'))) {
+        const JsonRead read = readJsonObject(bytes, r.pairs);
+        if (read != JsonRead::NotJson) {
+            r.kind = BodyKind::Json;
+            r.status = read == JsonRead::TooDeep           ? ConversionStatus::TooDeep
+                       : read == JsonRead::TooManyFields ? ConversionStatus::TooManyFields
+                       : r.pairs.empty()                 ? ConversionStatus::NoField
+                                                         : ConversionStatus::Valid;
+            if (!r.valid())
+                return r;
+            r.CharCount = characterCount(bytes.constData(), std::size_t(bytes.size()));
+            r.FieldCount = int(r.pairs.size());
+            for (const Pair &pair : r.pairs)
+                r.questionWidth = std::max(r.questionWidth, characterCount(pair.question));
+        }
+    }
+    if (r.kind != BodyKind::Json) {
         // The items are as large as the file, and nothing reads them once they are paired.
         DecodedItems List1; // the decoded item sequence
-        const DecodeResult decoded = decodeForm(bytes.constData(), std::size_t(bytes.size()), List1, kernels().decode);
+        BodyKind kind = BodyKind::UrlEncoded;
+        const std::optional<QByteArrayView> query = queryOf(bytes, kind);
+        const QByteArrayView body = query ? *query : QByteArrayView(bytes);
+        r.kind = kind;
+        const DecodeResult decoded = decodeForm(body.data(), std::size_t(body.size()), List1, kernels().decode);
         r.CharCount = decoded.charCount;
         r.FieldCount = decoded.fieldCount;
         r.status = statusOf(decoded.status);
@@ -170,7 +224,7 @@ ConversionResult convertBytes(const QByteArray &bytes, QByteArray *letGo, const 
         const LetterCase letterCase = settings.letterCase;
         r.shown.reserve(r.pairs.size());
         for (const Pair &pair : r.pairs)
-            r.shown.push_back({inCase(pair.question, letterCase), inCase(pair.answer, letterCase)});
+            r.shown.push_back({inCase(pair.question, letterCase), inCase(pair.answer, letterCase), pair.kind});
     }
     if (parts.resultText) {
         std::vector<int> everyRow(r.pairs.size());
@@ -190,6 +244,19 @@ ConversionResult convert(const QByteArray &bytes, const RunSettings &settings, c
 ConversionResult convert(QByteArray &&bytes, const RunSettings &settings, const ConversionParts &parts)
 {
     return convertBytes(bytes, &bytes, settings, parts);
+}
+
+QString ConversionResult::reason() const
+{
+    switch (status) {
+    case ConversionStatus::TooManyFields:
+        static_assert(kMaxFields == 100000, "the reason names the limit");
+        return QStringLiteral("more than 100,000 fields");
+    case ConversionStatus::TooDeep:
+        return QStringLiteral("more than %1 levels of nesting").arg(kMaxJsonDepth);
+    default:
+        return {};
+    }
 }
 
 QByteArray resultLines(const ConversionResult &result, const std::vector<int> &rows, const RunSettings &settings)

@@ -31,12 +31,17 @@ struct RunSettings {
     LetterCase letterCase = LetterCase::Mixed; ///< of the rows and the result text
 };
 
+/// What an answer is beyond its text: most are text; a JSON body's null is an empty answer of
+/// its own kind, which JSON Lines writes as null.
+enum class AnswerKind : std::uint8_t { Text, Null };
+
 /// One field of a form: its question (the name) and its answer (the value), UTF-8. The one
 /// type every reader of a result takes: the columns, Copy, the report, the export.
 struct Pair {
     QByteArray question;
     QByteArray answer;
-    bool operator==(const Pair &o) const { return question == o.question && answer == o.answer; }
+    AnswerKind kind = AnswerKind::Text;
+    bool operator==(const Pair &o) const { return question == o.question && answer == o.answer && kind == o.kind; }
 };
 using Pairs = std::vector<Pair>;
 
@@ -48,7 +53,13 @@ enum class ConversionStatus {
     CutEscape,        ///< `%` too close to the end
     NoField,          ///< not one literal `=`
     TooManyFields,    ///< more than kMaxFields fields
+    TooDeep,          ///< a JSON body nested more than kMaxJsonDepth levels
 };
+
+/// How a body was written, told apart before it is read: a saved request body in the URL
+/// form encoding (what every other file is read as), or a whole URL or a query string whose
+/// part after `?` is one, or a JSON object.
+enum class BodyKind { UrlEncoded, Url, QueryString, Json };
 
 /// The parts of a result a caller needs beyond the status and the pair table; each costs a
 /// pass over the file, so a caller without a use for one leaves it out.
@@ -61,6 +72,7 @@ struct ConversionParts {
 /// What converting a file gives: a value that owns all of it.
 struct ConversionResult {
     ConversionStatus status = ConversionStatus::Valid;
+    BodyKind kind = BodyKind::UrlEncoded;
     std::int64_t CharCount = 0; ///< characters the decoding read (an escape is one)
     int FieldCount = 0;         ///< fields of the file (name-ending `=`)
     Pairs pairs;                ///< the pair table: every field in file order, as decoded
@@ -75,6 +87,9 @@ struct ConversionResult {
     bool valid() const { return status == ConversionStatus::Valid; }
     /// The message an invalid file is reported with; empty for a valid one.
     QString message() const { return valid() ? QString() : kInvalidFileMessage; }
+    /// Why a file that could be read is refused, where a limit refused it ("more than 100,000
+    /// fields"), for the command line to add to the message; empty otherwise.
+    QString reason() const;
 };
 
 /// Converts the bytes of one form-result file with `settings`: decodes them into the pair

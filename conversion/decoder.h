@@ -19,8 +19,9 @@ struct DecodedItems {
     void clear();
 };
 
-/// Fields a file may hold. Pairs 0 to 100 exist; a 101st field makes the file invalid.
-inline constexpr int kMaxFields = 100;
+/// Fields a file may hold, of any kind of body: a file with more is refused. Form readers on
+/// servers stop at 1,000; a long survey passes 100.
+inline constexpr int kMaxFields = 100000;
 /// Separators enough to build every pair up to and including the one past the limit.
 inline constexpr std::size_t kRecordedSeparators = 2 * (kMaxFields + 2);
 

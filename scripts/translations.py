@@ -43,6 +43,13 @@ TEXTS = [
     ("Questions and answers", "Fragen und Antworten", "Questions et réponses"),
     ("This is the file before it was converted with Velquor !", "Das ist die Datei, bevor Velquor sie umgewandelt hat !",
      "Voici le fichier avant sa conversion par Velquor !"),
+    # The raw view's caption for the kinds of body other than the URL form encoding.
+    ("This is the URL before it was converted with Velquor !", "Das ist die URL, bevor Velquor sie umgewandelt hat !",
+     "Voici l'URL avant sa conversion par Velquor !"),
+    ("This is the query string before it was converted !", "Das ist die Abfrage, bevor sie umgewandelt wurde !",
+     "Voici la requête avant sa conversion !"),
+    ("This is the JSON object before it was converted !", "Das ist das JSON-Objekt, bevor es umgewandelt wurde !",
+     "Voici l'objet JSON avant sa conversion !"),
     ("processing file", "Datei wird verarbeitet", "traitement du fichier"),
     ("This is not a valid file for conversion !", "Das ist keine gültige Datei zur Umwandlung !",
      "Ce fichier n'est pas valide pour la conversion !"),

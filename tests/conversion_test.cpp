@@ -653,7 +653,7 @@ TEST(Decoder, BytesHandedOverConvertAsBytesLent)
     }
 }
 
-TEST(Decoder, HundredFieldsDecodeAndOneMoreIsInvalid)
+TEST(Decoder, AsManyFieldsAsTheLimitDecodeAndOneMoreIsInvalid)
 {
     auto fields = [](int n) {
         QByteArray text;
@@ -662,12 +662,12 @@ TEST(Decoder, HundredFieldsDecodeAndOneMoreIsInvalid)
         return text;
     };
     Harness ok;
-    EXPECT_TRUE(ok.run(fields(100)));
-    EXPECT_EQ(ok.result.FieldCount, 100);
-    EXPECT_EQ(ok.result.pairs[99].answer, "v");
+    EXPECT_TRUE(ok.run(fields(kMaxFields)));
+    EXPECT_EQ(ok.result.FieldCount, kMaxFields);
+    EXPECT_EQ(ok.result.pairs[kMaxFields - 1].answer, "v");
 
     Harness tooMany;
-    EXPECT_FALSE(tooMany.run(fields(101)));
+    EXPECT_FALSE(tooMany.run(fields(kMaxFields + 1)));
     EXPECT_EQ(tooMany.result.status, ConversionStatus::TooManyFields);
     EXPECT_EQ(tooMany.result.message(), kInvalidFileMessage);
 }

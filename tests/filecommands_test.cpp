@@ -199,6 +199,30 @@ TEST_F(FileCommandsTest, UnconvertedViewShowsTheRawTextAndComesBack)
     EXPECT_TRUE(w.picoff->isEnabled());
 }
 
+TEST_F(FileCommandsTest, TheUnconvertedViewSaysHowTheBodyWasWritten)
+{
+    startWith({{"a.txt", "name=Ann"}, {"b.txt", "https://example.org/f?name=Ann#top"}, {"c.txt", "?name=Ann"},
+               {"d.txt", "{\"name\":\"Ann\"}"}});
+    window->show();
+    const std::pair<const char *, QString> cases[] = {
+        {"a.txt", QStringLiteral("This is the file before it was converted with Velquor !")},
+        {"b.txt", QStringLiteral("This is the URL before it was converted with Velquor !")},
+        {"c.txt", QStringLiteral("This is the query string before it was converted !")},
+        {"d.txt", QStringLiteral("This is the JSON object before it was converted !")},
+        {"a.txt", QStringLiteral("This is the file before it was converted with Velquor !")},
+    };
+    for (const auto &[file, caption] : cases) {
+        SCOPED_TRACE(file);
+        clickFile(QString::fromLatin1(file));
+        EXPECT_EQ(answerColumn(), QStringLiteral("Ann\n"));
+        QTest::mouseClick(window->voiroff, Qt::LeftButton);
+        EXPECT_EQ(window->lab7->text(), caption);
+        // Whole at the design size, as the caption of the URL form encoding is.
+        EXPECT_LE(window->lab7->fontMetrics().horizontalAdvance(caption), window->lab7->width());
+        QTest::mouseClick(window->voiron, Qt::LeftButton);
+    }
+}
+
 TEST_F(FileCommandsTest, UnconvertedViewFollowsTheNextDecodedFile)
 {
     startWith({{"a.txt", "a=1"}, {"b.txt", "b=2"}});

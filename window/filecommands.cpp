@@ -35,6 +35,21 @@ void Form1::voiroff_Click()
     voiron->show();
     voiroff->hide();
     setColumnsVisible(false);
+    // The caption says how the body was written, as it was told apart before it was read.
+    switch (decoded_.result.kind) {
+    case BodyKind::Url:
+        lab7->setText(windowText("This is the URL before it was converted with Velquor !"));
+        break;
+    case BodyKind::QueryString:
+        lab7->setText(windowText("This is the query string before it was converted !"));
+        break;
+    case BodyKind::Json:
+        lab7->setText(windowText("This is the JSON object before it was converted !"));
+        break;
+    case BodyKind::UrlEncoded:
+        lab7->setText(windowText("This is the file before it was converted with Velquor !"));
+        break;
+    }
     cells_->showDisplayText();
     display->show();
     lab7->show();

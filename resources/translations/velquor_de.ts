@@ -120,6 +120,18 @@
         <translation>Das ist die Datei, bevor Velquor sie umgewandelt hat !</translation>
     </message>
     <message>
+        <source>This is the URL before it was converted with Velquor !</source>
+        <translation>Das ist die URL, bevor Velquor sie umgewandelt hat !</translation>
+    </message>
+    <message>
+        <source>This is the query string before it was converted !</source>
+        <translation>Das ist die Abfrage, bevor sie umgewandelt wurde !</translation>
+    </message>
+    <message>
+        <source>This is the JSON object before it was converted !</source>
+        <translation>Das ist das JSON-Objekt, bevor es umgewandelt wurde !</translation>
+    </message>
+    <message>
         <source>processing file</source>
         <translation>Datei wird verarbeitet</translation>
     </message>

@@ -120,6 +120,18 @@
         <translation>Voici le fichier avant sa conversion par Velquor !</translation>
     </message>
     <message>
+        <source>This is the URL before it was converted with Velquor !</source>
+        <translation>Voici l'URL avant sa conversion par Velquor !</translation>
+    </message>
+    <message>
+        <source>This is the query string before it was converted !</source>
+        <translation>Voici la requête avant sa conversion !</translation>
+    </message>
+    <message>
+        <source>This is the JSON object before it was converted !</source>
+        <translation>Voici l'objet JSON avant sa conversion !</translation>
+    </message>
+    <message>
         <source>processing file</source>
         <translation>traitement du fichier</translation>
     </message>
