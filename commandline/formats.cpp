@@ -90,7 +90,7 @@ QByteArray jsonString(const QByteArray &text)
     return out.take();
 }
 
-QByteArray jsonLine(const QByteArray &file, const Pairs &fields)
+QByteArray jsonLine(const QByteArray &file, const Pairs &fields, const std::vector<FilePart> &files)
 {
     qsizetype size = 64 + file.size();
     for (const Pair &field : fields)
@@ -109,7 +109,27 @@ QByteArray jsonLine(const QByteArray &file, const Pairs &fields)
             appendJsonString(line, fields[i].answer);
         line.put(']');
     }
-    line.put("]}\n");
+    line.put(']');
+    if (!files.empty()) {
+        line.put(", \"files\": [");
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const FilePart &part = files[i];
+            if (i)
+                line.put(", ");
+            line.put("{\"field\": ");
+            appendJsonString(line, std::size_t(part.pair) < fields.size() ? fields[std::size_t(part.pair)].question : QByteArray());
+            line.put(", \"filename\": ");
+            appendJsonString(line, part.fileName);
+            line.put(", \"type\": ");
+            appendJsonString(line, part.type);
+            const QByteArray size = QByteArray::number(part.size);
+            line.put(", \"size\": ");
+            line.put(size.constData(), size.size());
+            line.put('}');
+        }
+        line.put(']');
+    }
+    line.put("}\n");
     return line.take();
 }
 

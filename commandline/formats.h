@@ -22,7 +22,8 @@ enum class ExportFormat {
 QByteArray jsonString(const QByteArray &text);
 
 /// One JSON Lines record: `{"file": ..., "fields": [[question, answer], ...]}` and a line
-/// feed. `file` is UTF-8; an answer of the null kind is null.
-QByteArray jsonLine(const QByteArray &file, const Pairs &fields);
+/// feed. `file` is UTF-8; an answer of the null kind is null. A body with file parts adds
+/// `"files": [{"field": ..., "filename": ..., "type": ..., "size": N}, ...]`.
+QByteArray jsonLine(const QByteArray &file, const Pairs &fields, const std::vector<FilePart> &files = {});
 
 } // namespace velquor

@@ -1,6 +1,7 @@
 #include "conversion.h"
 
 #include "jsonbody.h"
+#include "multipart.h"
 #include "kernels.h"
 #include "textcodec.h"
 
@@ -178,7 +179,31 @@ ConversionResult convertBytes(const QByteArray &bytes, QByteArray *letGo, const 
 {
     ConversionResult r;
     const QByteArrayView json = QByteArrayView(bytes).trimmed();
-    if (json.startsWith('{') || (json.startsWith("\xEF\xBB\xBF") && json.sliced(3).trimmed().startsWith('{'))) {
+    if (looksMultipart(bytes)) {
+        r.kind = BodyKind::Multipart;
+        MultipartBody body = readMultipart(bytes);
+        if (!body.refusal.isEmpty()) {
+            r.status = ConversionStatus::Refused;
+            r.refusal = QString::fromUtf8(body.refusal);
+            return r;
+        }
+        if (body.fields.size() > std::size_t(kMaxFields)) {
+            r.status = ConversionStatus::TooManyFields;
+            return r;
+        }
+        r.pairs.reserve(body.fields.size());
+        for (MultipartField &field : body.fields) {
+            if (field.isFile)
+                r.files.push_back({int(r.pairs.size()), field.fileName, field.type, field.size, field.bodyBegin, field.bodyEnd});
+            r.pairs.push_back({std::move(field.name), field.text + field.note, field.isFile ? AnswerKind::File : AnswerKind::Text});
+            r.questionWidth = std::max(r.questionWidth, characterCount(r.pairs.back().question));
+        }
+        r.status = r.pairs.empty() ? ConversionStatus::NoField : ConversionStatus::Valid;
+        if (!r.valid())
+            return r;
+        r.CharCount = bytes.size();
+        r.FieldCount = int(r.pairs.size());
+    } else if (json.startsWith('{') || (json.startsWith("\xEF\xBB\xBF") && json.sliced(3).trimmed().startsWith('{'))) {
         const JsonRead read = readJsonObject(bytes, r.pairs);
         if (read != JsonRead::NotJson) {
             r.kind = BodyKind::Json;
@@ -194,7 +219,7 @@ ConversionResult convertBytes(const QByteArray &bytes, QByteArray *letGo, const 
                 r.questionWidth = std::max(r.questionWidth, characterCount(pair.question));
         }
     }
-    if (r.kind != BodyKind::Json) {
+    if (r.kind != BodyKind::Json && r.kind != BodyKind::Multipart) {
         // The items are as large as the file, and nothing reads them once they are paired.
         DecodedItems List1; // the decoded item sequence
         BodyKind kind = BodyKind::UrlEncoded;
@@ -214,7 +239,18 @@ ConversionResult convertBytes(const QByteArray &bytes, QByteArray *letGo, const 
             return r;
     }
     r.printColumn = r.questionWidth + 20;
-    if (parts.rawText) {
+    if (parts.rawText && r.kind == BodyKind::Multipart) {
+        // Its headers as they stand, line by line, and each file's bytes as what they are.
+        QByteArray raw;
+        qsizetype at = 0;
+        for (const FilePart &file : r.files) {
+            raw += textFromBytes(bytes.constData() + at, std::size_t(file.begin - at));
+            raw += "[" + byteCountText(file.size) + " of " + (file.type.isEmpty() ? QByteArray("a file") : file.type) + "]";
+            at = file.end;
+        }
+        raw += textFromBytes(bytes.constData() + at, std::size_t(bytes.size() - at));
+        r.RawText = raw.replace("\r\n", "\n");
+    } else if (parts.rawText) {
         // A form body is mostly one line of ASCII: then one pass tells that the bytes are the text.
         const bool asIs = isOneAsciiLine(bytes.constData(), std::size_t(bytes.size()));
         r.RawText = asIs ? bytes : textFromBytes(joinLines(bytes));
@@ -254,6 +290,8 @@ QString ConversionResult::reason() const
         return QStringLiteral("more than 100,000 fields");
     case ConversionStatus::TooDeep:
         return QStringLiteral("more than %1 levels of nesting").arg(kMaxJsonDepth);
+    case ConversionStatus::Refused:
+        return refusal;
     default:
         return {};
     }

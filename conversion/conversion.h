@@ -32,8 +32,9 @@ struct RunSettings {
 };
 
 /// What an answer is beyond its text: most are text; a JSON body's null is an empty answer of
-/// its own kind, which JSON Lines writes as null.
-enum class AnswerKind : std::uint8_t { Text, Null };
+/// its own kind, which JSON Lines writes as null; a multipart body's file part is shown as its
+/// name, type and size (`cv.pdf (application/pdf, 10 bytes)`), the text that is searched.
+enum class AnswerKind : std::uint8_t { Text, Null, File };
 
 /// One field of a form: its question (the name) and its answer (the value), UTF-8. The one
 /// type every reader of a result takes: the columns, Copy, the report, the export.
@@ -54,12 +55,27 @@ enum class ConversionStatus {
     NoField,          ///< not one literal `=`
     TooManyFields,    ///< more than kMaxFields fields
     TooDeep,          ///< a JSON body nested more than kMaxJsonDepth levels
+    Refused,          ///< a multipart body past one of its limits
 };
 
 /// How a body was written, told apart before it is read: a saved request body in the URL
 /// form encoding (what every other file is read as), or a whole URL or a query string whose
 /// part after `?` is one, or a JSON object.
-enum class BodyKind { UrlEncoded, Url, QueryString, Json };
+enum class BodyKind { UrlEncoded, Url, QueryString, Json, Multipart };
+
+/// A file part of a multipart body: what its field's answer stands for.
+struct FilePart {
+    int pair = 0;       ///< its field's place in the pair table
+    QByteArray fileName; ///< UTF-8, as the part names it; empty when none was chosen
+    QByteArray type;     ///< its Content-Type, empty when the part gives none
+    qint64 size = 0;     ///< its bytes
+    qsizetype begin = 0, end = 0; ///< where its bytes lie in the file
+    bool operator==(const FilePart &o) const
+    {
+        return pair == o.pair && fileName == o.fileName && type == o.type && size == o.size && begin == o.begin &&
+               end == o.end;
+    }
+};
 
 /// The parts of a result a caller needs beyond the status and the pair table; each costs a
 /// pass over the file, so a caller without a use for one leaves it out.
@@ -77,6 +93,7 @@ struct ConversionResult {
     int FieldCount = 0;         ///< fields of the file (name-ending `=`)
     Pairs pairs;                ///< the pair table: every field in file order, as decoded
     Pairs shown;                ///< the same in the letter case in force: the columns' rows
+    std::vector<FilePart> files; ///< a multipart body's file parts, in the order of their fields
     QByteArray RawText;         ///< the file's lines joined without their line ends
     /// The result text: one CR LF ended line per field, in the layout and letter case in
     /// force. What Copy puts on the clipboard and Save as writes.
@@ -90,6 +107,7 @@ struct ConversionResult {
     /// Why a file that could be read is refused, where a limit refused it ("more than 100,000
     /// fields"), for the command line to add to the message; empty otherwise.
     QString reason() const;
+    QString refusal; ///< a multipart body's reason, when its limits refused it
 };
 
 /// Converts the bytes of one form-result file with `settings`: decodes them into the pair

@@ -50,6 +50,8 @@ TEXTS = [
      "Voici la requête avant sa conversion !"),
     ("This is the JSON object before it was converted !", "Das ist das JSON-Objekt, bevor es umgewandelt wurde !",
      "Voici l'objet JSON avant sa conversion !"),
+    ("This is the multipart body before it was converted !", "Das ist der Multipart-Inhalt, bevor er umgewandelt wurde !",
+     "Voici le corps multipart avant sa conversion !"),
     ("processing file", "Datei wird verarbeitet", "traitement du fichier"),
     ("This is not a valid file for conversion !", "Das ist keine gültige Datei zur Umwandlung !",
      "Ce fichier n'est pas valide pour la conversion !"),

@@ -13,6 +13,10 @@ namespace velquor {
 namespace {
 
 // The pairs as "question = answer" lines, a null answer as "question = (null)".
+const QByteArray kMultipart = "--XyZ\r\nContent-Disposition: form-data; name=\"city\"\r\n\r\nOslo\r\n"
+                              "--XyZ\r\nContent-Disposition: form-data; name=\"cv\"; filename=\"a%22b.pdf\"\r\n"
+                              "Content-Type: application/pdf\r\n\r\n0123456789\r\n--XyZ--\r\n";
+
 QStringList linesOf(const Pairs &pairs)
 {
     QStringList lines;
@@ -32,6 +36,10 @@ struct BodyCase {
 TEST(BodiesTest, EachKindIsToldApartAndRead)
 {
     const BodyCase cases[] = {
+        {"multipart, a text part and a file part", kMultipart, BodyKind::Multipart,
+         {"city = Oslo", "cv = a\"b.pdf (application/pdf, 10 bytes)"}},
+        {"text before the boundary line is no multipart", "x=1\r\n--XyZ\r\nContent-Disposition: form-data\r\n",
+         BodyKind::UrlEncoded, {"x = 1\r\n--XyZ\r\nContent-Disposition: form-data\r\n"}},
         {"a whole URL", "https://example.org/form?city=Oslo&zip=0150#top", BodyKind::Url,
          {"city = Oslo", "zip = 0150"}},
         {"a URL longer than the first thirty characters", "https://example.org/a/long/path/to/the/form?city=Oslo",
@@ -67,6 +75,26 @@ TEST(BodiesTest, EachKindIsToldApartAndRead)
             EXPECT_EQ(linesOf(result.pairs), c.pairs);
         }
     }
+}
+
+TEST(BodiesTest, AFilePartIsAFieldOfItsOwnKindAndItsBytesStayOutOfTheText)
+{
+    const ConversionResult result = convert(kMultipart, RunSettings());
+    ASSERT_TRUE(result.valid());
+    ASSERT_EQ(result.pairs.size(), 2u);
+    EXPECT_EQ(result.pairs[0].kind, AnswerKind::Text);
+    EXPECT_EQ(result.pairs[1].kind, AnswerKind::File);
+    ASSERT_EQ(result.files.size(), 1u);
+    EXPECT_EQ(result.files[0].pair, 1);
+    EXPECT_EQ(result.files[0].fileName, "a\"b.pdf");
+    EXPECT_EQ(result.files[0].type, "application/pdf");
+    EXPECT_EQ(result.files[0].size, 10);
+    EXPECT_EQ(kMultipart.mid(result.files[0].begin, result.files[0].end - result.files[0].begin), "0123456789");
+    // The raw text: the headers line by line, the file's bytes as what they are.
+    EXPECT_TRUE(result.RawText.contains("Content-Type: application/pdf\n\n[10 bytes of application/pdf]\n--XyZ--"))
+        << result.RawText.constData();
+    EXPECT_FALSE(result.RawText.contains("0123456789"));
+    EXPECT_EQ(result.Resu, "city    =    Oslo\r\ncv      =    a\"b.pdf (application/pdf, 10 bytes)\r\n");
 }
 
 TEST(BodiesTest, NestingAndFieldsAreBoundedAndTheBoundSaysSo)

@@ -41,6 +41,22 @@ TEST_F(BodyExportTest, EachKindExportsItsFields)
     EXPECT_EQ(text.out, "city    =    Oslo\r\nzip     =    0150\r\n");
 }
 
+TEST_F(BodyExportTest, AFilePartIsItsNameTypeAndSizeAndJsonLinesListsIt)
+{
+    write("m.txt", "--XyZ\r\nContent-Disposition: form-data; name=\"city\"\r\n\r\nOslo\r\n"
+                   "--XyZ\r\nContent-Disposition: form-data; name=\"cv\"; filename=\"a%22b.pdf\"\r\n"
+                   "Content-Type: application/pdf\r\n\r\n0123456789\r\n--XyZ--\r\n");
+    const ProgramRun jsonl = run({"--export", "jsonl", "m.txt"});
+    EXPECT_EQ(jsonl.out, "{\"file\": \"m.txt\", \"fields\": [[\"city\", \"Oslo\"], "
+                         "[\"cv\", \"a\\\"b.pdf (application/pdf, 10 bytes)\"]], "
+                         "\"files\": [{\"field\": \"cv\", \"filename\": \"a\\\"b.pdf\", \"type\": \"application/pdf\", "
+                         "\"size\": 10}]}\n");
+    const ProgramRun names = run({"--export", "names", "--match", "0123456789", "m.txt"});
+    EXPECT_EQ(names.exitCode, 1); // the file's bytes are not its text
+    const ProgramRun found = run({"--export", "names", "--where", "cv=application/pdf", "m.txt"});
+    EXPECT_EQ(found.out, "m.txt\n");
+}
+
 TEST_F(BodyExportTest, ALimitThatRefusesAFileIsNamed)
 {
     QByteArray fields;
@@ -49,12 +65,17 @@ TEST_F(BodyExportTest, ALimitThatRefusesAFileIsNamed)
     write("many.txt", fields);
     write("deep.txt", "{\"a\":" + QByteArray(300, '[') + QByteArray(300, ']') + "}");
     write("plain.txt", "not a form");
+    QByteArray headers = "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n";
+    for (int i = 0; i < 64; ++i)
+        headers += "X-Line: " + QByteArray::number(i) + "\r\n";
+    write("parts.txt", headers + "\r\nx\r\n--b--\r\n");
     const ProgramRun result = run({"--export", "names", "--match", "a", "many.txt", "deep.txt", "plain.txt"});
     EXPECT_EQ(result.out, QByteArray());
     EXPECT_EQ(result.exitCode, 1);
-    const ProgramRun text = run({"--export", "text", "many.txt", "deep.txt", "plain.txt"});
+    const ProgramRun text = run({"--export", "text", "many.txt", "deep.txt", "parts.txt", "plain.txt"});
     EXPECT_EQ(text.err, "velquor: many.txt: This is not a valid file for conversion ! (more than 100,000 fields)\n"
                         "velquor: deep.txt: This is not a valid file for conversion ! (more than 256 levels of nesting)\n"
+                        "velquor: parts.txt: This is not a valid file for conversion ! (more than 64 header lines in a part)\n"
                         "velquor: plain.txt: This is not a valid file for conversion !\n");
     EXPECT_EQ(text.exitCode, 1);
 }

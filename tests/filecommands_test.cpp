@@ -202,13 +202,15 @@ TEST_F(FileCommandsTest, UnconvertedViewShowsTheRawTextAndComesBack)
 TEST_F(FileCommandsTest, TheUnconvertedViewSaysHowTheBodyWasWritten)
 {
     startWith({{"a.txt", "name=Ann"}, {"b.txt", "https://example.org/f?name=Ann#top"}, {"c.txt", "?name=Ann"},
-               {"d.txt", "{\"name\":\"Ann\"}"}});
+               {"d.txt", "{\"name\":\"Ann\"}"},
+               {"e.txt", "--b\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\nAnn\r\n--b--\r\n"}});
     window->show();
     const std::pair<const char *, QString> cases[] = {
         {"a.txt", QStringLiteral("This is the file before it was converted with Velquor !")},
         {"b.txt", QStringLiteral("This is the URL before it was converted with Velquor !")},
         {"c.txt", QStringLiteral("This is the query string before it was converted !")},
         {"d.txt", QStringLiteral("This is the JSON object before it was converted !")},
+        {"e.txt", QStringLiteral("This is the multipart body before it was converted !")},
         {"a.txt", QStringLiteral("This is the file before it was converted with Velquor !")},
     };
     for (const auto &[file, caption] : cases) {

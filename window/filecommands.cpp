@@ -46,6 +46,9 @@ void Form1::voiroff_Click()
     case BodyKind::Json:
         lab7->setText(windowText("This is the JSON object before it was converted !"));
         break;
+    case BodyKind::Multipart:
+        lab7->setText(windowText("This is the multipart body before it was converted !"));
+        break;
     case BodyKind::UrlEncoded:
         lab7->setText(windowText("This is the file before it was converted with Velquor !"));
         break;

@@ -132,6 +132,10 @@
         <translation>Das ist das JSON-Objekt, bevor es umgewandelt wurde !</translation>
     </message>
     <message>
+        <source>This is the multipart body before it was converted !</source>
+        <translation>Das ist der Multipart-Inhalt, bevor er umgewandelt wurde !</translation>
+    </message>
+    <message>
         <source>processing file</source>
         <translation>Datei wird verarbeitet</translation>
     </message>

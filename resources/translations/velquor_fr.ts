@@ -132,6 +132,10 @@
         <translation>Voici l'objet JSON avant sa conversion !</translation>
     </message>
     <message>
+        <source>This is the multipart body before it was converted !</source>
+        <translation>Voici le corps multipart avant sa conversion !</translation>
+    </message>
+    <message>
         <source>processing file</source>
         <translation>traitement du fichier</translation>
     </message>
