@@ -1,14 +1,17 @@
 #include "query.h"
 
+#include "textcodec.h"
+
 #include <algorithm>
 #include <type_traits>
 
 namespace velquor {
 namespace {
 
+// Every character kept: a U+FEFF at the start of a question is data, as the byte search has it.
 QString folded(const QByteArray &text)
 {
-    return QString::fromUtf8(text).toCaseFolded();
+    return textOf(text).toCaseFolded();
 }
 
 // The one rule of the split, for a text and for bytes alike.

@@ -195,7 +195,7 @@ void CaselessNeedle::findSimple(QByteArrayView text, const std::function<bool(qs
 {
     if (folded_.isEmpty())
         return;
-    const QString folded = QString::fromUtf8(text).toCaseFolded();
+    const QString folded = textOf(text.data(), text.size()).toCaseFolded(); // a U+FEFF at the start kept
     Utf16Walk walk{text};
     qsizetype from = 0;
     for (;;) {

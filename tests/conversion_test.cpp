@@ -388,11 +388,12 @@ struct RandomText {
 
 TEST(Query, TheByteComparisonAgreesWithTheFoldedOne)
 {
-    // Pairs and needles of a few letters, ASCII and not, in both cases and folding ones, and
-    // numbers; every kind of term.
+    // Pairs and needles of a few letters, ASCII and not, in both cases and folding ones, a
+    // U+FEFF (data, wherever it stands), and numbers; every kind of term.
     const QStringList letters = {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("k"),
                                  QStringLiteral("K"), QString(QChar(0x212A)), QStringLiteral("é"), QStringLiteral("É"),
-                                 QStringLiteral("s"), QStringLiteral("ß"), QStringLiteral(" "), QStringLiteral("=")};
+                                 QStringLiteral("s"), QStringLiteral("ß"), QStringLiteral(" "), QStringLiteral("="),
+                                 QString(QChar(0xFEFF))};
     RandomText text(letters, 11);
     RandomText digits({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("9")}, 12);
     std::mt19937 &random = text.random;
