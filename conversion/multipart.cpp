@@ -230,6 +230,13 @@ QByteArray fromWindows1252(QByteArrayView bytes)
     return out;
 }
 
+// Bytes as text by the UTF-8 / Windows-1252 rule. An empty view may have no data at all, which
+// the rule's byte copies must not be handed.
+QByteArray textOfBytes(QByteArrayView bytes)
+{
+    return bytes.isEmpty() ? QByteArray() : textFromBytes(bytes.data(), std::size_t(bytes.size()));
+}
+
 // Bytes as text in a declared charset. Browsers send iso-8859-1 and us-ascii for what is
 // Windows-1252 (the Encoding standard makes them one), so all three read so. UTF-8, and any
 // charset not named here, read by the rule the rest of the core uses: UTF-8 when they are,
@@ -241,7 +248,7 @@ QByteArray textIn(QByteArrayView bytes, QByteArrayView charset)
     for (const char *name : kWindows1252)
         if (sameLetters(charset, name))
             return fromWindows1252(bytes);
-    return textFromBytes(bytes.data(), std::size_t(bytes.size()));
+    return textOfBytes(bytes);
 }
 
 // A part as its headers give it, before any text is read: the bytes are decoded once the
@@ -352,7 +359,7 @@ MultipartField fieldOf(const RawPart &raw, QByteArrayView body, QByteArrayView f
         f.isFile = true;
         f.fileName = raw.hasExtendedFileName ? textIn(raw.extendedFileName, raw.extendedCharset)
                                              : textIn(*raw.fileName, formCharset);
-        f.type = textFromBytes(raw.type.data(), std::size_t(raw.type.size()));
+        f.type = textOfBytes(raw.type);
         f.size = bytes.size();
         if (f.fileName.isEmpty() && f.size == 0)
             f.text = "(no file chosen)";
@@ -366,7 +373,7 @@ MultipartField fieldOf(const RawPart &raw, QByteArrayView body, QByteArrayView f
     const QByteArrayView encoding = raw.transferEncoding;
     if (!encoding.isEmpty() && !sameLetters(encoding, "7bit") && !sameLetters(encoding, "8bit") &&
         !sameLetters(encoding, "binary"))
-        f.note += " (" + textFromBytes(encoding.data(), std::size_t(encoding.size())) + ", not decoded)";
+        f.note += " (" + textOfBytes(encoding) + ", not decoded)";
     if (raw.incomplete)
         f.note += " (incomplete)";
     return f;
