@@ -1,6 +1,6 @@
 #!/bin/sh
 # Drives the table of every file with real keys and clicks in a real X server: Ctrl+2 shows
-# the files as rows, two clicks on the File heading sort them from the last name, a click on
+# the files as rows, two quick clicks on the File heading sort them from the last name, a click on
 # the first row and Return open that file in One file, decoded as a click in the list
 # decodes it, and Copy to clipboard copies it.
 set -eu
@@ -19,9 +19,8 @@ activate_window
 
 # The table spans both boxes of the columns, its headings at the top of the boxes.
 xdotool key ctrl+2
-# The second click lies apart from the first, so that the two are no double click.
-xdotool mousemove --window "$window" 190 116 click 1 # File: by name
-xdotool mousemove --window "$window" 240 116 click 1 # again: from the last name
+# Two clicks in quick succession, which the header's own handling would take for one.
+xdotool mousemove --window "$window" 190 116 click --repeat 2 --delay 80 1 # File: by name, then from the last
 xdotool mousemove --window "$window" 190 131 click 1 # the first row: c.txt
 xdotool key Return
 

@@ -299,6 +299,15 @@ TEST_F(TableWindowTest, AClickOnAHeadingSortsAndAnotherReversesWithEqualKeysInTh
     EXPECT_EQ(window->Table1->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     clickHeading(3); // who, caselessly: equal keys keep the list's order
     EXPECT_EQ(names(), (QStringList{"3.txt", "6.txt", "1.txt", "2.txt", "5.txt", "4.txt"}));
+
+    // Two clicks in quick succession are two clicks, not one lost to a double click.
+    QHeaderView *header = window->Table1->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, at); // what the second click comes as
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(names(), (QStringList{"6.txt", "5.txt", "4.txt", "3.txt", "2.txt", "1.txt"}));
 }
 
 TEST_F(TableWindowTest, EnterOnARowOpensItsFileInOneFileAsAClickInTheListDoes)

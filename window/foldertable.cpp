@@ -310,6 +310,15 @@ FolderTable::FolderTable(FileList &files, std::function<FolderSearches &()> sear
     // The header turns its indicator as a click asks (another column ascending, the same one
     // the other way); the rows follow the indicator.
     connect(headings, &QHeaderView::sortIndicatorChanged, this, &FolderTable::sortChanged);
+    // The header takes a second click soon after the first as a double click and turns
+    // nothing: it is the click that reverses the sort all the same.
+    connect(headings, &QHeaderView::sectionDoubleClicked, this, [headings](int section) {
+        if (section < 0)
+            return;
+        const bool ascending = headings->sortIndicatorSection() == section &&
+                               headings->sortIndicatorOrder() == Qt::AscendingOrder;
+        headings->setSortIndicator(section, ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &index) { Q_EMIT fileChosen(model_.fileName(index.row())); });
 
