@@ -44,6 +44,8 @@ protected:
         ASSERT_EQ(lines.exactRowLines(0), 10);
         ASSERT_EQ(lines.exactRowLines(2), 30);
     }
+    // Three rows, the first of 51 lines estimated at twice as many: each CR LF counts twice.
+    void useOverestimated() { use({{"q", QByteArray("\r\n").repeated(50)}, {"next", "row"}, {"last", "row"}}); }
 
     Pairs pairs;
     LineGeometry lines{pairs};
@@ -141,6 +143,18 @@ TEST_F(LineGeometryTest, ACellNotBrokenIsEstimatedAndTheTopsFollowWhatIsFound)
     lines.setQuestionsShown(false);
     lines.refreshTops();
     EXPECT_EQ(lines.tops().back(), 1);
+
+    // A new width estimates again what is not broken yet: at half the width, near twice the lines.
+    use({{"q", QByteArray("word ").repeated(400)}, {"next", "row"}}, kWide, 400);
+    lines.refreshTops();
+    const qint64 wide = lines.tops()[1];
+    lines.setWidths(kWide, 200);
+    lines.refreshTops();
+    EXPECT_GT(lines.tops()[1], wide * 3 / 2);
+
+    // At no width at all, a column squeezed shut, each character is a line of its own.
+    use({{"q", QByteArray(200, 'w')}}, kWide, 0);
+    EXPECT_GE(lines.cellLines(0, kAnswer), 200);
 }
 
 TEST_F(LineGeometryTest, ANewWidthFontOrTextBreaksTheLinesAgain)
@@ -201,8 +215,14 @@ TEST_F(LineGeometryTest, AViewStandsInsideTheRowsAndEndsWithTheLastLineAtTheBott
     EXPECT_EQ(lines.endAtBottom(1, page), (LinePosition{0, 6}));
     EXPECT_EQ(lines.endAtBottom(0, 12), (LinePosition{0, 0})); // shorter than the page
 
+    // A row estimated taller than it is: its lines in view are found before the top is kept in it.
+    useOverestimated();
+    EXPECT_EQ(lines.settled({0, 80}, inView, page), (LinePosition{0, 48}));
+
     use({{"a", "b"}, {"c", "d"}}); // two lines and a page of five: the top is the top
     EXPECT_EQ(lines.settled({1, 0}, inView, page), (LinePosition{0, 0}));
+    const LineGeometry unsettled{pairs}; // before any tops are brought up to date: the first line
+    EXPECT_EQ(unsettled.lineOf({0, 0}), 0);
     pairs.clear(); // the file closed: no rows, no lines
     lines.reset();
     EXPECT_EQ(lines.settled({2, 3}, inView, page), (LinePosition{0, 0}));
@@ -225,6 +245,12 @@ TEST_F(LineGeometryTest, AMoveByLinesCrossesRowsAndStopsAtTheEnds)
         EXPECT_EQ(to, c.to) << "row " << c.from.row << " line " << c.from.line << " by " << c.lines << ": row "
                             << to.row << " line " << to.line;
     }
+    // A row estimated taller than it is counts its true lines when a move enters it, from below or above.
+    for (const Case &c : {Case{{1, 0}, -1, {0, 50}}, Case{{0, 0}, 52, {2, 0}}}) {
+        useOverestimated();
+        const LinePosition to = lines.moved(c.from, c.lines);
+        EXPECT_EQ(to, c.to) << "row " << c.from.row << " by " << c.lines << ": row " << to.row << " line " << to.line;
+    }
 }
 
 TEST_F(LineGeometryTest, DeepInATallRowItsQuestionIsHeldAtTheTop)
@@ -244,6 +270,9 @@ TEST_F(LineGeometryTest, DeepInATallRowItsQuestionIsHeldAtTheTop)
     // A question taller than its row, as when the questions are not shown, stays where the row is.
     use({{linesOf(20), linesOf(10)}}, kWide, kWide, false);
     EXPECT_EQ(lines.shownFirstLine({0, 5}, 0, kQuestion), 5);
+    // Only the question is held: an answer shorter than its question goes up with the row.
+    use({{linesOf(20), linesOf(10)}});
+    EXPECT_EQ(lines.shownFirstLine({0, 5}, 0, kAnswer), 5);
 }
 
 TEST_F(LineGeometryTest, APlaceIsAtOrAfterTheTopByItsRowAndLine)
@@ -269,10 +298,11 @@ TEST_F(LineGeometryTest, APlaceIsAtOrAfterTheTopByItsRowAndLine)
 
 TEST_F(LineGeometryTest, TheFindsPlacesOnALineAreThoseThatShareItsBytes)
 {
-    use({{"q", "abc def abc\nabc"}, {"r", "abc"}});
+    // The last place ends where the line after it starts, and shares no byte with it.
+    use({{"q", "abc def abc\nabc"}, {"r", "abc"}, {"s", "ab\ncd"}});
     const std::vector<FoundText> found = {
         {0, kQuestion, 0, 1}, {0, kAnswer, 0, 3}, {0, kAnswer, 8, 11}, {0, kAnswer, 9, 14},
-        {0, kAnswer, 12, 15}, {1, kAnswer, 0, 3},
+        {0, kAnswer, 12, 15}, {1, kAnswer, 0, 3}, {2, kAnswer, 0, 3},
     };
     struct Case {
         int row, side;
@@ -280,7 +310,7 @@ TEST_F(LineGeometryTest, TheFindsPlacesOnALineAreThoseThatShareItsBytes)
         std::size_t first, last;
     } const cases[] = {
         {0, kQuestion, 0, 0, 1}, {0, kAnswer, 0, 1, 4}, {0, kAnswer, 1, 3, 5}, {1, kAnswer, 0, 5, 6},
-        {1, kQuestion, 0, 5, 5},
+        {1, kQuestion, 0, 5, 5}, {2, kAnswer, 0, 6, 7}, {2, kAnswer, 1, 7, 7},
     };
     for (const Case &c : cases) {
         DisplayLine line;
