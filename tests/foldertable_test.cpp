@@ -337,6 +337,22 @@ TEST_F(TableWindowTest, EnterOnARowOpensItsFileInOneFileAsAClickInTheListDoes)
     EXPECT_TRUE(window->Table1->hasFocus());
 }
 
+TEST_F(TableWindowTest, HiddenTheTableReadsNothingAndShownItFollowsTheList)
+{
+    startWith({{"a.txt", "name=Ann"}, {"b.txt", "name=Bob"}});
+    QDir(forms()).mkdir(QStringLiteral("other"));
+    writeForm(QStringLiteral("x.txt"), "name=Xen", QDir(forms()).filePath(QStringLiteral("other")));
+    ASSERT_TRUE(showActive());
+    showTable(2);
+    press(QKeySequence(Qt::CTRL | Qt::Key_1));
+    ASSERT_TRUE(window->Dir1->setPath(QDir(forms()).filePath(QStringLiteral("other"))));
+    EXPECT_FALSE(window->Table1->reading()); // browsing in One file reads no folder for the table
+    EXPECT_EQ(names(), (QStringList{"a.txt", "b.txt"}));
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_2));
+    QTRY_COMPARE(names(), (QStringList{"x.txt"}));
+}
+
 TEST_F(TableWindowTest, CtrlFFindsTheNextRowHoldingTheText)
 {
     startWith({{"a.txt", "name=Ann&city=Oslo"}, {"b.txt", "name=Bob&city=Bergen"}, {"c.txt", "name=Cid&city=OSLOFJORD"}});

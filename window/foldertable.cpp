@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLocale>
 #include <mutex>
 
@@ -357,8 +358,17 @@ FolderTable::~FolderTable()
     inbox_->table = nullptr;
 }
 
+void FolderTable::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    follow(); // what the list came to show while the table was hidden
+}
+
 void FolderTable::follow()
 {
+    // Hidden, the table reads nothing: browsing folders in One file costs no reading of each.
+    if (!isVisible())
+        return;
     if (files_.path() != folder_) {
         // Another folder: what was read of the last one goes, its reading with it.
         if (cancel_)

@@ -96,7 +96,8 @@ public:
     ~FolderTable() override;
 
     FolderTableModel &rows() { return model_; }
-    /// Reads what the list shows that is not read yet, and shows it.
+    /// Reads what the list shows that is not read yet, and shows it; while the table is
+    /// hidden, nothing, until it shows.
     void follow();
     /// Whether files are being read.
     bool reading() const { return reading_; }
@@ -113,6 +114,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void read();
