@@ -9,7 +9,9 @@
 #include <QCollator>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace velquor::test {
 namespace {
@@ -351,6 +353,29 @@ TEST_F(TableWindowTest, HiddenTheTableReadsNothingAndShownItFollowsTheList)
 
     press(QKeySequence(Qt::CTRL | Qt::Key_2));
     QTRY_COMPARE(names(), (QStringList{"x.txt"}));
+}
+
+TEST_F(TableWindowTest, ANameThatIsNoUtf8HasItsRowAndOpens)
+{
+    writeForm(QStringLiteral("a.txt"), "name=Ann");
+    {
+        // The bytes of "café.txt" in Latin-1, as an old system names the file.
+        const QByteArray path = QFile::encodeName(forms()) + "/caf\xE9.txt";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "name=Cafe", 9), 9);
+        ::close(fd);
+    }
+    startInForms();
+    ASSERT_TRUE(showActive());
+    ASSERT_EQ(window->File1->fileNames().size(), 2);
+    showTable(2);
+    EXPECT_EQ(shown(1, 2), QStringLiteral("Cafe"));
+    // Shown as the list shows it, the byte that is no UTF-8 made visible.
+    EXPECT_EQ(shown(1, 0), window->File1->model()->data(window->File1->model()->index(1, 0)).toString());
+    window->Table1->setCurrentIndex(model().index(1, 0));
+    QTest::keyClick(window->Table1, Qt::Key_Return);
+    EXPECT_EQ(answerColumn(), QStringLiteral("Cafe\n"));
 }
 
 TEST_F(TableWindowTest, CtrlFFindsTheNextRowHoldingTheText)
