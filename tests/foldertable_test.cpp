@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <unistd.h>
 
@@ -284,6 +285,19 @@ TEST_F(TableWindowTest, CtrlTwoShowsEveryFileAsARowAndAnInvalidOneGreyedWithoutA
     EXPECT_EQ(cells->columnDescription(3), QStringLiteral("city"));
     EXPECT_EQ(cells->cellAt(0, 5)->text(QAccessible::Name), QStringLiteral("(no answer)"));
     EXPECT_EQ(cells->cellAt(1, 3)->text(QAccessible::Name), QStringLiteral("Bergen"));
+    // Nothing in it is unnamed but a cell, which says what the file holds.
+    std::vector<std::string> unnamed;
+    std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *node) {
+        if (node->text(QAccessible::Name).trimmed().isEmpty() && node->role() != QAccessible::Cell)
+            unnamed.push_back(std::to_string(node->role()) + " " +
+                              (node->object() ? node->object()->objectName().toStdString() : std::string("a part")));
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface *child = node->child(i))
+                visit(child);
+    };
+    visit(table);
+    EXPECT_EQ(unnamed, std::vector<std::string>());
+    EXPECT_EQ(model().headerData(2, Qt::Vertical).toString(), QStringLiteral("c.txt")); // a row is named by its file
 }
 
 TEST_F(TableWindowTest, AClickOnAHeadingSortsAndAnotherReversesWithEqualKeysInTheListsOrder)
@@ -337,6 +351,14 @@ TEST_F(TableWindowTest, EnterOnARowOpensItsFileInOneFileAsAClickInTheListDoes)
     EXPECT_EQ(model().rowCount(), 3);
     EXPECT_FALSE(window->Table1->reading());
     EXPECT_TRUE(window->Table1->hasFocus());
+
+    // A double click on a row opens its file as Enter does.
+    const QPoint first = window->Table1->visualRect(model().index(0, 2)).center();
+    QTest::mouseClick(window->Table1->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(window->Table1->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_EQ(window->folderView(), FolderView::OneFile);
+    EXPECT_EQ(window->File1->fileName(), QStringLiteral("c.txt"));
+    EXPECT_EQ(answerColumn(), QStringLiteral("Cid\n"));
 }
 
 TEST_F(TableWindowTest, HiddenTheTableReadsNothingAndShownItFollowsTheList)

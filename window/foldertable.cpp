@@ -1,6 +1,7 @@
 #include "foldertable.h"
 #include "translation.h"
 
+#include "decorative.h"
 #include "files.h"
 
 #include <QCollator>
@@ -260,9 +261,11 @@ QVariant FolderTableModel::data(const QModelIndex &index, int role) const
 
 QVariant FolderTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole &&
-                                          role != Qt::ToolTipRole))
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
         return {};
+    // A row is its file's: a screen reader names it so (the table shows no row headings).
+    if (orientation == Qt::Vertical)
+        return section >= 0 && section < rowCount() ? QVariant(shownPath(fileName(section))) : QVariant();
     if (section == NameColumn)
         return windowText(kFileHeading);
     if (section == ModifiedColumn)
@@ -292,6 +295,7 @@ FolderTable::FolderTable(FileList &files, std::function<FolderSearches &()> sear
     : QTableView(parent), files_(files), searches_(std::move(searches))
 {
     setObjectName(QStringLiteral("Table1"));
+    hideTableCornerFromScreenReaders(this); // before anything asks a screen reader's view of it
     setModel(&model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
