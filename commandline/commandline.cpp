@@ -200,6 +200,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (!ok || options.threads < 1)
             return failure(QStringLiteral("--jobs takes a number of threads, not '%1'").arg(value(Option::Jobs)));
     }
+    if (isSet(Option::Attachments)) {
+        options.attachments = value(Option::Attachments);
+        if (kindOf(options.attachments) != FileKind::Directory)
+            return failure(QStringLiteral("--attachments takes an existing directory, not '%1'").arg(options.attachments));
+    }
     options.output = value(Option::Output);
     if (options.output == QLatin1String("-"))
         options.output.clear(); // standard output

@@ -9,6 +9,8 @@
 
 #include <QThread>
 
+#include <cerrno>
+
 #include <optional>
 
 #include <memory>
@@ -64,6 +66,8 @@ private:
 // not kept.
 int exitStatus(const ExportSink &sink, bool queried)
 {
+    if (sink.anyUnsaved())
+        return kExitUsage; // a file part asked for is not on disk
     if (queried)
         return sink.anyUnreadable() ? kExitUsage : sink.kept() > 0 ? kExitOk : kExitInvalidFiles;
     return sink.anyUnreadable() || sink.anyInvalid() ? kExitInvalidFiles : kExitOk;
@@ -104,6 +108,16 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         source = std::move(list);
     }
     const auto paths = std::make_unique<GivenPaths>(std::move(source));
+
+    // Held open, so that every part lands inside it whatever is renamed meanwhile.
+    std::optional<OpenDirectory> attachments;
+    if (!options.attachments.isEmpty()) {
+        attachments.emplace(options.attachments);
+        if (!attachments->isOpen()) {
+            report.problem(options.attachments + QStringLiteral(": ") + errorText(errno));
+            return kExitUsage;
+        }
+    }
 
     Output output(options.output);
     if (!output.open()) {
@@ -155,7 +169,7 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     const Matcher *const asked = matcher ? &*matcher : nullptr;
     engine::JobStatistics statistics;
     engine::runJob(
-        *paths, job, [&] { return std::make_unique<ExportWorker>(options, guard, renderer(), asked); }, *sink,
+        *paths, job, [&] { return std::make_unique<ExportWorker>(options, guard, renderer(), asked, attachments ? &*attachments : nullptr); }, *sink,
         &statistics);
     if (report.statistics)
         report.statistics->peakInFlight = statistics.peakInFlight;

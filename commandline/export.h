@@ -35,6 +35,8 @@ struct ExportOptions {
     /// file's bytes spell it; none: the files are written, not counted.
     QByteArrayList counted;
     bool nullSeparated = false;             ///< names: each ended by a NUL, not a line end
+    /// The existing directory the kept files' file parts are saved in; none when empty.
+    QString attachments;
     int threads = 0;                        ///< decoding threads; 0: one per core
     /// How far decoding may run ahead of writing: the bytes in flight are those read, decoded,
     /// rendered or waiting to be written. Files are not decoded while their folder is listed

@@ -5,6 +5,7 @@
 // renders on each thread, and the sink that tells the problems and the progress.
 
 #include "answercount.h"
+#include "attachments.h"
 #include "conversion.h"
 #include "csv.h"
 #include "export.h"
@@ -34,6 +35,8 @@ struct ExportOutcome {
     QByteArray bytes;
     std::vector<CsvRow> rows; ///< CSV: the file's row, when it is valid
     std::vector<FileAnswers> answers; ///< a count: what the file answers to each question counted
+    QByteArrayList saved; ///< with attachments saved: the path each file part was written to, or empty
+    bool unsaved = false; ///< a file part could not be written
     qint64 size() const
     {
         qint64 n = bytes.size();
@@ -69,10 +72,12 @@ public:
 class ExportWorker : public engine::Worker<ExportOutcome> {
 public:
     /// Only the files that `matcher`, when given, finds are rendered.
+    /// Only the files that `matcher`, when given, finds are rendered; their file parts are
+    /// saved in `attachments`, when given.
     ExportWorker(const ExportOptions &options, OutputGuard &guard, std::unique_ptr<Renderer> renderer,
-                 const Matcher *matcher)
+                 const Matcher *matcher, const OpenDirectory *attachments = nullptr)
         : guard_(guard), renderer_(std::move(renderer)), parts_(renderer_->parts()), matcher_(matcher),
-          chosen_(options.fields.isEmpty() ? nullptr : &options.fields)
+          chosen_(options.fields.isEmpty() ? nullptr : &options.fields), attachments_(attachments)
     {
         settings_.AnswersOnly = options.answersOnly;
         settings_.letterCase = options.letterCase;
@@ -107,7 +112,9 @@ public:
         ConversionParts parts = parts_;
         parts.shownPairs = parts_.shownPairs && !mixed;
         parts.resultText = parts_.resultText && !chosen_; // made of the chosen rows alone
-        ConversionResult converted = convert(std::move(bytes), settings_, parts);
+        // The file parts' bytes are the file's: kept beside the result when they are saved.
+        ConversionResult converted =
+            attachments_ ? convert(std::as_const(bytes), settings_, parts) : convert(std::move(bytes), settings_, parts);
         if (!converted.valid()) {
             out.read = ExportOutcome::Read::Invalid;
             // The window's message, and where a limit refused the file, which one.
@@ -117,6 +124,12 @@ public:
                                     (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
         } else if (!matcher_ || matcher_->matches(converted.pairs)) {
             out.kept = true;
+            if (attachments_ && !converted.files.empty()) {
+                SavedParts saved = saveFileParts(*attachments_, path, bytes, converted.files);
+                out.saved = std::move(saved.paths);
+                out.unsaved = !saved.problems.isEmpty();
+                out.problems += saved.problems;
+            }
             if (chosen_)
                 keepChosen(converted, mixed);
             else if (mixed)
@@ -153,6 +166,7 @@ private:
     const ConversionParts parts_;
     const Matcher *const matcher_;
     const FieldChoice *const chosen_; ///< the questions written, when some are chosen
+    const OpenDirectory *const attachments_; ///< where file parts are saved, when they are
     RunSettings settings_;
 };
 
@@ -168,6 +182,7 @@ public:
             report_.problem(problem);
         anyInvalid_ = anyInvalid_ || outcome.read == ExportOutcome::Read::Invalid;
         anyUnreadable_ = anyUnreadable_ || outcome.read == ExportOutcome::Read::Unreadable;
+        anyUnsaved_ = anyUnsaved_ || outcome.unsaved;
         if (!anyRead_.load(std::memory_order_relaxed) &&
             (outcome.listed || outcome.read != ExportOutcome::Read::Unreadable))
             anyRead_ = true;
@@ -204,6 +219,8 @@ public:
     /// Whether a file was read, or met in a folder's listing, however little it held; a
     /// folder that lists no file reaches no sink, and is for whoever hands the paths out to see.
     bool anyRead() const { return anyRead_.load(std::memory_order_relaxed); }
+    /// A file part of a kept file could not be saved.
+    bool anyUnsaved() const { return anyUnsaved_; }
     /// The files kept: valid, and saying what the query asks.
     qint64 kept() const { return kept_; }
     /// Why the scratch file the format keeps rows in failed, when it did: the temporary
@@ -222,6 +239,7 @@ private:
     qint64 lastProgress_ = 0;
     bool anyInvalid_ = false;
     bool anyUnreadable_ = false;
+    bool anyUnsaved_ = false;
     std::atomic<bool> anyRead_{false}; ///< also looked at by whoever hands the paths out
 };
 

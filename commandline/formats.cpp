@@ -90,7 +90,8 @@ QByteArray jsonString(const QByteArray &text)
     return out.take();
 }
 
-QByteArray jsonLine(const QByteArray &file, const Pairs &fields, const std::vector<FilePart> &files)
+QByteArray jsonLine(const QByteArray &file, const Pairs &fields, const std::vector<FilePart> &files,
+                    const QByteArrayList &saved)
 {
     qsizetype size = 64 + file.size();
     for (const Pair &field : fields)
@@ -125,6 +126,10 @@ QByteArray jsonLine(const QByteArray &file, const Pairs &fields, const std::vect
             const QByteArray size = QByteArray::number(part.size);
             line.put(", \"size\": ");
             line.put(size.constData(), size.size());
+            if (qsizetype(i) < saved.size() && !saved[qsizetype(i)].isEmpty()) {
+                line.put(", \"saved\": ");
+                appendJsonString(line, saved[qsizetype(i)]);
+            }
             line.put('}');
         }
         line.put(']');

@@ -7,6 +7,7 @@
 #include "conversion.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 
 namespace velquor {
 
@@ -23,7 +24,9 @@ QByteArray jsonString(const QByteArray &text);
 
 /// One JSON Lines record: `{"file": ..., "fields": [[question, answer], ...]}` and a line
 /// feed. `file` is UTF-8; an answer of the null kind is null. A body with file parts adds
-/// `"files": [{"field": ..., "filename": ..., "type": ..., "size": N}, ...]`.
-QByteArray jsonLine(const QByteArray &file, const Pairs &fields, const std::vector<FilePart> &files = {});
+/// `"files": [{"field": ..., "filename": ..., "type": ..., "size": N}, ...]`, each with
+/// `"saved": PATH` where `saved` holds a path (UTF-8) for it.
+QByteArray jsonLine(const QByteArray &file, const Pairs &fields, const std::vector<FilePart> &files = {},
+                    const QByteArrayList &saved = {});
 
 } // namespace velquor

@@ -61,6 +61,12 @@ std::vector<OptionDef> makeTable()
                        "  QUESTION (named whole, letter case ignored in the\n"
                        "  answers), most first; text as uniq -c, csv as\n"
                        "  question,answer,files,share, jsonl an object a line"),
+        row(Option::Attachments, "attachments").takes("DIR").paths().ofExport()
+            .described("save the file parts of the files kept, each as\n"
+                       "  DIR/FORM/NAME (FORM the form file's name, NAME the\n"
+                       "  part's, each made safe; a name taken already gets\n"
+                       "  -2, -3, ...); DIR must exist; jsonl gives each the\n"
+                       "  path written"),
         row(Option::Null, "null", "0").ofExport().described("names: end each with a NUL, for xargs -0"),
         row(Option::Output, "output", "o").takes("OUT").paths().ofExport()
             .described("write to OUT, replaced once complete; - for standard\n"

@@ -32,7 +32,7 @@ public:
     ConversionParts parts() const override { return {false, true, false}; }
     void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) override
     {
-        out.bytes = jsonLine(utf8Of(shownPath(path)), converted.shown, converted.files);
+        out.bytes = jsonLine(utf8Of(shownPath(path)), converted.shown, converted.files, out.saved);
     }
 };
 

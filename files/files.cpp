@@ -199,6 +199,77 @@ QString shownOnTerminal(const QString &text)
     return shown;
 }
 
+namespace {
+
+// Room left in a name made safe for a `-NNNN` before its extension and for a named temporary
+// (`.NAME.velquor-` and twelve letters) within the 255 bytes most file systems allow.
+constexpr qsizetype kMaxSafeNameBytes = 200;
+constexpr qsizetype kMaxKeptExtensionBytes = 16;
+
+// A character that has no place in a name made safe: a control character, one that turns
+// the direction of the text around it (which can make `exe.pdf` read as `fdp.exe`), a line
+// or paragraph separator, or one of those Windows refuses.
+bool isUnsafe(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+           c == 0x2028 || c == 0x2029 || c == 0x200E || c == 0x200F || c == 0x061C ||
+           std::strchr("<>:\"|?*", int(c)) != nullptr;
+}
+
+// The bytes of `text` up to `limit`, a character never cut in two.
+QByteArray utf8Prefix(const QByteArray &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.left(end);
+}
+
+} // namespace
+
+QByteArray safeFileName(QByteArrayView name)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (name[i] == '/' || name[i] == '\\')
+            start = i + 1;
+    const auto *p = reinterpret_cast<const unsigned char *>(name.data()) + start;
+    const qsizetype size = name.size() - start;
+    QByteArray safe;
+    safe.reserve(size);
+    for (qsizetype i = 0; i < size;) {
+        char32_t point = 0;
+        const int length = utf8Sequence(p + i, size - i, point);
+        if (length == 0 || isUnsafe(point)) {
+            safe += '_';
+            i += std::max(length, 1);
+        } else {
+            safe.append(reinterpret_cast<const char *>(p + i), length);
+            i += length;
+        }
+    }
+    while (!safe.isEmpty() && (safe.endsWith('.') || safe.endsWith(' ')))
+        safe.chop(1);
+    if (safe.startsWith('.') || safe.startsWith('-'))
+        safe[0] = '_';
+    if (safe.isEmpty())
+        return QByteArrayLiteral("file");
+    // Windows keeps these names for devices, whatever the extension.
+    const QByteArray stem = safe.left(safe.indexOf('.') < 0 ? safe.size() : safe.indexOf('.')).toUpper();
+    static const char *const devices[] = {"CON", "PRN", "AUX", "NUL"};
+    if (std::any_of(std::begin(devices), std::end(devices), [&](const char *d) { return stem == d; }) ||
+        (stem.size() == 4 && (stem.startsWith("COM") || stem.startsWith("LPT")) && stem[3] >= '1' && stem[3] <= '9'))
+        safe.prepend('_');
+    if (safe.size() <= kMaxSafeNameBytes)
+        return safe;
+    // Too long: the stem is cut and the extension, which says what the file is, kept.
+    const qsizetype dot = safe.lastIndexOf('.');
+    const qsizetype extension = dot > 0 && safe.size() - dot <= kMaxKeptExtensionBytes ? safe.size() - dot : 0;
+    return utf8Prefix(safe.left(safe.size() - extension), kMaxSafeNameBytes - extension) + safe.right(extension);
+}
+
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -931,6 +1002,152 @@ bool SaveFile::commit()
     return true;
 }
 
+bool OpenDirectory::isOpen() const
+{
+    return fd_ >= 0;
+}
+
+namespace {
+
+// A name the caller may create in a directory of its own: one component, not `.` or `..`.
+bool isPlainName(const QByteArray &name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+// Writes the whole of `data` to `fd` and has it on disk; 0, or the error.
+int writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        data += n;
+        size -= n;
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+OpenDirectory OpenDirectory::subdirectory(const QString &name, int *error) const
+{
+    const QByteArray native = nativePath(name);
+    int why = fd_ < 0 ? EBADF : isPlainName(native) ? 0 : EINVAL;
+    int fd = -1;
+    if (why == 0 && ::mkdirat(fd_, native.constData(), 0777) != 0 && errno != EEXIST)
+        why = errno;
+    // Whatever stands there is entered only when it is a directory itself, not a link to one:
+    // a link could lead anywhere.
+    if (why == 0 && (fd = ::openat(fd_, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0)
+        why = errno == ELOOP ? ENOTDIR : errno;
+    if (error)
+        *error = why;
+    return OpenDirectory(joinPath(path_, name), fd);
+}
+
+QString OpenDirectory::createExclusive(const QString &name, const char *data, qsizetype size, int *error) const
+{
+    const QByteArray native = nativePath(name);
+    const auto failed = [error](int why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
+    if (fd_ < 0)
+        return failed(EBADF);
+    if (!isPlainName(native))
+        return failed(EINVAL);
+    Descriptor file(-1);
+#ifdef O_TMPFILE
+    if (temporariesUsed != Temporaries::Named)
+        file.reset(::openat(fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+#endif
+    bool unnamed = file.get() >= 0;
+    QByteArray temporary; // the named temporary in this directory, once there is one
+    const QByteArray directory = nativePath(path_);
+    const auto dropTemporary = [&] {
+        if (temporary.isEmpty())
+            return;
+        const std::lock_guard<std::mutex> lock(temporariesLock());
+        ::unlinkat(fd_, temporary.constData(), 0);
+        untrack(directory + '/' + temporary);
+        temporary.clear();
+    };
+    // A hidden temporary that the signals' clean-up knows, under a name of its own.
+    const auto makeNamed = [&]() -> int {
+        const std::lock_guard<std::mutex> lock(temporariesLock());
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const QByteArray chosen = nameByChance("." + native.left(64) + ".velquor-");
+            const int fd = ::openat(fd_, chosen.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                temporary = chosen;
+                temporaries().push_back(directory + '/' + chosen);
+                return fd;
+            }
+            if (errno != EEXIST)
+                return -1;
+        }
+        return -1;
+    };
+    if (!unnamed) {
+        file.reset(makeNamed());
+        if (file.get() < 0)
+            return failed(errno);
+    }
+    if (const int why = writeAll(file.get(), data, size)) {
+        dropTemporary();
+        return failed(why);
+    }
+    QByteArray taken;
+    for (int number = 1; taken.isEmpty();) {
+        // `cv.pdf`, then `cv-2.pdf`, `cv-3.pdf`: the number before the extension.
+        const qsizetype dot = native.lastIndexOf('.');
+        const qsizetype at = dot > 0 ? dot : native.size();
+        const QByteArray candidate =
+            number == 1 ? native : native.left(at) + '-' + QByteArray::number(number) + native.mid(at);
+        // A link never replaces what has the name, whatever it is (a file, a link, a link to
+        // nothing): it fails with EEXIST, and the next name is tried.
+        int linked = -1;
+        if (unnamed && temporariesUsed != Temporaries::NeverLinkable) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
+            linked = ::linkat(AT_FDCWD, self.constData(), fd_, candidate.constData(), AT_SYMLINK_FOLLOW);
+            if (linked != 0 && errno != EEXIST) // without /proc, the privilege to link a descriptor serves
+                linked = ::linkat(file.get(), "", fd_, candidate.constData(), AT_EMPTY_PATH);
+        } else if (!unnamed) {
+            linked = ::linkat(fd_, temporary.constData(), fd_, candidate.constData(), 0);
+        }
+        if (linked == 0) {
+            taken = candidate;
+        } else if (unnamed && (temporariesUsed == Temporaries::NeverLinkable || errno != EEXIST)) {
+            // The system will not name the unnamed file: its bytes go to a named one, which
+            // tries the same name again.
+            const int copy = makeNamed();
+            if (copy < 0)
+                return failed(errno);
+            const int why = copyContents(file.get(), copy);
+            file.reset(copy);
+            unnamed = false;
+            if (why) {
+                dropTemporary();
+                return failed(why);
+            }
+        } else if (errno == EEXIST) {
+            ++number;
+        } else {
+            const int why = errno;
+            dropTemporary();
+            return failed(why);
+        }
+    }
+    dropTemporary(); // its bytes have their name now
+    if (error)
+        *error = 0;
+    return pathFromNative(taken);
+}
+
 int openScratchFile(int &error)
 {
     const QByteArray folder = nativePath(scratchFolder());
@@ -1180,6 +1397,48 @@ bool SaveFile::write(const char *data, qsizetype size)
     if (!ok_ && qt_)
         error_ = qt_->errorString();
     return ok_;
+}
+
+bool OpenDirectory::isOpen() const
+{
+    return true;
+}
+
+OpenDirectory OpenDirectory::subdirectory(const QString &name, int *error) const
+{
+    const QString path = inDirectory(path_, name);
+    const bool made = !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && QDir(path_).mkpath(name) &&
+                      !QFileInfo(path).isSymLink();
+    if (error)
+        *error = made ? 0 : ENOTDIR;
+    return OpenDirectory(path, -1);
+}
+
+QString OpenDirectory::createExclusive(const QString &name, const char *data, qsizetype size, int *error) const
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype at = dot > 0 ? dot : name.size();
+    for (int number = 1;; ++number) {
+        const QString candidate =
+            number == 1 ? name : name.left(at) + QLatin1Char('-') + QString::number(number) + name.mid(at);
+        QFile file(inDirectory(path_, candidate));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (file.exists())
+                continue;
+            if (error)
+                *error = EACCES;
+            return {};
+        }
+        if (file.write(data, size) != size || !file.flush()) {
+            file.remove();
+            if (error)
+                *error = ENOSPC;
+            return {};
+        }
+        if (error)
+            *error = 0;
+        return candidate;
+    }
 }
 
 int openScratchFile(int &error)

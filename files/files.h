@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace velquor {
 
@@ -36,6 +37,14 @@ QString shownPath(const QString &path);
 /// `text` for a terminal: as shownPath, and each control character (C0, DEL and C1) shown as
 /// `\xHH` too, so that no name in a message can move the cursor, colour or retitle it.
 QString shownOnTerminal(const QString &text);
+
+/// `name`, a file name someone else chose (a form's file part), as a name that can be
+/// created as it is in one folder, on any system: its last component alone after a `/` or a
+/// `\` (a browser may send `C:\fakepath\cv.pdf`), without control characters, the characters
+/// Windows refuses (`<>:"|?*`) or bytes that are no UTF-8 (each `_`), no dot or dash to begin
+/// with (no hidden file, no option to a shell's tools), no dot or space to end with, and
+/// short enough to take a `-NNNN` before its extension. UTF-8; `file` when nothing is left.
+QByteArray safeFileName(QByteArrayView name);
 
 /// What tells one version of a file on disk from another: a file that was replaced,
 /// rewritten or touched since it was read no longer has the identity it was read with.
@@ -152,8 +161,23 @@ public:
     RemoveOutcome remove(const QString &name, const FileStamp &stamp) const;
     /// Whether `path` names this directory still.
     bool isAt(const QString &path) const;
+    /// Whether the directory could be opened (always true where the system gives no descriptor).
+    bool isOpen() const;
+    /// The directory `name` in this one, made when it is missing. A link in its place is not
+    /// followed, and neither is anything but a directory taken: the result is then not open,
+    /// with `error` set.
+    OpenDirectory subdirectory(const QString &name, int *error = nullptr) const;
+    /// Writes `size` bytes of `data` to a new file of this directory and returns the name it
+    /// took: `name`, or where anything at all (a file, a link, a link to nothing) has that
+    /// name, the first free of `stem-2.ext`, `stem-3.ext`, .... Nothing is ever replaced and
+    /// no link followed: the bytes go to a temporary in this directory, unnamed where the
+    /// system allows, which is linked to its name only once every byte is on disk, and a
+    /// name already taken refuses the link. Empty, with `error` set and nothing left behind,
+    /// when it cannot be written.
+    QString createExclusive(const QString &name, const char *data, qsizetype size, int *error = nullptr) const;
 
 private:
+    OpenDirectory(QString path, int fd) : path_(std::move(path)), fd_(fd) {}
     QString path_;
     int fd_ = -1; ///< where the system gives one; otherwise the files are opened by path
 };
