@@ -13,6 +13,8 @@
 #include <QShortcut>
 #include <QFileInfo>
 #include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -51,6 +53,13 @@ std::optional<ColourValue> QtDialogs::chooseColour(ColourValue initial)
     if (!chosen.isValid())
         return std::nullopt;
     return toColourValue(chosen);
+}
+
+QString QtDialogs::chooseFolder(const QString &start, const QString &title)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(parent_, title, start);
+    // Qt names it as its own file names decode; the file layer keeps the bytes.
+    return chosen.isEmpty() ? QString() : pathFromNative(QFile::encodeName(chosen));
 }
 
 bool QtDialogs::choosePrinter(QPrinter &printer)

@@ -26,6 +26,7 @@ public:
                              const QString &title) override;
     QString inputBox(const QString &prompt, const QString &title) override;
     std::optional<ColourValue> chooseColour(ColourValue initial) override;
+    QString chooseFolder(const QString &start, const QString &title) override;
     bool choosePrinter(QPrinter &printer) override;
     void showHelp(const QString &helpFile) override;
     /// The folders the help document is looked for in, before the one built in: by default

@@ -15,6 +15,8 @@ struct FakeDialogs : ScriptedMessages<WindowDialogs> {
     std::deque<QString> inputs; ///< texts typed in the next input boxes
     std::vector<QString> prompts;
     std::deque<std::optional<ColourValue>> colours;
+    std::deque<QString> folders; ///< the folders chosen in the next folder dialogs; none: cancelled
+    std::vector<QString> folderDialogs; ///< each folder dialog's start and title, "start|title"
     int printerDialogs = 0;
     bool acceptPrinter = false;
     std::vector<QString> helpShown;
@@ -35,6 +37,15 @@ struct FakeDialogs : ScriptedMessages<WindowDialogs> {
         const auto c = colours.front();
         colours.pop_front();
         return c;
+    }
+    QString chooseFolder(const QString &start, const QString &title) override
+    {
+        folderDialogs.push_back(start + QStringLiteral("|") + title);
+        if (folders.empty())
+            return {};
+        const QString f = folders.front();
+        folders.pop_front();
+        return f;
     }
     bool choosePrinter(QPrinter &) override
     {

@@ -15,6 +15,7 @@ inline constexpr char kViewConverted[] = "View converted";
 inline constexpr char kRemove[] = "Remove form disk";
 inline constexpr char kSave[] = "Save as";
 inline constexpr char kPrint[] = "Print";
+inline constexpr char kSaveAttachment[] = "Save attachment"; // the columns' menu, on a file part's row
 // The settings command: to the panel, or back from it. Once the panel has been opened, its
 // caption says the same in lower case.
 inline constexpr char kShowSettings[] = "Show settings";

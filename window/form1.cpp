@@ -246,6 +246,7 @@ void Form1::createActions()
         }
         Command2_Click();
     });
+    createAttachmentCommand();
     updateCommands();
 }
 
@@ -256,9 +257,13 @@ void Form1::updateCommands()
     copyCommand->setEnabled(copyOffered_);
     viewCommand->setEnabled(unconvertedShown_ || (resultUsable_ && !panelShown_));
     settingsCommand->setEnabled(panelShown_ || (settingsOffered_ && !unconvertedShown_));
+    // While the table shows, the decoded file is out of sight: its commands would act on a
+    // file the user is not looking at (Delete on a row would remove another file).
+    const bool tableShown = columnsShown_ && view_ == FolderView::AllFiles;
     for (QAction *command : {removeCommand, saveCommand})
-        command->setEnabled(resultUsable_);
-    printCommand->setEnabled(resultPrintable_);
+        command->setEnabled(resultUsable_ && !tableShown);
+    printCommand->setEnabled(resultPrintable_ && !tableShown);
+    attachmentCommand->setEnabled(resultUsable_ && columnsShown_ && view_ == FolderView::OneFile && currentFilePart());
     Find1->setAvailable(columnsShown_ && view_ == FolderView::OneFile);
     if (Find2)
         Find2->setAvailable(columnsShown_ && view_ == FolderView::AllFiles);

@@ -118,6 +118,7 @@ public:
     QAction *exitCommand;     // Command1, Ctrl+Q
     QAction *oneFileCommand;  // OneFileButton, Ctrl+1
     QAction *allFilesCommand; // AllFilesButton, Ctrl+2
+    QAction *attachmentCommand; // "Save attachment", on the columns' menu while the current row is a file part
 
     ColumnColours colours; ///< the columns' colours in force; the other settings are the run's
 
@@ -149,6 +150,7 @@ public:
     void Picture4_Click();
     void Picture3_Click();
     void Picture2_Click();
+    void SaveAttachment_Click(); ///< the current row's file part, to a folder the user chooses
 
     /// The view shown beside the lists.
     FolderView folderView() const { return view_; }
@@ -180,6 +182,8 @@ private:
     void createViewSwitch();
     void createTable();
     void createActions();
+    void createAttachmentCommand();
+    const FilePart *currentFilePart() const; // the current row's file part with something to save; null when none
     void updateCommands(); // the one place that enables and disables the commands
     void orderTabs();
     void followSize(); // how each control moves and grows when the window is made larger

@@ -192,6 +192,26 @@
         <translation>Der Bericht konnte nicht gedruckt werden</translation>
     </message>
     <message>
+        <source>Save attachment</source>
+        <translation>Anhang speichern</translation>
+    </message>
+    <message>
+        <source>Choose the folder to save the attachment in</source>
+        <translation>Ordner für den Anhang wählen</translation>
+    </message>
+    <message>
+        <source>The attachment was saved as</source>
+        <translation>Der Anhang wurde gespeichert als</translation>
+    </message>
+    <message>
+        <source>The attachment could not be saved</source>
+        <translation>Der Anhang konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>The file has changed since it was decoded, so the attachment was not saved</source>
+        <translation>Die Datei hat sich seit dem Entschlüsseln geändert, daher wurde der Anhang nicht gespeichert</translation>
+    </message>
+    <message>
         <source>View Answers... only</source>
         <translation>Nur Antworten... zeigen</translation>
     </message>

@@ -192,6 +192,26 @@
         <translation>Le rapport n'a pas pu être imprimé</translation>
     </message>
     <message>
+        <source>Save attachment</source>
+        <translation>Enregistrer la pièce jointe</translation>
+    </message>
+    <message>
+        <source>Choose the folder to save the attachment in</source>
+        <translation>Choisissez le dossier où enregistrer la pièce jointe</translation>
+    </message>
+    <message>
+        <source>The attachment was saved as</source>
+        <translation>La pièce jointe a été enregistrée sous</translation>
+    </message>
+    <message>
+        <source>The attachment could not be saved</source>
+        <translation>La pièce jointe n'a pas pu être enregistrée</translation>
+    </message>
+    <message>
+        <source>The file has changed since it was decoded, so the attachment was not saved</source>
+        <translation>Le fichier a changé depuis son décodage, la pièce jointe n'a donc pas été enregistrée</translation>
+    </message>
+    <message>
         <source>View Answers... only</source>
         <translation>Réponses... seules</translation>
     </message>
