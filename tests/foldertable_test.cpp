@@ -400,6 +400,25 @@ TEST_F(TableWindowTest, ANameThatIsNoUtf8HasItsRowAndOpens)
     EXPECT_EQ(answerColumn(), QStringLiteral("Cafe\n"));
 }
 
+TEST_F(TableWindowTest, WhileTheTableShowsNoCommandActsOnTheDecodedFileOutOfSight)
+{
+    startWith({{"a.txt", "name=Ann"}, {"b.txt", "name=Bob"}});
+    ASSERT_TRUE(showActive());
+    clickFile(QStringLiteral("a.txt"));
+    ASSERT_TRUE(window->removeCommand->isEnabled());
+    showTable(2);
+    window->Table1->setCurrentIndex(model().index(1, 0)); // b.txt's row
+    QTest::keyClick(window->Table1, Qt::Key_Delete);
+    EXPECT_TRUE(dialogs.messages.empty()); // no question to remove a.txt, which is out of sight
+    EXPECT_TRUE(QFile::exists(QDir(forms()).filePath(QStringLiteral("a.txt"))));
+    for (QAction *command : {window->removeCommand, window->saveCommand, window->printCommand})
+        EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_1));
+    for (QAction *command : {window->removeCommand, window->saveCommand, window->printCommand})
+        EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
+}
+
 TEST_F(TableWindowTest, CtrlFFindsTheNextRowHoldingTheText)
 {
     startWith({{"a.txt", "name=Ann&city=Oslo"}, {"b.txt", "name=Bob&city=Bergen"}, {"c.txt", "name=Cid&city=OSLOFJORD"}});
