@@ -6,6 +6,7 @@
 #include "runs.h"
 
 #include <deque>
+#include <optional>
 #include <memory>
 
 namespace velquor::engine {
@@ -37,8 +38,12 @@ public:
             return true;
         }
         SourcedPath entry;
-        if (!paths_.next(entry))
+        if (held_) {
+            entry = std::move(*held_);
+            held_.reset();
+        } else if (!paths_.next(entry)) {
             return false;
+        }
         run = FileRun();
         if (!entry.problem.isEmpty()) {
             run.problems = {entry.problem};
@@ -52,12 +57,28 @@ public:
         } else if (kind == FileKind::Missing) {
             run.problems = {path + QStringLiteral(": ") + errorText(error)};
         } else {
-            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-            run.directory = slash < 0 ? QStringLiteral(".") : path.left(std::max<qsizetype>(slash, 1));
-            auto name = std::make_shared<NameList>();
-            name->append(nativePath(path.mid(slash + 1)));
-            run.names = std::move(name);
-            run.named = path;
+            // Files named one after another go in one run, as a directory's do, as many as the
+            // paths have at hand: threads woken for each file alone would wait on one another.
+            auto names = std::make_shared<NameList>();
+            auto named = std::make_shared<QStringList>();
+            names->append(nativePath(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
+            named->append(path);
+            while (path != kStandardInputPath && named->size() < FileRun::kNamedFiles && paths_.atHand()) {
+                SourcedPath more;
+                if (!paths_.next(more))
+                    break;
+                const FileKind moreKind = more.problem.isEmpty() && more.path != kStandardInputPath
+                                              ? kindOf(more.path)
+                                              : FileKind::Missing;
+                if (moreKind == FileKind::Missing || moreKind == FileKind::Directory) {
+                    held_ = std::move(more); // its own run, next
+                    break;
+                }
+                names->append(nativePath(more.path.mid(more.path.lastIndexOf(QLatin1Char('/')) + 1)));
+                named->append(more.path);
+            }
+            run.names = std::move(names);
+            run.named = std::move(named);
         }
         return true;
     }
@@ -92,6 +113,7 @@ private:
     PathSource &paths_;
     const bool recursive_;
     std::deque<QString> directories_;
+    std::optional<SourcedPath> held_; ///< read from the paths, not yet made a run
     ListingWatch *watch_ = nullptr;
 };
 

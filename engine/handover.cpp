@@ -87,7 +87,7 @@ public:
     void add(FileRun run) override
     {
         auto entry = std::make_unique<Entry>();
-        entry->chunks = run.chunks();
+        const qint64 chunks = entry->chunks = run.chunks();
         entry->run = std::move(run);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -95,7 +95,12 @@ public:
             added_ += entry->chunks;
             entries_.push_back(std::move(entry));
         }
-        work_.notify_all();
+        // A run of one chunk (a file named alone) is work for one thread: waking them all for
+        // each of many such runs would have every thread contend for every file.
+        if (chunks == 1)
+            work_.notify_one();
+        else
+            work_.notify_all();
         hand(false);
     }
 
@@ -336,7 +341,7 @@ private:
                 std::unique_lock<std::mutex> lock(mutex_);
                 // Runs handed over and dropped while this thread was busy are behind it.
                 const auto runWaiting = [&] {
-                    runIndex = std::max(runIndex, dropped_);
+                    runIndex = std::max({runIndex, dropped_, firstOpen_.load()});
                     return runIndex < dropped_ + qint64(entries_.size());
                 };
                 // A run's files come first: the sink waits for them.
@@ -355,6 +360,8 @@ private:
             }
             // The run's chunks, one atomic step each.
             for (qint64 k; (k = entry->next.fetch_add(1)) < entry->chunks;) {
+                if (k == entry->chunks - 1)
+                    openFrom(runIndex + 1);
                 freeSpent(self);
                 const qint64 number = entry->base + k;
                 // A chunk takes its slot in the ring once the chunk that had it is handed over.
@@ -401,6 +408,15 @@ private:
         }
     }
 
+    // Every chunk of the runs before `run` is taken: a thread looking for work starts there.
+    // Each thread takes the runs in order, so when a run's last chunk goes, so have those of
+    // the runs before it.
+    void openFrom(qint64 run)
+    {
+        for (qint64 open = firstOpen_.load(); run > open && !firstOpen_.compare_exchange_weak(open, run);) {
+        }
+    }
+
     void freeSpent(std::size_t self)
     {
         if (!spent_[self].any.load())
@@ -441,6 +457,7 @@ private:
     std::atomic<qint64> written_{0};    ///< chunks handed over whole
     qsizetype taken_ = 0;               ///< the sink's thread's: outcomes of the head chunk handed over
     std::atomic<qint64> next_{0};       ///< the place of the outcome the sink takes next
+    std::atomic<qint64> firstOpen_{0};  ///< the first run with a chunk not yet taken, or one before it
     ByteRoom inFlight_;                 ///< bytes read, worked on, or not yet freed
     std::atomic<qint64> sinkWaits_{-1}; ///< the place of the outcome the sink waits for, or -1
     std::atomic<int> waiters_{0};       ///< threads waiting for a slot or for room

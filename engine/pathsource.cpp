@@ -159,6 +159,12 @@ bool ListedPaths::next(SourcedPath &entry)
     return readEntry(entry);
 }
 
+bool ListedPaths::atHand() const
+{
+    // An entry read ahead, or one whole in what was read, or the end, which answers at once.
+    return !ahead_.empty() || ended_ || std::memchr(buffer_.constData() + at_, separator_, std::size_t(buffer_.size() - at_));
+}
+
 bool ListedPaths::single(QString &only)
 {
     SourcedPath entry;

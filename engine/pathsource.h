@@ -28,6 +28,9 @@ public:
     /// Whether the paths are exactly one path, then `only` (reading ahead as far as it takes
     /// to know).
     virtual bool single(QString &only) = 0;
+    /// Whether next() would answer at once, without waiting for more of its input: a job
+    /// gathers such paths into one run, never waiting for a path while files wait for it.
+    virtual bool atHand() const { return false; }
 };
 
 /// The paths named on the command line.
@@ -35,6 +38,7 @@ class NamedPaths : public PathSource {
 public:
     explicit NamedPaths(const QStringList &paths) : paths_(paths) {}
     bool next(SourcedPath &entry) override;
+    bool atHand() const override { return true; }
     bool single(QString &only) override
     {
         only = paths_.value(0);
@@ -64,6 +68,7 @@ public:
     FileIdentity identity() const { return identity_; }
     bool next(SourcedPath &entry) override;
     bool single(QString &only) override;
+    bool atHand() const override;
     /// Why the list could not be read to its end, once it could not; empty while it could.
     QString error() const { return error_; }
 

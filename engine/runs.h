@@ -20,20 +20,22 @@ struct Chunk {
     std::shared_ptr<const NameList> names;
     qsizetype from = 0;
     qsizetype count = 0;
-    QString named;        ///< a file named alone, shown as it was named
+    /// Files named alone, each shown as it was named, by place in `names`; null for a directory's
+    std::shared_ptr<const QStringList> named;
     QStringList problems; ///< in the place of files: a path or a directory that could not be read
     ListedAhead *ahead = nullptr; ///< what was made of the directory's files while it was listed
 };
 
-// The files of one directory in the order they are handed over, or one file named alone, or
-// a problem in the place of files: what the sink takes in one stretch. The names stay the
-// file system's bytes, one buffer for the whole directory, shared by its chunks.
+// The files of one directory in the order they are handed over, or files named alone one
+// after another, or a problem in the place of files: what the sink takes in one stretch. The
+// names stay the file system's bytes, one buffer for the whole directory, shared by its chunks.
 struct FileRun {
     static constexpr qsizetype kChunkFiles = 32; ///< files worked on in one go
+    static constexpr qsizetype kNamedFiles = 256; ///< files named alone in one run at most
 
     QString directory;
     std::shared_ptr<const NameList> names = std::make_shared<const NameList>();
-    QString named;
+    std::shared_ptr<const QStringList> named; ///< files named alone: each as named, by place in `names`
     QStringList problems;
     std::shared_ptr<ListedAhead> ahead;
 
@@ -90,7 +92,7 @@ void workOn(const Chunk &chunk, CarryingWorker &worker, ProblemSink &problems, O
     }
     // The thread's own copy: the text shared with other threads is not touched per file.
     const QString path(chunk.directory.constData(), chunk.directory.size());
-    if (chunk.named.isEmpty() && directory.path() != path)
+    if (!chunk.named && directory.path() != path)
         directory = OpenDirectory(path); // a run's files are opened by name in it
     for (qsizetype k = 0; k < chunk.count; ++k) {
         if (chunk.ahead) {
@@ -100,11 +102,11 @@ void workOn(const Chunk &chunk, CarryingWorker &worker, ProblemSink &problems, O
             }
         }
         FileTask task;
-        if (chunk.named.isEmpty()) {
+        if (!chunk.named) {
             task = FileTask::inDirectory(directory, path, (*chunk.names)[chunk.from + k]);
         } else {
             task.name = (*chunk.names)[chunk.from + k];
-            task.path = chunk.named;
+            task.path = (*chunk.named)[chunk.from + k];
         }
         Made outcome = worker.work(task, [&](std::int64_t size) {
             admit(k, size);

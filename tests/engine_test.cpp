@@ -285,6 +285,84 @@ TEST_F(EngineTest, ASinkThatSaysNoOrACancelEndsTheJobSoon)
     }
 }
 
+TEST_F(EngineTest, FilesNamedOneByOneComeInTheirOrderAmongFoldersAndProblems)
+{
+    // Files named alone are worked on in runs of many: between them a folder and a path that
+    // cannot be read keep their places, however the paths come and whatever the threads.
+    makeFolder(600, 64);
+    QStringList paths;
+    for (int i = 1; i < 600; i += 3) {
+        paths.append(dir.filePath(QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0'))));
+        if (i % 150 == 1)
+            paths.append(i % 300 == 1 ? dir.filePath(QStringLiteral("sub")) : dir.filePath(QStringLiteral("gone")));
+    }
+    QFile list(dir.filePath(QStringLiteral("list")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write((paths.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    list.close();
+    KeepingSink alone;
+    {
+        NamedPaths named(paths);
+        ASSERT_EQ(runJob(named, JobOptions(), [&] { return std::make_unique<ReadingWorker>(worked, 1, false); }, alone),
+                  JobEnd::Done);
+    }
+    ASSERT_EQ(alone.taken.size(), 200 + 2 * 200 + 2); // 200 named, the folder of 200 named twice, two gone
+    for (const bool listed : {false, true}) {
+        for (const int threads : {2, 8}) {
+            SCOPED_TRACE(testing::Message() << (listed ? "listed" : "named") << " on " << threads);
+            KeepingSink sink;
+            JobOptions options;
+            options.threads = threads;
+            options.room.filesAhead = 64;
+            std::unique_ptr<PathSource> source;
+            if (listed) {
+                auto fromList = std::make_unique<ListedPaths>(list.fileName(), '\n');
+                ASSERT_TRUE(fromList->open());
+                source = std::move(fromList);
+            } else {
+                source = std::make_unique<NamedPaths>(paths);
+            }
+            unsigned seed = 1;
+            ASSERT_EQ(runJob(*source, options, [&] { return std::make_unique<ReadingWorker>(worked, seed++, true); }, sink),
+                      JobEnd::Done);
+            EXPECT_EQ(sink.taken, alone.taken);
+        }
+    }
+}
+
+TEST_F(EngineTest, APathNotYetAtHandIsNotWaitedForWhileAFileIsReady)
+{
+    // Paths that come as a pipe gives them: the second is asked for only once the first
+    // file is handed over, never held back while the run of the first is made.
+    makeFolder(3, 16);
+    class Trickle : public PathSource {
+    public:
+        Trickle(QStringList paths, const KeepingSink &sink) : paths_(std::move(paths)), sink_(sink) {}
+        bool next(SourcedPath &entry) override
+        {
+            if (next_ >= paths_.size())
+                return false;
+            if (next_ > 0 && sink_.outcomes < next_)
+                askedEarly = true;
+            entry = {paths_[next_++], QString()};
+            return true;
+        }
+        bool single(QString &only) override { return only = paths_.value(0), paths_.size() == 1; }
+        bool askedEarly = false;
+
+    private:
+        const QStringList paths_;
+        const KeepingSink &sink_;
+        qsizetype next_ = 0;
+    };
+    KeepingSink sink;
+    Trickle trickle({dir.filePath(QStringLiteral("f0001.txt")), dir.filePath(QStringLiteral("f0002.txt"))}, sink);
+    ASSERT_EQ(runJob(trickle, JobOptions(), [&] { return std::make_unique<ReadingWorker>(worked, 1, false); }, sink),
+              JobEnd::Done);
+    EXPECT_EQ(sink.outcomes, 2);
+    EXPECT_FALSE(trickle.askedEarly);
+}
+
 TEST_F(EngineTest, APathThatCannotBeReadIsAProblemInItsPlace)
 {
     makeFolder(3, 16);
