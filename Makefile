@@ -59,11 +59,11 @@ test-sanitize: deps
 # tests and those of the export that run it in the test's process (those that start the
 # program are left out, as is each thread's own descriptor table, which the sanitizer cannot
 # follow).
-THREAD_TESTS ?= ^(EngineTest\..*|ByteRoomTest\..*|ListingAheadTest\..*|FilterTest\..*|Export\.(ThreadsWriteWhatOneThreadWrites|WhatIsInFlightIsBoundedByBytesWhateverTheThreads|CsvRowsLongerThanTheSpoolsPieceComeOutWhole))$$
+THREAD_TESTS ?= ^(EngineTest\..*|ByteRoomTest\..*|ListingAheadTest\..*|FilterTest\..*|SortTest\.AFileThatChanges.*|Export\.(ThreadsWriteWhatOneThreadWrites|WhatIsInFlightIsBoundedByBytesWhateverTheThreads|CsvRowsLongerThanTheSpoolsPieceComeOutWhole))$$
 test-threads: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	    -DVELQUOR_THREADS_SANITIZE=ON >/dev/null
-	@cmake --build build-tsan -j$(JOBS) --target engine_test engineparts_test commandline_test find_test
+	@cmake --build build-tsan -j$(JOBS) --target engine_test engineparts_test commandline_test find_test sort_test
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
 	    ctest --output-on-failure -j$(JOBS) -R '$(THREAD_TESTS)'
 

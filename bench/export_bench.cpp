@@ -476,6 +476,52 @@ void BM_ExportFolder_CountAgainstDuckDB(benchmark::State &state)
     state.SetLabel("target: vs_duckdb > 1, both start to exit");
 }
 
+// The folder's files named one by one in a NUL-separated list, as `find -print0 | velquor
+// --files0-from=-` gives them, beside the folder named once, in the same rounds, on every
+// core: then `--sort n` (two readings, the second of the files named one by one).
+void BM_ExportFolder_NamedOneByOne(benchmark::State &state)
+{
+    Folder &files = folder();
+    const int cores = QThread::idealThreadCount();
+    const QString output = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-named.out");
+    const QString list = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-named.list");
+    {
+        QFile out(list);
+        if (!out.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no room for the list");
+            return;
+        }
+        for (const QString &name : sortedNames(files.dir.path(), Entries::RegularFiles))
+            out.write(QFile::encodeName(joinPath(files.dir.path(), name)) + '\0');
+    }
+    double folderSeconds = 0, sortedSeconds = 0, named = 0;
+    for (auto _ : state) {
+        const double once = exportOnce(files.dir.path(), ExportFormat::Csv, cores, output);
+        const double listed = exportOnce(QString(), ExportFormat::Csv, cores, output, [&](ExportOptions &options) {
+            options.paths.clear();
+            options.list = list;
+            options.listSeparator = '\0';
+        });
+        const double sorted = exportOnce(files.dir.path(), ExportFormat::Csv, cores, output,
+                                         [](ExportOptions &options) { options.sortQuestion = "n"; });
+        if (once < 0 || listed < 0 || sorted < 0) {
+            state.SkipWithError("an export failed");
+            break;
+        }
+        state.SetIterationTime(listed);
+        folderSeconds += once;
+        sortedSeconds += sorted;
+        named += listed;
+    }
+    QFile::remove(output);
+    QFile::remove(list);
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["folder_ms"] = folderSeconds / n * 1e3;
+    state.counters["sorted_ms"] = sortedSeconds / n * 1e3;
+    state.counters["vs_folder"] = named / std::max(folderSeconds, 1e-9);
+    state.SetLabel("csv of 100,000 files named one by one; the folder named once; --sort n");
+}
+
 #ifdef __linux__
 void BM_ExportFolderPeakMemory(benchmark::State &state)
 {
@@ -689,6 +735,7 @@ BENCHMARK(BM_ExportFolder_Text)->UseManualTime()->Iterations(1)->Unit(benchmark:
 BENCHMARK(BM_ExportFolder_Csv)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_JsonLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_Count)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFolder_NamedOneByOne)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_CountAgainstDuckDB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(loaded<BM_ExportFolder_JsonLines>)->Name("BM_ExportFolder_JsonLines_Loaded")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_Match)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

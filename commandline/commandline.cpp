@@ -140,6 +140,20 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     for (const QString &question : parser.values(int(Option::Count)))
         options.counted.append(nativePath(question)); // as a field's name is read
+    if (isSet(Option::Sort)) {
+        // A question may begin with a dash itself: --sort=--x orders by "-x" in reverse.
+        QByteArray question = nativePath(value(Option::Sort)); // as a field's name is read
+        options.sortDescending = question.startsWith('-');
+        if (options.sortDescending)
+            question.remove(0, 1);
+        if (question.isEmpty())
+            return failure(QStringLiteral("--sort takes a QUESTION, not '%1'").arg(value(Option::Sort)));
+        if (!options.counted.isEmpty())
+            return failure(QStringLiteral("--sort and --count cannot be given together"));
+        if (positional.contains(QStringLiteral("-")))
+            return failure(QStringLiteral("--sort reads the files twice, and standard input can be read once"));
+        options.sortQuestion = question;
+    }
     if (!options.counted.isEmpty() && options.format == ExportFormat::Names)
         return failure(QStringLiteral("--count applies to --export text, csv and jsonl"));
     if (isSet(Option::Null) && options.format != ExportFormat::Names)

@@ -5,6 +5,7 @@
 #include "exportjob.h"
 #include "folderjob.h"
 #include "output.h"
+#include "sortexport.h"
 #include "streamexport.h"
 
 #include <QThread>
@@ -50,6 +51,7 @@ public:
         return true;
     }
     bool single(QString &only) override { return paths_->single(only); }
+    bool atHand() const override { return paths_->atHand(); }
 
     qint64 given() const { return given_; }
     bool anyFolderRead() const { return folderRead_; }
@@ -69,8 +71,10 @@ int exitStatus(const ExportSink &sink, bool queried)
     if (sink.anyUnsaved())
         return kExitUsage; // a file part asked for is not on disk
     if (queried)
-        return sink.anyUnreadable() ? kExitUsage : sink.kept() > 0 ? kExitOk : kExitInvalidFiles;
-    return sink.anyUnreadable() || sink.anyInvalid() ? kExitInvalidFiles : kExitOk;
+        return sink.anyUnreadable()                  ? kExitUsage
+               : sink.kept() > 0 && !sink.anyChanged() ? kExitOk
+                                                       : kExitInvalidFiles;
+    return sink.anyUnreadable() || sink.anyInvalid() || sink.anyChanged() ? kExitInvalidFiles : kExitOk;
 }
 
 } // namespace
@@ -161,16 +165,51 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         renderer = [oneFile] { return std::make_unique<TextRenderer>(!oneFile); };
     }
 
-    paths->watch(sink.get());
-
     // One matcher for every thread: it is only read.
     const std::optional<Matcher> matcher =
         options.query.isEmpty() ? std::nullopt : std::optional<Matcher>(Matcher(options.query));
     const Matcher *const asked = matcher ? &*matcher : nullptr;
     engine::JobStatistics statistics;
+
+    // Sorted: the keys first, every path as given; then the kept files alone, in their order.
+    engine::PathSource *exported = paths.get();
+    std::unique_ptr<SortedPaths> sortedPaths;
+    SortPass second;
+    std::unique_ptr<SortKeySink> keys;
+    if (!options.sortQuestion.isEmpty()) {
+        keys = std::make_unique<SortKeySink>(report, guard);
+        paths->watch(keys.get());
+        const SortPass first;
+        engine::runJob(
+            *paths, job,
+            [&] {
+                return std::make_unique<ExportWorker>(options, guard,
+                                                      std::make_unique<SortKeyRenderer>(options.sortQuestion), asked,
+                                                      nullptr, &first); // the attachments are saved once, in the second
+            },
+            *keys);
+        if (guard.read) {
+            report.problem(alsoRead);
+            return kExitUsage;
+        }
+        if (paths->given() > 0 && !paths->anyFolderRead() && !keys->anyRead())
+            return kExitUsage;
+        sortedPaths = std::make_unique<SortedPaths>(keys->sortedPaths(options.sortDescending));
+        exported = sortedPaths.get();
+        second.hashed = &keys->hashed();
+        job.recursive = false;
+        sink->carry(*keys);
+    } else {
+        paths->watch(sink.get());
+    }
+    const SortPass *const sorting = keys ? &second : nullptr;
     engine::runJob(
-        *paths, job, [&] { return std::make_unique<ExportWorker>(options, guard, renderer(), asked, attachments ? &*attachments : nullptr); }, *sink,
-        &statistics);
+        *exported, job,
+        [&] {
+            return std::make_unique<ExportWorker>(options, guard, renderer(), asked,
+                                                  attachments ? &*attachments : nullptr, sorting);
+        },
+        *sink, &statistics);
     if (report.statistics)
         report.statistics->peakInFlight = statistics.peakInFlight;
     if (guard.read) {

@@ -34,6 +34,10 @@ struct ExportOptions {
     /// The questions whose answers are counted, in the order asked, each named whole as the
     /// file's bytes spell it; none: the files are written, not counted.
     QByteArrayList counted;
+    /// The question whose answers order the files, named whole as the file's bytes spell it;
+    /// empty: the files in the order given and listed.
+    QByteArray sortQuestion;
+    bool sortDescending = false;
     bool nullSeparated = false;             ///< names: each ended by a NUL, not a line end
     /// The existing directory the kept files' file parts are saved in; none when empty.
     QString attachments;

@@ -27,7 +27,12 @@ namespace velquor::exporting {
 struct ExportOutcome {
     /// What became of the file, for the exit status: a file that could not be opened or read
     /// fails an export that asks for some files; one read and found invalid does not.
-    enum class Read { Valid, Invalid, Unreadable };
+    enum class Read {
+        Valid,
+        Invalid,
+        Unreadable,
+        Changed, ///< a sorted export's second pass found other bytes than its first, or none
+    };
     Read read = Read::Valid;
     bool listed = false;  ///< found in a folder's listing, which was read then, whatever the file gave
     QStringList problems; ///< told before what the file gave
@@ -37,6 +42,9 @@ struct ExportOutcome {
     std::vector<FileAnswers> answers; ///< a count: what the file answers to each question counted
     QByteArrayList saved; ///< with attachments saved: the path each file part was written to, or empty
     bool unsaved = false; ///< a file part could not be written
+    QString path;          ///< a sorted export's first pass: the file, as the second reads it
+    Pairs key;             ///< the same: the file's answers to the question sorted by
+    ContentHash contents;  ///< the same: a hash of the bytes read
     qint64 size() const
     {
         qint64 n = bytes.size();
@@ -44,6 +52,8 @@ struct ExportOutcome {
             n += row.size();
         for (const FileAnswers &answer : answers)
             n += answer.size();
+        for (const Pair &pair : key)
+            n += pair.question.size() + pair.answer.size();
         return n;
     }
 };
@@ -67,17 +77,45 @@ public:
     virtual bool reportsInvalid() const { return true; }
 };
 
+/// What a sorted export says of a file that changed or went between its two passes, after its path.
+inline const QString kChangedDuringExport = QStringLiteral(": changed during the export");
+
+/// An export in the order of a question's answers reads its files twice: first for their
+/// answers to the question, the sort keys, with a hash of each file's bytes; then, in the
+/// sorted order, for the output, a file taken only while it holds the bytes it held first.
+struct SortPass {
+    /// Second pass: each file's hash from the first; null in the first pass.
+    const QHash<QString, ContentHash> *hashed = nullptr;
+};
+
+/// The first pass of a sorted export: of each file kept, its answers to the question.
+class SortKeyRenderer : public Renderer {
+public:
+    explicit SortKeyRenderer(const QByteArray &question) : question_(question) {}
+    ConversionParts parts() const override { return {false, false, false}; }
+    void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) override
+    {
+        out.path = path;
+        for (const Pair &pair : converted.pairs)
+            if (pair.question == question_)
+                out.key.push_back(pair);
+    }
+
+private:
+    const QByteArray &question_;
+};
+
 /// One thread's work: each file read, decoded by the core, and rendered in the export's
 /// format by `renderer`.
 class ExportWorker : public engine::Worker<ExportOutcome> {
 public:
-    /// Only the files that `matcher`, when given, finds are rendered.
     /// Only the files that `matcher`, when given, finds are rendered; their file parts are
-    /// saved in `attachments`, when given.
+    /// saved in `attachments`, when given; `sort`, when given, says which pass of a sorted
+    /// export this is.
     ExportWorker(const ExportOptions &options, OutputGuard &guard, std::unique_ptr<Renderer> renderer,
-                 const Matcher *matcher, const OpenDirectory *attachments = nullptr)
+                 const Matcher *matcher, const OpenDirectory *attachments = nullptr, const SortPass *sort = nullptr)
         : guard_(guard), renderer_(std::move(renderer)), parts_(renderer_->parts()), matcher_(matcher),
-          chosen_(options.fields.isEmpty() ? nullptr : &options.fields), attachments_(attachments)
+          chosen_(options.fields.isEmpty() ? nullptr : &options.fields), attachments_(attachments), sort_(sort)
     {
         settings_.AnswersOnly = options.answersOnly;
         settings_.letterCase = options.letterCase;
@@ -92,6 +130,17 @@ public:
         const QString &path = task.path;
         int error = 0;
         const ReadStatus status = task.read(kMaxFileBytes, bytes, identity, admit, &error);
+        if (sort_ && sort_->hashed) {
+            // Gone, or another file than the one sorted: its place in the order is not its own.
+            const auto hashed = sort_->hashed->constFind(path);
+            if (status != ReadStatus::Ok || hashed == sort_->hashed->cend() || *hashed != hashOf(bytes)) {
+                out.read = ExportOutcome::Read::Changed;
+                out.problems.append(path + kChangedDuringExport);
+                return out;
+            }
+        } else if (sort_ && status == ReadStatus::Ok) {
+            out.contents = hashOf(bytes);
+        }
         if (status == ReadStatus::CannotOpen) {
             // Named with the system's reason in every format, as cat names it: it may be a
             // form that this user may not read, not one that is invalid.
@@ -167,6 +216,7 @@ private:
     const Matcher *const matcher_;
     const FieldChoice *const chosen_; ///< the questions written, when some are chosen
     const OpenDirectory *const attachments_; ///< where file parts are saved, when they are
+    const SortPass *const sort_;
     RunSettings settings_;
 };
 
@@ -183,6 +233,7 @@ public:
         anyInvalid_ = anyInvalid_ || outcome.read == ExportOutcome::Read::Invalid;
         anyUnreadable_ = anyUnreadable_ || outcome.read == ExportOutcome::Read::Unreadable;
         anyUnsaved_ = anyUnsaved_ || outcome.unsaved;
+        anyChanged_ = anyChanged_ || outcome.read == ExportOutcome::Read::Changed;
         if (!anyRead_.load(std::memory_order_relaxed) &&
             (outcome.listed || outcome.read != ExportOutcome::Read::Unreadable))
             anyRead_ = true;
@@ -200,7 +251,12 @@ public:
     bool problem(const QString &problem) override
     {
         report_.problem(problem);
-        anyUnreadable_ = true;
+        // A file a sorted export found gone in its second pass was read in its first: it
+        // changed, it is no path that could not be read.
+        if (problem.endsWith(kChangedDuringExport))
+            anyChanged_ = true;
+        else
+            anyUnreadable_ = true;
         return true;
     }
 
@@ -216,6 +272,16 @@ public:
     bool anyInvalid() const { return anyInvalid_; }
     /// A path, a folder, an entry of the list or a file could not be read.
     bool anyUnreadable() const { return anyUnreadable_; }
+    /// A sorted export's file changed or went between its two passes.
+    bool anyChanged() const { return anyChanged_; }
+    /// Takes on what the first pass of a sorted export met: its problems are the export's.
+    void carry(const ExportSink &first)
+    {
+        anyInvalid_ = anyInvalid_ || first.anyInvalid_;
+        anyUnreadable_ = anyUnreadable_ || first.anyUnreadable_;
+        if (first.anyRead())
+            anyRead_ = true;
+    }
     /// Whether a file was read, or met in a folder's listing, however little it held; a
     /// folder that lists no file reaches no sink, and is for whoever hands the paths out to see.
     bool anyRead() const { return anyRead_.load(std::memory_order_relaxed); }
@@ -240,6 +306,7 @@ private:
     bool anyInvalid_ = false;
     bool anyUnreadable_ = false;
     bool anyUnsaved_ = false;
+    bool anyChanged_ = false;
     std::atomic<bool> anyRead_{false}; ///< also looked at by whoever hands the paths out
 };
 

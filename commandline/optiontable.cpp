@@ -67,6 +67,11 @@ std::vector<OptionDef> makeTable()
                        "  part's, each made safe; a name taken already gets\n"
                        "  -2, -3, ...); DIR must exist; jsonl gives each the\n"
                        "  path written"),
+        row(Option::Sort, "sort").takes("QUESTION").ofExport()
+            .described("order the files by their answers to QUESTION as\n"
+                       "  the window's table sorts: numbers by value, then\n"
+                       "  text by the locale, empty and missing last;\n"
+                       "  -QUESTION in reverse"),
         row(Option::Null, "null", "0").ofExport().described("names: end each with a NUL, for xargs -0"),
         row(Option::Output, "output", "o").takes("OUT").paths().ofExport()
             .described("write to OUT, replaced once complete; - for standard\n"
