@@ -98,6 +98,17 @@ TEST_F(SortTest, EveryFormatIsSortedAndTheSortIsAskedForPlainly)
     }
 }
 
+TEST_F(SortTest, AFormsAttachmentsAreSavedOnceThoughItIsReadTwice)
+{
+    write("m.txt", "--b\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\nz\r\n--b\r\nContent-Disposition: form-data; "
+                   "name=\"cv\"; filename=\"cv.pdf\"\r\nContent-Type: application/pdf\r\n\r\nPDF\r\n--b--\r\n");
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("up")));
+    const ProgramRun result = run({"--export", "names", "--sort", "n", "--attachments", "up", "m.txt", "a.txt"});
+    EXPECT_EQ(result.out, "a.txt\nm.txt\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("up/m.txt"))).entryList(QDir::Files), QStringList{QStringLiteral("cv.pdf")});
+}
+
 TEST_F(SortTest, AFileThatChangesOrGoesBetweenThePassesIsNamedAndLeftOut)
 {
     // The first pass tells of the invalid file after it has read a.txt and c.txt before it:
