@@ -60,9 +60,10 @@ for locale in C.UTF-8 C; do
     [ -z "$warnings" ] || { echo "install: the manual page in $locale: $warnings" >&2; exit 1; }
 done
 page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/velquor.1.gz" 2>/dev/null)
+# printf, not echo: sh's echo reads the page's backslashes (C:\fakepath) as escapes, and \c ends it.
 for option in --help --version --export --output --layout --case --recursive --jobs \
               --files-from --files0-from --csv-formulas --match --where --null; do
-    echo "$page" | grep -q -- "$option" || { echo "install: the manual page lacks $option" >&2; exit 1; }
+    printf '%s\n' "$page" | grep -q -- "$option" || { echo "install: the manual page lacks $option" >&2; exit 1; }
 done
 # The synopsis breaks no option with a hyphen, at any width a terminal may have.
 for width in 40 50 60 70 80 100; do
