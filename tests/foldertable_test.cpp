@@ -252,7 +252,7 @@ TEST_F(TableWindowTest, CtrlTwoShowsEveryFileAsARowAndAnInvalidOneGreyedWithoutA
     startWith({{"a.txt", "name=Ann&city=Oslo"},
                {"b.txt", "name=Bob&interest=tea&email=b%40x&interest=cake&city=Bergen"},
                {"c.txt", "This is no form at all, only prose that runs on."},
-               {"d.txt", "name=Dan&note=first+line%0Asecond+line&late=yes"}});
+               {"d.txt", "name=Dan&note=first+line%0Asecond+line&late=" + QByteArray(100000, 'y')}});
     ASSERT_TRUE(showActive());
     EXPECT_EQ(window->Table1, nullptr); // nothing of the table before it is first shown
     showTable(4);
@@ -270,6 +270,9 @@ TEST_F(TableWindowTest, CtrlTwoShowsEveryFileAsARowAndAnInvalidOneGreyedWithoutA
     EXPECT_EQ(shown(3, 6), QStringLiteral("first line")); // cut to its first line
     EXPECT_EQ(shown(3, 6, Qt::ToolTipRole), QStringLiteral("first line\nsecond line"));
     EXPECT_FALSE(shown(0, 1).isEmpty()); // the time, as the locale writes it
+    // An answer of 100,000 characters: a line of a kilobyte shown, a tool tip of eight.
+    EXPECT_EQ(shown(3, 7).size(), FolderTableModel::kShownLineBytes);
+    EXPECT_EQ(shown(3, 7, Qt::ToolTipRole), QString(FolderTableModel::kToolTipBytes, QLatin1Char('y')) + QChar(0x2026));
 
     EXPECT_EQ(shown(2, 2), QString::fromLatin1(kInvalidFile));
     EXPECT_EQ(model().data(model().index(2, 0), Qt::ForegroundRole).value<QColor>(), QColor(0x5F, 0x5F, 0x5F));

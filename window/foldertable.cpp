@@ -252,8 +252,13 @@ QVariant FolderTableModel::data(const QModelIndex &index, int role) const
     const Cell cell = table_.cell(row, column - FirstQuestionColumn);
     if (cell.kind != CellKind::Answer)
         return role == Qt::AccessibleTextRole ? QVariant(windowText(kNoAnswer)) : QVariant();
-    if (role == Qt::ToolTipRole)
-        return QString::fromUtf8(inCase(cell.text.toByteArray(), letterCase_));
+    if (role == Qt::ToolTipRole) {
+        const QByteArrayView shown = cutAt(cell.text, kToolTipBytes);
+        QString tip = QString::fromUtf8(inCase(shown.toByteArray(), letterCase_));
+        if (shown.size() < cell.text.size())
+            tip += QChar(0x2026); // …: the rest in One file
+        return tip;
+    }
     if (role == Qt::AccessibleTextRole && cell.text.isEmpty())
         return windowText(kEmptyAnswer);
     return shownText(cell);

@@ -38,6 +38,9 @@ public:
     enum { NameColumn = 0, ModifiedColumn = 1, FirstQuestionColumn = 2 };
     /// Bytes of a line a cell shows; its tool tip gives the rest.
     static constexpr qsizetype kShownLineBytes = 1024;
+    /// Bytes of an answer its tool tip shows: a longer one (up to 16 MiB) is read in One file,
+    /// where it is laid out line by line, not in a tool tip laid out whole.
+    static constexpr qsizetype kToolTipBytes = 8192;
 
     using QAbstractTableModel::QAbstractTableModel;
 
