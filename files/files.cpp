@@ -250,8 +250,21 @@ QByteArray safeFileName(QByteArrayView name)
             i += length;
         }
     }
-    while (!safe.isEmpty() && (safe.endsWith('.') || safe.endsWith(' ')))
-        safe.chop(1);
+    // No dot or space to end with, and short enough: the stem is cut and the extension, which
+    // says what the file is, kept; the cut may leave the stem ending as no name may end.
+    const auto shorten = [](QByteArray &name) {
+        while (!name.isEmpty() && (name.endsWith('.') || name.endsWith(' ')))
+            name.chop(1);
+        if (name.size() <= kMaxSafeNameBytes)
+            return;
+        const qsizetype dot = name.lastIndexOf('.');
+        const qsizetype extension = dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes ? name.size() - dot : 0;
+        QByteArray cut = utf8Prefix(name.left(name.size() - extension), kMaxSafeNameBytes - extension);
+        while (extension == 0 && !cut.isEmpty() && (cut.endsWith('.') || cut.endsWith(' ')))
+            cut.chop(1);
+        name = cut + name.right(extension);
+    };
+    shorten(safe);
     if (safe.startsWith('.') || safe.startsWith('-'))
         safe[0] = '_';
     if (safe.isEmpty())
@@ -260,14 +273,11 @@ QByteArray safeFileName(QByteArrayView name)
     const QByteArray stem = safe.left(safe.indexOf('.') < 0 ? safe.size() : safe.indexOf('.')).toUpper();
     static const char *const devices[] = {"CON", "PRN", "AUX", "NUL"};
     if (std::any_of(std::begin(devices), std::end(devices), [&](const char *d) { return stem == d; }) ||
-        (stem.size() == 4 && (stem.startsWith("COM") || stem.startsWith("LPT")) && stem[3] >= '1' && stem[3] <= '9'))
+        (stem.size() == 4 && (stem.startsWith("COM") || stem.startsWith("LPT")) && stem[3] >= '1' && stem[3] <= '9')) {
         safe.prepend('_');
-    if (safe.size() <= kMaxSafeNameBytes)
-        return safe;
-    // Too long: the stem is cut and the extension, which says what the file is, kept.
-    const qsizetype dot = safe.lastIndexOf('.');
-    const qsizetype extension = dot > 0 && safe.size() - dot <= kMaxKeptExtensionBytes ? safe.size() - dot : 0;
-    return utf8Prefix(safe.left(safe.size() - extension), kMaxSafeNameBytes - extension) + safe.right(extension);
+        shorten(safe); // a byte more than the longest
+    }
+    return safe;
 }
 
 QString errorText(int error)

@@ -5,6 +5,10 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -55,6 +59,18 @@ TEST_F(AttachmentCommandTest, OnAFilePartsRowOnlyItSavesThePartUnderAFreeSafeNam
     }
     window->Columns->selectRow(1);
     EXPECT_TRUE(command->isEnabled());
+    // A right click on the columns opens the menu that offers it.
+    QStringList offered;
+    QTimer::singleShot(0, window.get(), [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                offered << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+            menu->close();
+        }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), window->Columns->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(window->Columns->viewport(), &click);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Save attachment")});
 
     // Cancelled: nothing written, nothing said.
     command->trigger();

@@ -288,6 +288,9 @@ TEST(SafeFileName, KeepsWhatIsSafeAndTheExtensionOfALongName)
         {"...", "file"},
         {"x." + QByteArray(300, 'e'), "x." + QByteArray(198, 'e')},          // an extension too long to keep
         {QByteArray(195, 'a') + "\xC3\xA9.pdf", QByteArray(195, 'a') + ".pdf"}, // never half a character
+        {QByteArray(199, 'a') + " " + QByteArray(50, 'b'), QByteArray(199, 'a')}, // the cut ends in a space
+        {"NUL . . .", "_NUL"},                                                   // a device once its end goes
+        {"CON." + QByteArray(196, 'x'), "_CON." + QByteArray(195, 'x')},         // and the longest one still
     };
     for (const auto &c : cases)
         EXPECT_EQ(safeFileName(c.given), c.safe) << c.given.toStdString();
