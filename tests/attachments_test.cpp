@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -149,6 +150,31 @@ TEST_F(AttachmentsTest, EveryFormatSavesTheKeptFilesPartsOnly)
         EXPECT_EQ(treeOf(out.path()), (std::map<QString, QByteArray>{{QStringLiteral("oslo.txt"), "<dir>"},
                                                                      {QStringLiteral("oslo.txt/cv.pdf"), "from Oslo"}}));
     }
+}
+
+TEST_F(AttachmentsTest, FormsOfOneNameShareAFolderAndStandardInputHasOneOfItsOwn)
+{
+    // Two folders' m.txt, decoded on threads of their own: one folder, two files.
+    ASSERT_TRUE(QDir(top.path()).mkpath(QStringLiteral("forms/a")));
+    ASSERT_TRUE(QDir(top.path()).mkpath(QStringLiteral("forms/b")));
+    write(QStringLiteral("forms/a/m.txt"), multipart({{"cv", "cv.pdf", "from a"}}));
+    write(QStringLiteral("forms/b/m.txt"), multipart({{"cv", "cv.pdf", "from b"}}));
+    const ProgramRun both = run({"--export", "names", "-r", "-j", "2", "--attachments", "out", "forms"});
+    EXPECT_EQ(both.exitCode, 0) << both.err.toStdString();
+    auto tree = treeOf(at(QStringLiteral("out")));
+    ASSERT_EQ(tree.size(), 3u);
+    EXPECT_EQ(tree[QStringLiteral("m.txt")], "<dir>");
+    const std::set<QByteArray> saved = {tree[QStringLiteral("m.txt/cv.pdf")], tree[QStringLiteral("m.txt/cv-2.pdf")]};
+    EXPECT_EQ(saved, (std::set<QByteArray>{"from a", "from b"}));
+
+    QTemporaryDir out;
+    const ProgramRun piped = run({"--export", "jsonl", "--attachments", out.path(), "-"},
+                                 QStringLiteral("exec \"$0\" \"$@\" < forms/a/m.txt"));
+    EXPECT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.out.contains(("\"saved\": \"" + out.path() + "/standard-input/cv.pdf\"").toUtf8()))
+        << piped.out.toStdString();
+    EXPECT_EQ(treeOf(out.path()), (std::map<QString, QByteArray>{{QStringLiteral("standard-input"), "<dir>"},
+                                                                 {QStringLiteral("standard-input/cv.pdf"), "from a"}}));
 }
 
 TEST_F(AttachmentsTest, NoLinkIsFollowedAndNoNameReplaced)
