@@ -180,7 +180,7 @@ public:
                 out.problems += saved.problems;
             }
             if (chosen_)
-                keepChosen(converted, mixed);
+                keepChosen(converted, mixed, out.saved);
             else if (mixed)
                 converted.shown = std::move(converted.pairs);
             renderer_->render(path, converted, out);
@@ -190,10 +190,30 @@ public:
 
 private:
     // Leaves the rows of the chosen questions alone, in their order: the pairs as decoded and
-    // as shown, and the result text as copying those rows gives it.
-    void keepChosen(ConversionResult &converted, bool mixed) const
+    // as shown, the result text as copying those rows gives it, and the file parts of those
+    // rows, each with what was saved of it, renumbered by the rows' new places.
+    void keepChosen(ConversionResult &converted, bool mixed, QByteArrayList &saved) const
     {
         const std::vector<int> rows = chosen_->rowsOf(converted.pairs);
+        if (!converted.files.empty()) {
+            std::vector<int> partOf(converted.pairs.size(), -1);
+            for (std::size_t f = 0; f < converted.files.size(); ++f)
+                partOf[std::size_t(converted.files[f].pair)] = int(f);
+            std::vector<FilePart> files;
+            QByteArrayList savedKept;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const int f = partOf[std::size_t(rows[i])];
+                if (f < 0)
+                    continue;
+                files.push_back(converted.files[std::size_t(f)]);
+                files.back().pair = int(i);
+                if (f < saved.size())
+                    savedKept.append(saved[f]);
+            }
+            converted.files = std::move(files);
+            if (!saved.isEmpty())
+                saved = std::move(savedKept);
+        }
         if (parts_.resultText)
             converted.Resu = resultLines(converted, rows, settings_);
         if (!parts_.shownPairs)

@@ -177,6 +177,21 @@ TEST_F(AttachmentsTest, FormsOfOneNameShareAFolderAndStandardInputHasOneOfItsOwn
                                                                  {QStringLiteral("standard-input/cv.pdf"), "from a"}}));
 }
 
+TEST_F(AttachmentsTest, ChosenQuestionsKeepTheirFilePartsUnderTheirNames)
+{
+    write(QStringLiteral("forms/m.txt"), multipart({{"cv", "cv.pdf", "cv"}, {"photo", "me.png", "png"}}, "Oslo"));
+    const ProgramRun chosen = run({"--export", "jsonl", "--fields", "photo,city", "--attachments", "out", "forms/m.txt"});
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+    EXPECT_EQ(chosen.out, "{\"file\": \"forms/m.txt\", \"fields\": [[\"photo\", \"me.png (application/octet-stream, 3 bytes)\"], "
+                          "[\"city\", \"Oslo\"]], \"files\": [{\"field\": \"photo\", \"filename\": \"me.png\", "
+                          "\"type\": \"application/octet-stream\", \"size\": 3, \"saved\": \"out/m.txt/me.png\"}]}\n");
+    // Every part of a kept file is saved, the chosen ones or not.
+    EXPECT_EQ(treeOf(at(QStringLiteral("out/m.txt"))),
+              (std::map<QString, QByteArray>{{QStringLiteral("cv.pdf"), "cv"}, {QStringLiteral("me.png"), "png"}}));
+    const ProgramRun none = run({"--export", "jsonl", "--field", "city", "forms/m.txt"});
+    EXPECT_EQ(none.out, "{\"file\": \"forms/m.txt\", \"fields\": [[\"city\", \"Oslo\"]]}\n");
+}
+
 TEST_F(AttachmentsTest, NoLinkIsFollowedAndNoNameReplaced)
 {
     ASSERT_TRUE(QDir(top.path()).mkpath(QStringLiteral("out/m.txt")));
