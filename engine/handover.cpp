@@ -354,8 +354,11 @@ private:
                     ++entry->users;
                 }
             }
+            // No run after all (another thread took the last chunk meanwhile and moved the
+            // mark on), or a batch of a listing ahead.
             if (!entry) {
-                ahead_->workNext(worker, directory);
+                if (ahead_)
+                    ahead_->workNext(worker, directory);
                 continue;
             }
             // The run's chunks, one atomic step each.

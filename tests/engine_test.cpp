@@ -330,6 +330,29 @@ TEST_F(EngineTest, FilesNamedOneByOneComeInTheirOrderAmongFoldersAndProblems)
     }
 }
 
+TEST_F(EngineTest, ManyPathsThatCannotBeReadComeInOrderOnManyThreads)
+{
+    // A run a path, each taken by one thread while the others look for the next: the mark
+    // of the first run with work left moves under them.
+    makeFolder(3, 16);
+    QStringList paths;
+    QStringList expected;
+    for (int i = 0; i < 20000; ++i) {
+        const QString gone = dir.filePath(QStringLiteral("gone%1").arg(i));
+        paths.append(gone);
+        expected.append(QStringLiteral("problem ") + gone + QStringLiteral(": No such file or directory"));
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        KeepingSink sink;
+        JobOptions options;
+        options.threads = 8;
+        NamedPaths named(paths);
+        ASSERT_EQ(runJob(named, options, [&] { return std::make_unique<ReadingWorker>(worked, 1, false); }, sink),
+                  JobEnd::Done);
+        ASSERT_EQ(sink.taken, expected);
+    }
+}
+
 TEST_F(EngineTest, APathNotYetAtHandIsNotWaitedForWhileAFileIsReady)
 {
     // Paths that come as a pipe gives them: the second is asked for only once the first
