@@ -13,6 +13,10 @@ inline constexpr const char *kShownChildFlag = "--start-and-quit";
 /// The settings file the started window reads, written by the benchmark before the start.
 inline constexpr const char *kStartSettingsVariable = "VELQUOR_BENCH_START_SETTINGS";
 inline constexpr const char *kWindowPeakChildFlag = "--window-peak-memory-child";
+/// The fields of the window's 16 MiB file, when not 100; and, set, the memory held after the
+/// click instead of its peak.
+inline constexpr const char *kWindowFieldsVariable = "VELQUOR_BENCH_FIELDS";
+inline constexpr const char *kWindowMemoryAfterVariable = "VELQUOR_BENCH_MEMORY_AFTER";
 inline constexpr const char *kExportPeakChildFlag = "--export-peak-memory-child";
 inline constexpr const char *kFilterMemoryChildFlag = "--filter-memory-child";
 inline constexpr const char *kScreenEchoChildFlag = "--screen-echo-child";

@@ -4,6 +4,7 @@
 
 #include "benchwindow.h"
 #include "children.h"
+#include "foldersearch.h"
 #include "clipboard.h"
 #include "fakedialogs.h"
 #include "form1.h"
@@ -71,9 +72,13 @@ int startAndQuit(int argc, char **argv)
 #ifdef __linux__
 int windowPeakMemoryChild(int argc, char **argv)
 {
+    FolderSearches::prepareProcess(); // as the window's program does
     QApplication app(argc, argv);
     installFontSubstitutions();
-    Bench bench(accentedFormInput(kMaxFileBytes - 64, 100));
+    // As many fields as the parent asks for (100 unless it says), and the peak, or with
+    // kWindowMemoryAfterVariable the memory held once the click is painted.
+    const int fields = qEnvironmentVariableIntValue(kWindowFieldsVariable);
+    Bench bench(accentedFormInput(kMaxFileBytes - 64, fields > 0 ? fields : 100));
     bench.window->show();
     if (!QTest::qWaitForWindowExposed(bench.window.get()))
         return 1;
@@ -84,7 +89,7 @@ int windowPeakMemoryChild(int argc, char **argv)
     bench.window->repaint();
     if (!bench.dialogs.messages.empty())
         return 1;
-    std::printf("%ld\n", statusKiB("VmHWM:") - baseline);
+    std::printf("%ld\n", statusKiB(qEnvironmentVariableIsSet(kWindowMemoryAfterVariable) ? "VmRSS:" : "VmHWM:") - baseline);
     return 0;
 }
 #else
@@ -756,6 +761,33 @@ void BM_WindowPeakMemory_16MiB(benchmark::State &state)
 {
     measureChildPeak(state, kWindowPeakChildFlag, kMaxFileBytes - 64);
 }
+#endif
+
+#ifdef __linux__
+// A 16 MiB click of 100,000 fields, each a row of the columns: the peak and what is held once
+// it is painted, over the size before the click, in fresh processes.
+void BM_WindowMemory_16MiB_100000Fields(benchmark::State &state)
+{
+    qputenv(kWindowFieldsVariable, "100000");
+    long peak = -1, after = -1;
+    for (auto _ : state) {
+        qunsetenv(kWindowMemoryAfterVariable);
+        peak = childPeakKiB(kWindowPeakChildFlag);
+        qputenv(kWindowMemoryAfterVariable, "1");
+        after = childPeakKiB(kWindowPeakChildFlag);
+        if (peak < 0 || after < 0) {
+            state.SkipWithError("the measuring run failed");
+            break;
+        }
+    }
+    qunsetenv(kWindowMemoryAfterVariable);
+    qunsetenv(kWindowFieldsVariable);
+    const double file = double(kMaxFileBytes - 64);
+    state.counters["peak_per_file_size"] = double(peak) * 1024.0 / file;
+    state.counters["after_per_file_size"] = double(after) * 1024.0 / file;
+    state.SetLabel("target: after <= 2.5 x file size");
+}
+BENCHMARK(BM_WindowMemory_16MiB_100000Fields)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(BM_StartToWindowShown)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
