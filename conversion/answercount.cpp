@@ -3,28 +3,73 @@
 #include <QString>
 #include <algorithm>
 #include <numeric>
+#include <type_traits>
 
 namespace velquor {
+
+QByteArray foldedAnswerSimple(QByteArrayView answer)
+{
+    return QString::fromUtf8(answer).toCaseFolded().toUtf8();
+}
+
+QByteArray foldedAnswer(QByteArrayView answer)
+{
+    // Most answers are ASCII, whose folding is its lower case: no string made and undone.
+    QByteArray folded(answer.size(), Qt::Uninitialized);
+    char *out = folded.data();
+    for (qsizetype i = 0; i < answer.size(); ++i) {
+        const char c = answer[i];
+        if (quint8(c) >= 0x80)
+            return foldedAnswerSimple(answer);
+        out[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    return folded;
+}
 
 FileAnswers FileAnswers::of(const Pairs &pairs, QByteArrayView question)
 {
     FileAnswers file;
     for (const Pair &pair : pairs) {
-        if (QByteArrayView(pair.question) != question)
-            continue;
-        file.present = true;
-        if (pair.answer.isEmpty()) {
-            file.empty = true;
-            continue;
-        }
-        // Folded as the filter folds, one character to one.
-        QByteArray folded = QString::fromUtf8(pair.answer).toCaseFolded().toUtf8();
-        const bool again = std::any_of(file.answers.cbegin(), file.answers.cend(),
-                                       [&](const Answer &answer) { return answer.folded == folded; });
-        if (!again)
-            file.answers.push_back({std::move(folded), pair.answer});
+        if (QByteArrayView(pair.question) == question)
+            file.add(pair.answer);
     }
     return file;
+}
+
+template <typename Text>
+void FileAnswers::take(const Text &answer)
+{
+    present = true;
+    if (answer.isEmpty()) {
+        empty = true;
+        return;
+    }
+    QByteArray folded = foldedAnswer(answer);
+    const bool again = std::any_of(answers.cbegin(), answers.cend(),
+                                   [&](const Answer &known) { return known.folded == folded; });
+    if (!again) {
+        if constexpr (std::is_same_v<Text, QByteArray>)
+            answers.push_back({std::move(folded), answer});
+        else
+            answers.push_back({std::move(folded), answer.toByteArray()});
+    }
+}
+
+void FileAnswers::add(QByteArrayView answer)
+{
+    take(answer);
+}
+
+void FileAnswers::add(const QByteArray &answer)
+{
+    take(answer);
+}
+
+void FileAnswers::clear()
+{
+    present = false;
+    empty = false;
+    answers.clear();
 }
 
 qint64 FileAnswers::size() const

@@ -27,9 +27,24 @@ struct FileAnswers {
     /// What `pairs` (as decoded, before a letter case is applied) answer to `question`, named
     /// whole and as written: `Name` is not `name`, as a CSV header tells them apart.
     static FileAnswers of(const Pairs &pairs, QByteArrayView question);
+    /// Takes one more of the file's answers to the question (marking it present).
+    void add(QByteArrayView answer);
+    void add(const QByteArray &answer); ///< the same, the answer's bytes shared, not copied
+    /// Forgets the file, its room kept for the next.
+    void clear();
     /// The bytes it holds, for the room of a job.
     qint64 size() const;
+
+private:
+    template <typename Text>
+    void take(const Text &answer);
 };
+
+/// `answer` (UTF-8) letter case folded as the filter folds it, one character to one; an
+/// answer all ASCII is folded byte by byte, with the same result.
+QByteArray foldedAnswer(QByteArrayView answer);
+/// The same, every answer made a string and folded whole: what the byte path is held to.
+QByteArray foldedAnswerSimple(QByteArrayView answer);
 
 /// A line of a count: an answer and the files that gave it.
 struct AnswerCount {

@@ -43,6 +43,7 @@ int AnswerTable::addFile(const QString &name, std::int64_t modifiedNs, const Pai
         Entry entry;
         entry.offset = arena_.size();
         entry.question = column;
+        const std::size_t groupStart = i;
         for (; i < order.size() && columnOfPair[std::size_t(order[i])] == column; ++i) {
             if (entry.answers > 0)
                 arena_.append('\n');
@@ -53,6 +54,9 @@ int AnswerTable::addFile(const QString &name, std::int64_t modifiedNs, const Pai
         }
         entry.length = int(arena_.size() - entry.offset);
         if (entry.answers > 1) {
+            groupLengthsAt_.insert(int(entries_.size()), int(groupLengths_.size()));
+            for (std::size_t k = groupStart; k < i; ++k)
+                groupLengths_.push_back(int(pairs[std::size_t(order[k])].answer.size()));
             const QByteArrayView text(arena_.constData() + entry.offset, entry.length);
             row.lines = std::max(row.lines, int(text.count('\n')) + 1);
         }
@@ -92,12 +96,15 @@ Cell AnswerTable::cell(int row, int question) const
     cell.text = QByteArrayView(arena_.constData() + found->offset, found->length);
     cell.first = QByteArrayView(arena_.constData() + found->offset, found->firstLength);
     cell.answers = found->answers;
+    if (cell.answers > 1)
+        cell.lengths = groupLengths_.data() + groupLengthsAt_.value(int(found - entries_.begin()));
     return cell;
 }
 
 qint64 AnswerTable::cellBytes() const
 {
-    return arena_.capacity() + qint64(entries_.capacity() * sizeof(Entry));
+    return arena_.capacity() + qint64(entries_.capacity() * sizeof(Entry)) +
+           qint64(groupLengths_.capacity() * sizeof(int)) + qint64(groupLengthsAt_.size()) * 2 * qint64(sizeof(int));
 }
 
 namespace {

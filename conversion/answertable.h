@@ -33,7 +33,26 @@ struct Cell {
     QByteArrayView text;  ///< every answer, one per line
     QByteArrayView first; ///< the first answer, what the cell sorts by
     int answers = 0;      ///< how many answers the cell joins
+    const int *lengths = nullptr; ///< of each answer a cell of more than one joins
 };
+
+/// Calls `each` with each answer of `cell`, whole: an answer of a group may itself hold a line
+/// feed, so the joined text is split by the lengths kept, never at its line feeds.
+template <typename Each>
+void forEachAnswer(const Cell &cell, Each &&each)
+{
+    if (cell.kind != CellKind::Answer)
+        return;
+    if (cell.answers <= 1 || !cell.lengths) {
+        each(cell.text);
+        return;
+    }
+    qsizetype at = 0;
+    for (int i = 0; i < cell.answers; ++i) {
+        each(cell.text.sliced(at, cell.lengths[i]));
+        at += cell.lengths[i] + 1;
+    }
+}
 
 /// The rows of many files, every cell's text kept in one arena of UTF-8 bytes with an entry of
 /// offsets per cell, not a string or an object each: a folder of a hundred thousand forms is a
@@ -95,6 +114,10 @@ private:
     std::vector<Row> rows_;
     std::vector<QByteArray> questions_;
     QHash<QByteArray, int> columns_; ///< each question's column
+    // A group's answer lengths, kept beside the entries so that a cell of one answer (nearly
+    // every cell) costs nothing more.
+    std::vector<int> groupLengths_;
+    QHash<int, int> groupLengthsAt_; ///< entry -> its first length in groupLengths_
 };
 
 /// The locale whose rules sort text, as a POSIX program finds it: the first of `LC_ALL`,
