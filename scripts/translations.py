@@ -129,6 +129,22 @@ TEXTS = [
     ("(empty)", "(leer)", "(vide)"),
     ("Find in the table", "In der Tabelle suchen", "Chercher dans le tableau"),
     ("No row holds it", "Keine Zeile enthält ihn", "Aucune ligne ne le contient"),
+    ("Summary", "Übersicht", "Résumé"),
+    ("Each question's answers counted over the files the list shows, Ctrl+3",
+     "Die Antworten jeder Frage, gezählt über die Dateien der Liste, Strg+3",
+     "Les réponses à chaque question, comptées sur les fichiers de la liste, Ctrl+3"),
+    ("A file may give several answers here: the shares may add up to more than 100%",
+     "Eine Datei kann hier mehrere Antworten geben: Die Anteile können zusammen mehr als 100 % ergeben",
+     "Un fichier peut donner ici plusieurs réponses : les parts peuvent dépasser 100 % au total"),
+    ("%1: %2 of %3 files answered", "%1: %2 von %3 Dateien beantwortet", "%1 : %2 fichiers sur %3 ont répondu"),
+    ("%1 more", "%1 weitere", "%1 de plus"),
+    ("Least %1, median %2, greatest %3", "Kleinster Wert %1, Median %2, größter Wert %3",
+     "Minimum %1, médiane %2, maximum %3"),
+    ("%1 to %2", "%1 bis %2", "%1 à %2"),
+    ("Answer", "Antwort", "Réponse"),
+    ("Files", "Dateien", "Fichiers"),
+    ("Share", "Anteil", "Part"),
+    ("Share as a bar", "Anteil als Balken", "Part en barre"),
 ]
 
 

@@ -50,7 +50,8 @@ struct ViewName {
     FolderView view;
     const char *name;
 };
-constexpr ViewName kViewNames[] = {{FolderView::OneFile, "OneFile"}, {FolderView::AllFiles, "AllFiles"}};
+constexpr ViewName kViewNames[] = {
+    {FolderView::OneFile, "OneFile"}, {FolderView::AllFiles, "AllFiles"}, {FolderView::Summary, "Summary"}};
 
 // Any number but 0 reads as true; what is no number gives `fallback`.
 bool readFlag(QSettings &s, const QString &key, bool fallback)

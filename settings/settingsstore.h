@@ -26,7 +26,7 @@ struct StoredSettings : RunSettings, ColumnColours {
 
 /// The view of the folder the window shows beside its lists: one file's questions and
 /// answers, or every shown file as a table.
-enum class FolderView { OneFile, AllFiles };
+enum class FolderView { OneFile, AllFiles, Summary };
 
 /// The per-user settings store: the one place that knows the keys and their defaults.
 /// A store whose file is no regular file (a device, a pipe, a directory, or a link to one),

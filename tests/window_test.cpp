@@ -1072,7 +1072,7 @@ TEST_F(LayoutTest, TabVisitsTheControlsInTheDesignedOrderBothWaysAndTheFocusIsDr
     const std::vector<QWidget *> order = {w.Command1, w.Drive1,  w.Dir1,     w.Filter1->FilterText,
                                           w.File1,    w.Command2, w.voiroff, w.bruleoff,
                                           w.Picture4, w.Picture3, w.picoff,  w.Picture2, w.OneFileButton,
-                                          w.AllFilesButton, w.Columns};
+                                          w.AllFilesButton, w.SummaryButton, w.Columns};
     auto *ring = w.findChild<FocusRing *>(QStringLiteral("FocusRing"));
     ASSERT_NE(ring, nullptr);
     EXPECT_EQ(QApplication::focusWidget(), w.Command1); // where the window opens

@@ -166,6 +166,18 @@ void FolderTableModel::setLetterCase(LetterCase letterCase)
     Q_EMIT headerDataChanged(Qt::Horizontal, FirstQuestionColumn, columnCount() - 1);
 }
 
+std::vector<int> FolderTableModel::listedRows() const
+{
+    std::vector<int> rows;
+    rows.reserve(std::size_t(listed_.size()));
+    for (const QString &name : listed_) {
+        const auto found = rowOf_.constFind(name);
+        if (found != rowOf_.constEnd())
+            rows.push_back(*found);
+    }
+    return rows;
+}
+
 QString FolderTableModel::fileName(int row) const
 {
     return row >= 0 && row < rowCount() ? table_.name(shown_[std::size_t(row)]) : QString();
@@ -376,7 +388,7 @@ void FolderTable::showEvent(QShowEvent *event)
 void FolderTable::follow()
 {
     // Hidden, the table reads nothing: browsing folders in One file costs no reading of each.
-    if (!isVisible())
+    if (!isVisible() && !readingHidden_)
         return;
     if (files_.path() != folder_) {
         // Another folder: what was read of the last one goes, its reading with it.
@@ -391,6 +403,12 @@ void FolderTable::follow()
     }
     model_.show(files_.fileNames());
     read();
+}
+
+void FolderTable::setReadingHidden(bool reading)
+{
+    readingHidden_ = reading;
+    follow();
 }
 
 void FolderTable::read()

@@ -58,6 +58,8 @@ public:
     int sortColumn() const { return sortColumn_; }
     void setLetterCase(LetterCase letterCase);
 
+    /// The rows read of the files the list shows, in the list's order whatever the sort.
+    std::vector<int> listedRows() const;
     /// The file of row `row`.
     QString fileName(int row) const;
     /// Lines of the tallest cell of row `row`: a checkbox group's cell has a line an answer.
@@ -104,6 +106,9 @@ public:
     void follow();
     /// Whether files are being read.
     bool reading() const { return reading_; }
+    /// Whether the table reads, and follows the list, while it is hidden: for a view that
+    /// shows what it reads in another way.
+    void setReadingHidden(bool reading);
     void setLetterCase(LetterCase letterCase) { model_.setLetterCase(letterCase); }
     /// Makes the next row from the current one (after it when `after`, round from the last to
     /// the first) holding `needle` current; false when no row holds it.
@@ -134,6 +139,7 @@ private:
     FolderSearches::Cancel cancel_;
     quint64 readingId_ = 0;
     bool reading_ = false;
+    bool readingHidden_ = false;
     std::vector<int> tallRows_; ///< rows made taller than one line
     struct Inbox;
     std::shared_ptr<Inbox> inbox_;

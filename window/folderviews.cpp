@@ -1,5 +1,6 @@
 // The views beside the lists: the switch between them in the headings' row, the table of
-// every file made when first asked for, and a row of the table opened in One file.
+// every file and the summary made when first asked for, a row of the table opened in One
+// file, and an answer of the summary made the filter.
 
 #include "form1.h"
 #include "translation.h"
@@ -13,7 +14,7 @@ namespace velquor {
 
 void Form1::createViewSwitch()
 {
-    // "One file" and "All files" at the right end of the headings' row, where the find field
+    // "One file", "All files" and "Summary" at the right end of the headings' row, where the find field
     // opens over them: nothing of the design moves. Each is a command with its keys.
     ViewSwitch = new QWidget(this);
     ViewSwitch->setObjectName(QStringLiteral("ViewSwitch"));
@@ -37,6 +38,9 @@ void Form1::createViewSwitch()
          "The decoded file's questions and answers, Ctrl+1", QKeySequence(Qt::CTRL | Qt::Key_1), FolderView::OneFile},
         {&Form1::allFilesCommand, &Form1::AllFilesButton, "AllFilesButton", "All files",
          "Every file the list shows, a row each, Ctrl+2", QKeySequence(Qt::CTRL | Qt::Key_2), FolderView::AllFiles},
+        {&Form1::summaryCommand, &Form1::SummaryButton, "SummaryButton", "Summary",
+         "Each question's answers counted over the files the list shows, Ctrl+3", QKeySequence(Qt::CTRL | Qt::Key_3),
+         FolderView::Summary},
     };
     for (const ViewEntry &entry : entries) {
         auto *action = new QAction(windowText(entry.text), views);
@@ -61,7 +65,7 @@ void Form1::createViewSwitch()
     const QSize size = ViewSwitch->sizeHint();
     ViewSwitch->setGeometry(row.right() + 1 - size.width(), row.top() + (row.height() - size.height()) / 2,
                             size.width(), size.height());
-    Find1->raise(); // opened, the find field covers the switch; Ctrl+1 and Ctrl+2 still switch
+    Find1->raise(); // opened, the find field covers the switch; Ctrl+1, Ctrl+2 and Ctrl+3 still switch
 }
 
 void Form1::createTable()
@@ -79,24 +83,63 @@ void Form1::createTable()
     Find2 = new TableFind(*Table1, this);
     growth_.redesign(Find2, growth_.design(Find1), {1, 0, 0, 0});
     Find2->raise();
-    setTabOrder(AllFilesButton, Find2->FindText);
+    setTabOrder(SummaryButton, Find2->FindText);
     setTabOrder(Find2->FindText, Table1);
     Table1->follow();
+}
+
+void Form1::createSummary()
+{
+    // Made the first time "Summary" is asked for, on the table's rows: the table reads for it
+    // while it shows, hidden itself.
+    if (!Table1)
+        createTable();
+    Summary1 = new FolderSummary(*Table1, this);
+    Summary1->setAccessibleName(windowText("Summary"));
+    Summary1->setLetterCase(runSettings_.letterCase);
+    QPalette palette = Summary1->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    Summary1->setPalette(palette);
+    connect(Summary1, &FolderSummary::termChosen, this, &Form1::Summary1_TermChosen);
+    setTabOrder(Table1, Summary1);
+}
+
+QWidget *Form1::folderViewWidget(FolderView view) const
+{
+    switch (view) {
+    case FolderView::AllFiles:
+        return Table1;
+    case FolderView::Summary:
+        return Summary1;
+    default:
+        return Columns;
+    }
 }
 
 void Form1::showFolderView(FolderView view)
 {
     if (view == FolderView::AllFiles && !Table1)
         createTable();
-    QWidget *const hidden = view == FolderView::OneFile ? static_cast<QWidget *>(Table1) : Columns;
-    const bool focusLeaves = hidden && hidden->hasFocus();
+    if (view == FolderView::Summary && !Summary1)
+        createSummary();
+    QWidget *const hidden = folderViewWidget(view_);
+    const bool focusLeaves = hidden && hidden != folderViewWidget(view) && hidden->hasFocus();
     view_ = view;
-    (view == FolderView::OneFile ? oneFileCommand : allFilesCommand)->setChecked(true);
+    QAction *const commands[] = {oneFileCommand, allFilesCommand, summaryCommand};
+    commands[int(view)]->setChecked(true);
+    if (Table1)
+        Table1->setReadingHidden(view == FolderView::Summary);
     setColumnsVisible(columnsShown_);
     updateCommands();
     // The keys go on to the view shown, not nowhere.
     if (focusLeaves && columnsShown_)
-        (view == FolderView::OneFile ? static_cast<QWidget *>(Columns) : Table1)->setFocus(Qt::OtherFocusReason);
+        folderViewWidget(view)->setFocus(Qt::OtherFocusReason);
+}
+
+void Form1::Summary1_TermChosen(const QString &term)
+{
+    Filter1->FilterText->setText(term); // the list, the table and the summary follow the filter
 }
 
 void Form1::Table1_FileChosen(const QString &name)

@@ -259,7 +259,7 @@ void Form1::updateCommands()
     settingsCommand->setEnabled(panelShown_ || (settingsOffered_ && !unconvertedShown_));
     // While the table shows, the decoded file is out of sight: its commands would act on a
     // file the user is not looking at (Delete on a row would remove another file).
-    const bool tableShown = columnsShown_ && view_ == FolderView::AllFiles;
+    const bool tableShown = columnsShown_ && view_ != FolderView::OneFile;
     for (QAction *command : {removeCommand, saveCommand})
         command->setEnabled(resultUsable_ && !tableShown);
     printCommand->setEnabled(resultPrintable_ && !tableShown);
@@ -277,7 +277,7 @@ void Form1::orderTabs()
     // then the unconverted text and the settings panel where they are shown.
     QWidget *const order[] = {Command1, Drive1, Dir1, Filter1->FilterText, File1, Command2, voiroff, voiron,
                               bruleoff, Picture4, Picture3, picoff, picon, Picture2,
-                              OneFileButton, AllFilesButton, Find1->FindText, Columns, display, SSTab1};
+                              OneFileButton, AllFilesButton, SummaryButton, Find1->FindText, Columns, display, SSTab1};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -684,7 +684,7 @@ void Form1::setColumnsVisible(bool visible)
     const bool oneFile = view_ == FolderView::OneFile;
     Find1->setAvailable(visible && oneFile);
     if (Find2)
-        Find2->setAvailable(visible && !oneFile);
+        Find2->setAvailable(visible && view_ == FolderView::AllFiles);
     Label4->setVisible(visible && oneFile);
     Label5->setVisible(visible && oneFile);
     placeColumns();
@@ -714,8 +714,13 @@ void Form1::placeColumns()
     if (Table1) {
         // Over both boxes' place, whichever layout is in force.
         const int left = std::min(question.left(), answer.left());
-        Table1->setGeometry(left, answer.top(), answer.right() + 1 - left, answer.height());
-        Table1->setVisible(columnsShown_ && !oneFile);
+        const QRect place(left, answer.top(), answer.right() + 1 - left, answer.height());
+        Table1->setGeometry(place);
+        Table1->setVisible(columnsShown_ && view_ == FolderView::AllFiles);
+        if (Summary1) {
+            Summary1->setGeometry(place);
+            Summary1->setVisible(columnsShown_ && view_ == FolderView::Summary);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "conversion.h"
 #include "focusring.h"
 #include "folderfilter.h"
+#include "foldersummary.h"
 #include "foldertable.h"
 #include "growth.h"
 #include "decodedfile.h"
@@ -99,11 +100,13 @@ public:
     SettingsPanel *SSTab1;   // layout, letter case and colours
 
     // The view of the folder, chosen in the headings' row.
-    QWidget *ViewSwitch;          // the two buttons, at the right end of the headings' row
+    QWidget *ViewSwitch;          // the three buttons, at the right end of the headings' row
     QToolButton *OneFileButton;   // "One file": the decoded file's questions and answers
     QToolButton *AllFilesButton;  // "All files": every file the list shows, a row each
+    QToolButton *SummaryButton;   // "Summary": each question's answers counted over the files shown
     FolderTable *Table1 = nullptr; // the files as a table; made when first shown
     TableFind *Find2 = nullptr;    // the table's find, Ctrl+F while the table shows
+    FolderSummary *Summary1 = nullptr; // the summary of the table's rows; made when first shown
     QLabel *Label6;          // "processing file"
     QProgressBar *PBar1;     // progress of a decoding run
 
@@ -118,6 +121,7 @@ public:
     QAction *exitCommand;     // Command1, Ctrl+Q
     QAction *oneFileCommand;  // OneFileButton, Ctrl+1
     QAction *allFilesCommand; // AllFilesButton, Ctrl+2
+    QAction *summaryCommand;  // SummaryButton, Ctrl+3
     QAction *attachmentCommand; // "Save attachment", on the columns' menu while the current row is a file part
 
     ColumnColours colours; ///< the columns' colours in force; the other settings are the run's
@@ -157,6 +161,7 @@ public:
     /// Shows `view`: the table is made the first time it is asked for.
     void showFolderView(FolderView view);
     void Table1_FileChosen(const QString &name); ///< the file shown in "One file", as a click in the list shows it
+    void Summary1_TermChosen(const QString &term); ///< the filter set to keep the files of an answer
 
     // Settings panel handlers; the panel's own buttons are handled by the panel.
     void picoff_Click();
@@ -181,6 +186,8 @@ private:
     void createSettingsPanel();
     void createViewSwitch();
     void createTable();
+    void createSummary();
+    QWidget *folderViewWidget(FolderView view) const; // the widget of a view; null when not made yet
     void createActions();
     void createAttachmentCommand();
     const FilePart *currentFilePart() const; // the current row's file part with something to save; null when none

@@ -57,6 +57,8 @@ void Form1::applyLetterCase(LetterCase letterCase)
     runSettings_.letterCase = letterCase;
     if (Table1)
         Table1->setLetterCase(letterCase);
+    if (Summary1)
+        Summary1->setLetterCase(letterCase);
     caseKeysBothSet_ = false; // a case chosen is stored as itself
 }
 

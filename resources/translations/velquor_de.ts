@@ -361,5 +361,49 @@ frage=text zeigt auch die Dateien, in denen die Antwort auf diese Frage den Text
         <source>No row holds it</source>
         <translation>Keine Zeile enthält ihn</translation>
     </message>
+    <message>
+        <source>Summary</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Each question's answers counted over the files the list shows, Ctrl+3</source>
+        <translation>Die Antworten jeder Frage, gezählt über die Dateien der Liste, Strg+3</translation>
+    </message>
+    <message>
+        <source>A file may give several answers here: the shares may add up to more than 100%</source>
+        <translation>Eine Datei kann hier mehrere Antworten geben: Die Anteile können zusammen mehr als 100 % ergeben</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 files answered</source>
+        <translation>%1: %2 von %3 Dateien beantwortet</translation>
+    </message>
+    <message>
+        <source>%1 more</source>
+        <translation>%1 weitere</translation>
+    </message>
+    <message>
+        <source>Least %1, median %2, greatest %3</source>
+        <translation>Kleinster Wert %1, Median %2, größter Wert %3</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 bis %2</translation>
+    </message>
+    <message>
+        <source>Answer</source>
+        <translation>Antwort</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Anteil</translation>
+    </message>
+    <message>
+        <source>Share as a bar</source>
+        <translation>Anteil als Balken</translation>
+    </message>
 </context>
 </TS>

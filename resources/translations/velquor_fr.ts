@@ -361,5 +361,49 @@ question=texte affiche aussi les fichiers où la réponse à cette question cont
         <source>No row holds it</source>
         <translation>Aucune ligne ne le contient</translation>
     </message>
+    <message>
+        <source>Summary</source>
+        <translation>Résumé</translation>
+    </message>
+    <message>
+        <source>Each question's answers counted over the files the list shows, Ctrl+3</source>
+        <translation>Les réponses à chaque question, comptées sur les fichiers de la liste, Ctrl+3</translation>
+    </message>
+    <message>
+        <source>A file may give several answers here: the shares may add up to more than 100%</source>
+        <translation>Un fichier peut donner ici plusieurs réponses : les parts peuvent dépasser 100 % au total</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 files answered</source>
+        <translation>%1 : %2 fichiers sur %3 ont répondu</translation>
+    </message>
+    <message>
+        <source>%1 more</source>
+        <translation>%1 de plus</translation>
+    </message>
+    <message>
+        <source>Least %1, median %2, greatest %3</source>
+        <translation>Minimum %1, médiane %2, maximum %3</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 à %2</translation>
+    </message>
+    <message>
+        <source>Answer</source>
+        <translation>Réponse</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Fichiers</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Part</translation>
+    </message>
+    <message>
+        <source>Share as a bar</source>
+        <translation>Part en barre</translation>
+    </message>
 </context>
 </TS>
