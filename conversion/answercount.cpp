@@ -39,20 +39,28 @@ FileAnswers FileAnswers::of(const Pairs &pairs, QByteArrayView question)
 template <typename Text>
 void FileAnswers::take(const Text &answer)
 {
+    if (answer.isEmpty()) {
+        present = true;
+        empty = true;
+        return;
+    }
+    if constexpr (std::is_same_v<Text, QByteArray>)
+        add(answer, foldedAnswer(answer));
+    else
+        add(answer.toByteArray(), foldedAnswer(answer));
+}
+
+void FileAnswers::add(const QByteArray &answer, const QByteArray &folded)
+{
     present = true;
     if (answer.isEmpty()) {
         empty = true;
         return;
     }
-    QByteArray folded = foldedAnswer(answer);
     const bool again = std::any_of(answers.cbegin(), answers.cend(),
                                    [&](const Answer &known) { return known.folded == folded; });
-    if (!again) {
-        if constexpr (std::is_same_v<Text, QByteArray>)
-            answers.push_back({std::move(folded), answer});
-        else
-            answers.push_back({std::move(folded), answer.toByteArray()});
-    }
+    if (!again)
+        answers.push_back({folded, answer});
 }
 
 void FileAnswers::add(QByteArrayView answer)

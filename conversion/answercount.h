@@ -30,6 +30,9 @@ struct FileAnswers {
     /// Takes one more of the file's answers to the question (marking it present).
     void add(QByteArrayView answer);
     void add(const QByteArray &answer); ///< the same, the answer's bytes shared, not copied
+    /// The same, its folding known already (foldedAnswer of it): for many files' answers that
+    /// repeat, each spelling folded once.
+    void add(const QByteArray &answer, const QByteArray &folded);
     /// Forgets the file, its room kept for the next.
     void clear();
     /// The bytes it holds, for the room of a job.

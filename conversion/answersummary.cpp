@@ -2,6 +2,8 @@
 
 #include "decimal.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace velquor {
@@ -62,6 +64,9 @@ std::vector<QuestionSummary> summarize(const AnswerTable &table, const std::vect
     const int questions = table.questionCount();
     std::vector<AnswerTally> tallies{std::size_t(questions)};
     std::vector<char> several(std::size_t(questions), char(0));
+    // Each spelling of a question folded once: the files of a folder repeat their answers, and
+    // the folding, kept beside the spelling, is shared by every file that gives it.
+    std::vector<QHash<QByteArray, QByteArray>> foldings{std::size_t(questions)};
     FileAnswers file; // one, its room used again for every cell
     for (const int row : rows) {
         if (table.isInvalid(row))
@@ -69,7 +74,19 @@ std::vector<QuestionSummary> summarize(const AnswerTable &table, const std::vect
         for (int q = 0; q < questions; ++q) {
             file.clear();
             const Cell cell = table.cell(row, q);
-            forEachAnswer(cell, [&file](QByteArrayView answer) { file.add(answer); });
+            QHash<QByteArray, QByteArray> &folding = foldings[std::size_t(q)];
+            forEachAnswer(cell, [&](QByteArrayView answer) {
+                // Looked up without a copy of the bytes; kept, the spelling is copied once.
+                const auto known = folding.constFind(QByteArray::fromRawData(answer.data(), answer.size()));
+                if (known != folding.cend()) {
+                    file.add(known.key(), known.value());
+                    return;
+                }
+                const QByteArray spelling = answer.toByteArray();
+                const QByteArray folded = foldedAnswer(spelling);
+                folding.insert(spelling, folded);
+                file.add(spelling, folded);
+            });
             if (file.answers.size() + (file.empty ? 1 : 0) > 1)
                 several[std::size_t(q)] = 1;
             tallies[std::size_t(q)].add(file);

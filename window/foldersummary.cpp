@@ -257,10 +257,13 @@ void FolderSummary::showEvent(QShowEvent *event)
 void FolderSummary::changed()
 {
     stale_ = true;
-    if (!isVisible() || refresh_.isActive())
+    if (!isVisible())
         return;
     const bool recent = lastSum_.isValid() && lastSum_.elapsed() < kReadingRefreshMs;
-    refresh_.start(table_.reading() && recent ? kReadingRefreshMs - int(lastSum_.elapsed()) : 0);
+    const int delay = table_.reading() && recent ? kReadingRefreshMs - int(lastSum_.elapsed()) : 0;
+    // The last rows in are summed up at once, not after a wait the reading asked for.
+    if (!refresh_.isActive() || refresh_.remainingTime() > delay)
+        refresh_.start(delay);
 }
 
 void FolderSummary::sum()
