@@ -5,6 +5,8 @@
 #include "query.h"
 #include "textcodec.h"
 
+#include <QSysInfo>
+
 #include <algorithm>
 
 namespace velquor {
@@ -17,6 +19,22 @@ const QString kVersion = QStringLiteral(VELQUOR_VERSION);
 QString searchedText(const QByteArray &bytes)
 {
     return QString::fromUtf8(textFromBytes(bytes));
+}
+
+// The label `given` stands for: the text itself; @host, this machine's name up to its first
+// dot, as a gathered table names the machines; @@TEXT, the text @TEXT. Any other word after an
+// @ is none, so that more such words can come without changing what a label says.
+std::optional<QByteArray> labelOf(const QByteArray &given)
+{
+    if (given == "@host") {
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
+        return host.left(host.indexOf('.') < 0 ? host.size() : host.indexOf('.'));
+    }
+    if (given.startsWith("@@"))
+        return given.mid(1);
+    if (given.startsWith('@'))
+        return std::nullopt;
+    return given;
 }
 
 // A command line that cannot be carried out; `usage` when it is the way it is written.
@@ -159,6 +177,30 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (isSet(Option::Null) && options.format != ExportFormat::Names)
         return failure(QStringLiteral("--null is an option of --export names"));
     options.nullSeparated = isSet(Option::Null);
+    if (isSet(Option::Label)) {
+        if (options.format == ExportFormat::Names)
+            return failure(QStringLiteral("--label applies to --export text, csv and jsonl"));
+        if (!options.counted.isEmpty())
+            return failure(QStringLiteral("--label and --count cannot be given together"));
+        options.label = labelOf(nativePath(value(Option::Label)));
+        if (!options.label)
+            return failure(QStringLiteral("--label takes TEXT, @host or @@TEXT (the text @TEXT), not '%1'")
+                               .arg(value(Option::Label)));
+    }
+    if (isSet(Option::FileBytes)) {
+        if (options.format != ExportFormat::Csv && options.format != ExportFormat::JsonLines)
+            return failure(QStringLiteral("--file-bytes applies to --export csv and jsonl"));
+        if (!options.counted.isEmpty())
+            return failure(QStringLiteral("--file-bytes and --count cannot be given together"));
+        options.fileBytes = true;
+    }
+    if (isSet(Option::Newer)) {
+        // Read once, before any file: the files are held to the time FILE had when the run began.
+        int error = 0;
+        options.newerThanNs = modifiedNsOf(value(Option::Newer), &error);
+        if (!options.newerThanNs)
+            return failure(value(Option::Newer) + QStringLiteral(": ") + errorText(error), false);
+    }
     const bool listed = isSet(Option::FilesFrom) || isSet(Option::Files0From);
     if (isSet(Option::FilesFrom) && isSet(Option::Files0From))
         return failure(QStringLiteral("--files-from and --files0-from cannot be given together"));

@@ -114,9 +114,16 @@ int timesOf(const QByteArray &key)
 
 } // namespace
 
-CsvColumns::CsvColumns(bool escapeFormulas, const FieldChoice *chosen, LetterCase headerCase)
+const QByteArray &fileBytesKey()
+{
+    // A question's key ends in a NUL and a number; this one ends in no number.
+    static const QByteArray key = QByteArray("\0bytes", 6);
+    return key;
+}
+
+CsvColumns::CsvColumns(bool escapeFormulas, const FieldChoice *chosen, LetterCase headerCase, bool labeled)
     : escapeFormulas_(escapeFormulas), chosen_(chosen && !chosen->isEmpty() ? chosen : nullptr),
-      headerCase_(headerCase)
+      headerCase_(headerCase), labeled_(labeled)
 {
     if (!chosen_)
         return;
@@ -130,6 +137,10 @@ CsvColumns::CsvColumns(bool escapeFormulas, const FieldChoice *chosen, LetterCas
 
 bool CsvColumns::before(const QByteArray &a, const QByteArray &b) const
 {
+    if (a == fileBytesKey() || b == fileBytesKey())
+        return a == fileBytesKey() && b != fileBytesKey();
+    if (!chosen_)
+        return false; // in the order named
     const auto rank = [this](const QByteArray &key) {
         const int place = chosen_->placeOf(questionOf(key));
         return std::make_pair(place < 0 ? std::numeric_limits<int>::max() : place, timesOf(key));
@@ -146,7 +157,7 @@ const std::vector<int> &CsvColumns::place(const std::vector<QByteArray> &keys)
         if (places_.contains(key))
             continue;
         int at = count();
-        if (chosen_) {
+        if (chosen_ || key == fileBytesKey()) {
             at = 0;
             for (const QByteArray &named : keys_)
                 at += !before(key, named);
@@ -203,10 +214,20 @@ std::vector<QByteArray> CsvColumns::names() const
     const auto folded = [](const QByteArray &name) { return QString::fromUtf8("." + name).toCaseFolded(); };
     std::vector<QByteArray> names(keys.size());
     QSet<QString> taken = {folded("file")};
+    if (labeled_)
+        taken.insert(folded("label"));
+    // Not put in the header's case: like `file`, it is the export's own word.
+    const auto bytesColumn = std::find(keys.begin(), keys.end(), fileBytesKey());
+    if (bytesColumn != keys.end()) {
+        names[std::size_t(bytesColumn - keys.begin())] = QByteArrayLiteral("file_bytes");
+        taken.insert(folded("file_bytes"));
+    }
     // The first time of each question under its own name, then every other under the first
     // of NAME_2, NAME_3, ... that no column holds.
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const QByteArray name = questionOf(keys[i]);
+        if (!names[i].isNull())
+            continue;
         if (timesOf(keys[i]) == 0 && !name.isEmpty() && !taken.contains(folded(name))) {
             names[i] = name;
             taken.insert(folded(name));
@@ -227,14 +248,15 @@ std::vector<QByteArray> CsvColumns::names() const
         }
     }
     if (headerCase_ != LetterCase::Mixed)
-        for (QByteArray &name : names)
-            name = inCase(name, headerCase_);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (keys[i] != fileBytesKey())
+                names[i] = inCase(names[i], headerCase_);
     return names;
 }
 
 QByteArray CsvColumns::header() const
 {
-    QByteArray line = QByteArrayLiteral("file");
+    QByteArray line = labeled_ ? QByteArrayLiteral("label,file") : QByteArrayLiteral("file");
     for (const QByteArray &name : names()) {
         line += ',';
         line += csvCell(name, escapeFormulas_);

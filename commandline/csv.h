@@ -28,10 +28,14 @@ QByteArray csvCell(const QByteArray &text, bool escapeFormulas);
 /// same file, so that a question asked twice fills a second column.
 std::vector<QByteArray> columnKeys(const Pairs &fields);
 
+/// The key of the column `file_bytes`, which a row has when its path is given as its bytes
+/// too: no question's key is ever this, and its column always stands first after `file`.
+const QByteArray &fileBytesKey();
+
 /// A valid file's row, as the renderer hands it to the sink: its cells with the keys of their
 /// columns, or the row laid out already when every column had its place.
 struct CsvRow {
-    QByteArray file;                   ///< the file field, as a cell
+    QByteArray file;                   ///< the cells before the columns: the label's, when given, and the file's
     std::vector<QByteArray> keys;      ///< each field's column key, from columnKeys
     std::vector<QByteArray> cells;     ///< each answer as a cell
     QByteArray joined;                 ///< the cells joined by commas, when `joinedMade`
@@ -60,15 +64,19 @@ class CsvColumns {
 public:
     /// `chosen`, when given and not empty, outlives the columns. The header's names are put
     /// in `headerCase`: keys of chosen questions are their decoded text, before any case.
+    /// `labeled`: a column `label` stands before `file`.
     explicit CsvColumns(bool escapeFormulas = true, const FieldChoice *chosen = nullptr,
-                        LetterCase headerCase = LetterCase::Mixed);
+                        LetterCase headerCase = LetterCase::Mixed, bool labeled = false);
     /// The places (0 the first column after `file`) of `keys` (from columnKeys), adding the
     /// new ones. Valid until the next call.
     const std::vector<int> &place(const std::vector<QByteArray> &keys);
-    /// The header line: `file`, then each column's name.
+    /// The header line: `label` when labeled, `file`, then each column's name.
     QByteArray header() const;
+    /// The cells of a row before its first column: the file's, after the label's when labeled.
+    int leadingCells() const { return labeled_ ? 2 : 1; }
     /// Each column's name in the order of the header, every one distinct ignoring letter
-    /// case and none `file`: its question, for the first time a question is asked in a file;
+    /// case and none `file` (nor `label` when labeled): `file_bytes` for its column, and
+    /// then its question, for the first time a question is asked in a file;
     /// for the times after it, and for a question whose own name is taken, the first of
     /// QUESTION_2, QUESTION_3, ... that no other column holds; a question without a name is
     /// _1, _2, ...
@@ -87,6 +95,7 @@ private:
     bool escapeFormulas_;
     const FieldChoice *chosen_;
     LetterCase headerCase_;
+    bool labeled_;
     QHash<QByteArray, int> places_;  ///< each column key's place
     std::vector<QByteArray> keys_;   ///< each column's key, in the order named
     std::vector<int> placeOf_;       ///< each column's place, in the order named

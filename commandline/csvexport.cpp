@@ -65,8 +65,9 @@ int appendCsvRow(QByteArray &out, const std::vector<int> &numbers, const CsvRow 
 
 // Lays out again, into `out`, a row laid out without its line end when fewer columns were
 // named, its n-th place now `places[n]`; gives the columns it covers.
+// The first `leading` cells (the label's and the file's) stand before every column.
 template <typename Out>
-int relayCsvRow(Out &&out, const char *row, qsizetype length, const std::vector<int> &places)
+int relayCsvRow(Out &&out, const char *row, qsizetype length, const std::vector<int> &places, int leading)
 {
     const char *const end = row + length;
     // Where the cell that begins at `at` ends: at the comma after it, or the row's end.
@@ -88,7 +89,9 @@ int relayCsvRow(Out &&out, const char *row, qsizetype length, const std::vector<
         return comma ? static_cast<const char *>(comma) : end;
     };
     const char *stop = cellEnd(row);
-    out.append(row, stop - row); // the file field
+    for (int cell = 1; cell < leading && stop < end; ++cell)
+        stop = cellEnd(stop + 1);
+    out.append(row, stop - row); // the label and the file fields
     int column = -1;
     for (std::size_t n = 0; stop < end && n < places.size(); ++n) {
         const char *const at = stop + 1; // past the comma
@@ -126,7 +129,9 @@ public:
         const Pairs &fields = shape_.repeatedLines ? grouped : keyed;
         const Pairs &answers = shape_.repeatedLines ? grouped : converted.shown;
         CsvRow row;
-        row.file = csvCell(utf8Of(shownPath(path)), shape_.escapeFormulas);
+        row.file = shape_.label ? csvCell(*shape_.label, shape_.escapeFormulas) + ',' : QByteArray();
+        row.file += csvCell(utf8Of(shownPath(path)), shape_.escapeFormulas);
+        const std::optional<QByteArray> bytes = fileBytesOf(path, shape_.fileBytes);
         // Files of one form ask the same questions: their keys are made once.
         const bool sameQuestions =
             fields.size() == lastQuestions_.size() &&
@@ -139,8 +144,14 @@ public:
                 lastQuestions_.push_back(field.question);
         }
         row.keys = lastKeys_;
-        row.cells.reserve(fields.size());
+        row.cells.reserve(fields.size() + 1);
         qsizetype cellBytes = 0;
+        if (bytes) {
+            // Base64 needs no quotes, and begins with no sign that a spreadsheet would run.
+            row.keys.insert(row.keys.begin(), fileBytesKey());
+            row.cells.push_back(*bytes);
+            cellBytes += bytes->size();
+        }
         for (const Pair &field : answers) {
             row.cells.push_back(csvCell(field.answer, shape_.escapeFormulas));
             cellBytes += row.cells.back().size();
@@ -199,7 +210,7 @@ void writeCsvLineUnder(Output &output, const CsvColumns &now, const char *row, q
 {
     const std::vector<int> &moved = now.movedPlaces(columns);
     if (!moved.empty())
-        width = relayCsvRow(ToOutput{output}, row, length, moved);
+        width = relayCsvRow(ToOutput{output}, row, length, moved, now.leadingCells());
     else
         output.write(row, length);
     output.fill(now.count() - width, ',');
@@ -412,6 +423,9 @@ CsvShape csvShapeOf(const ExportOptions &options)
     shape.escapeFormulas = options.escapeFormulas;
     shape.chosen = options.fields.isEmpty() ? nullptr : &options.fields;
     shape.repeatedLines = options.repeatedLines;
+    if (options.label)
+        shape.label = utf8Of(shownPath(pathFromNative(*options.label)));
+    shape.fileBytes = options.fileBytes;
     return shape;
 }
 
@@ -425,7 +439,7 @@ CsvSink::CsvSink(const ExportOptions &options, Output &output, const ExportRepor
     : ExportSink(report, guard), output_(output), spool_(std::make_unique<CsvSpool>(options.spoolHeldInMemory)),
       layout_(layout),
       columns_(options.escapeFormulas, options.fields.isEmpty() ? nullptr : &options.fields,
-               options.fields.isEmpty() ? LetterCase::Mixed : options.letterCase),
+               options.fields.isEmpty() ? LetterCase::Mixed : options.letterCase, options.label.has_value()),
       direct_(output.canTakeBack() || oneFile)
 {
     // Chosen questions are columns before any file is read: the threads may place them.

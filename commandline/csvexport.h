@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace velquor::exporting {
 
@@ -47,6 +48,8 @@ struct CsvShape {
     bool escapeFormulas = true;
     const FieldChoice *chosen = nullptr; ///< the questions chosen, when some are; the options own it
     bool repeatedLines = false;          ///< a question asked again is one cell, an answer a line
+    std::optional<QByteArray> label;     ///< the label of every row, UTF-8, when one is given
+    bool fileBytes = false;              ///< every row gives its path's bytes, not only one that is no UTF-8
 };
 
 /// The shape `options` ask for; it refers to them.

@@ -155,14 +155,15 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         renderer = [shape = csvShapeOf(options), board] { return makeCsvRenderer(shape, board); };
     } else if (options.format == ExportFormat::JsonLines) {
         sink = std::make_unique<StreamSink>(QByteArray(), output, report, guard);
-        renderer = [] { return std::make_unique<JsonLinesRenderer>(); };
+        renderer = [&options] { return std::make_unique<JsonLinesRenderer>(options.label, options.fileBytes); };
     } else if (options.format == ExportFormat::Names) {
         sink = std::make_unique<StreamSink>(QByteArray(), output, report, guard);
         renderer = [&options] { return std::make_unique<NamesRenderer>(options.nullSeparated); };
     } else {
         sink = std::make_unique<StreamSink>(TextRenderer::between(), output, report, guard);
-        // Several texts are told apart by a heading each; one file's text stands as it is.
-        renderer = [oneFile] { return std::make_unique<TextRenderer>(!oneFile); };
+        // Several texts are told apart by a heading each; one file's text stands as it is, but
+        // where a label says where it was read.
+        renderer = [oneFile, &options] { return std::make_unique<TextRenderer>(!oneFile, options.label); };
     }
 
     // One matcher for every thread: it is only read.

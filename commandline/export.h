@@ -13,7 +13,9 @@
 #include <QByteArrayList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace velquor {
 
@@ -39,6 +41,13 @@ struct ExportOptions {
     QByteArray sortQuestion;
     bool sortDescending = false;
     bool nullSeparated = false;             ///< names: each ended by a NUL, not a line end
+    /// Where the files were read, as the argument's bytes: every record says it. None: no
+    /// label, which is not the empty one.
+    std::optional<QByteArray> label;
+    /// CSV and JSON Lines: every path given as its bytes too, not only one that is no UTF-8.
+    bool fileBytes = false;
+    /// Only the files modified after this time (nanoseconds since the epoch) are exported.
+    std::optional<std::int64_t> newerThanNs;
     /// The existing directory the kept files' file parts are saved in; none when empty.
     QString attachments;
     int threads = 0;                        ///< decoding threads; 0: one per core

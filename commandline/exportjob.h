@@ -115,7 +115,8 @@ public:
     ExportWorker(const ExportOptions &options, OutputGuard &guard, std::unique_ptr<Renderer> renderer,
                  const Matcher *matcher, const OpenDirectory *attachments = nullptr, const SortPass *sort = nullptr)
         : guard_(guard), renderer_(std::move(renderer)), parts_(renderer_->parts()), matcher_(matcher),
-          chosen_(options.fields.isEmpty() ? nullptr : &options.fields), attachments_(attachments), sort_(sort)
+          chosen_(options.fields.isEmpty() ? nullptr : &options.fields), attachments_(attachments), sort_(sort),
+          newerThanNs_(options.newerThanNs)
     {
         settings_.AnswersOnly = options.answersOnly;
         settings_.letterCase = options.letterCase;
@@ -128,6 +129,14 @@ public:
         QByteArray bytes;
         FileIdentity identity;
         const QString &path = task.path;
+        // An older file is passed by unread; one that cannot be looked at is read, to say why.
+        // One written between the look and the read is newer than FILE still: a run with a
+        // later FILE takes it.
+        if (newerThanNs_ && path != kStandardInputPath) {
+            const FileIdentity now = identityOf(path);
+            if (now.isValid() && now.modifiedNs <= *newerThanNs_)
+                return out;
+        }
         int error = 0;
         const ReadStatus status = task.read(kMaxFileBytes, bytes, identity, admit, &error);
         if (sort_ && sort_->hashed) {
@@ -237,6 +246,7 @@ private:
     const FieldChoice *const chosen_; ///< the questions written, when some are chosen
     const OpenDirectory *const attachments_; ///< where file parts are saved, when they are
     const SortPass *const sort_;
+    const std::optional<std::int64_t> newerThanNs_; ///< only files modified after it are exported
     RunSettings settings_;
 };
 

@@ -1,5 +1,6 @@
 #include "formats.h"
 
+#include "files.h"
 #include "textcodec.h"
 
 #include <algorithm>
@@ -90,15 +91,35 @@ QByteArray jsonString(const QByteArray &text)
     return out.take();
 }
 
-QByteArray jsonLine(const QByteArray &file, const Pairs &fields, const std::vector<FilePart> &files,
+std::optional<QByteArray> fileBytesOf(const QString &path, bool always)
+{
+    const QByteArray native = nativePath(path);
+    if (!always && isValidUtf8(native.constData(), std::size_t(native.size())))
+        return std::nullopt;
+    return native.toBase64();
+}
+
+QByteArray jsonLine(const RecordName &name, const Pairs &fields, const std::vector<FilePart> &files,
                     const QByteArrayList &saved)
 {
-    qsizetype size = 64 + file.size();
+    const QByteArray &file = name.file;
+    qsizetype size = 64 + file.size() + (name.label ? name.label->size() : 0) +
+                     (name.fileBytes ? name.fileBytes->size() + 16 : 0);
     for (const Pair &field : fields)
         size += field.question.size() + field.answer.size() + 8;
     Appender line(size + size / 8);
-    line.put("{\"file\": ");
+    if (name.label) {
+        line.put("{\"label\": ");
+        appendJsonString(line, *name.label);
+        line.put(", \"file\": ");
+    } else {
+        line.put("{\"file\": ");
+    }
     appendJsonString(line, file);
+    if (name.fileBytes) {
+        line.put(", \"file_bytes\": ");
+        appendJsonString(line, *name.fileBytes);
+    }
     line.put(", \"fields\": [");
     for (std::size_t i = 0; i < fields.size(); ++i) {
         line.put(i ? ", [" : "[", i ? 3 : 1);

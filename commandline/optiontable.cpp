@@ -72,6 +72,20 @@ std::vector<OptionDef> makeTable()
                        "  the window's table sorts: numbers by value, then\n"
                        "  text by the locale, empty and missing last;\n"
                        "  -QUESTION in reverse"),
+        row(Option::Label, "label").takes("TEXT").ofExport()
+            .described("say where the files were read: csv, a first column\n"
+                       "  'label'; jsonl, a member \"label\"; text, a heading\n"
+                       "  ==> TEXT:PATH <== before each file, even one; @host\n"
+                       "  is this machine's name up to its first dot, @@X the\n"
+                       "  text @X; not with names"),
+        row(Option::FileBytes, "file-bytes").ofExport()
+            .described("csv and jsonl: give every file's path as its bytes,\n"
+                       "  base64, in file_bytes after file, as they are given\n"
+                       "  anyway for a path that is no UTF-8 (shown in file\n"
+                       "  with \\xHH)"),
+        row(Option::Newer, "newer").takes("FILE").paths().ofExport()
+            .described("export only the files modified after FILE was, as\n"
+                       "  find -newer"),
         row(Option::Null, "null", "0").ofExport().described("names: end each with a NUL, for xargs -0"),
         row(Option::Output, "output", "o").takes("OUT").paths().ofExport()
             .described("write to OUT, replaced once complete; - for standard\n"

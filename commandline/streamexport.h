@@ -13,27 +13,45 @@ namespace velquor::exporting {
 /// file by its own bytes, as a listing in a terminal does.
 class TextRenderer : public Renderer {
 public:
-    explicit TextRenderer(bool headings) : headings_(headings) {}
+    /// With a `label`, every heading says it before the path, even one file's.
+    TextRenderer(bool headings, const std::optional<QByteArray> &label)
+        : headings_(headings || label), label_(label ? *label + ':' : QByteArray())
+    {
+    }
     ConversionParts parts() const override { return {false, false, true}; }
     void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) override
     {
-        out.bytes = headings_ ? "==> " + nativePath(path) + " <==\r\n" + converted.Resu : converted.Resu;
+        out.bytes = headings_ ? "==> " + label_ + nativePath(path) + " <==\r\n" + converted.Resu : converted.Resu;
     }
     /// What the sink writes between two texts: a blank line, as between a terminal's listings.
     static QByteArray between() { return QByteArrayLiteral("\r\n"); }
 
 private:
     const bool headings_;
+    const QByteArray label_; ///< the label and its colon, by the argument's own bytes
 };
 
-/// JSON Lines: a line per file, its name shown as UTF-8.
+/// JSON Lines: a line per file, its name shown as UTF-8, and given as its bytes too where
+/// that loses them or `fileBytes` asks.
 class JsonLinesRenderer : public Renderer {
 public:
+    /// `label`: the argument's bytes.
+    JsonLinesRenderer(const std::optional<QByteArray> &label, bool fileBytes) : fileBytes_(fileBytes)
+    {
+        if (label)
+            name_.label = utf8Of(shownPath(pathFromNative(*label)));
+    }
     ConversionParts parts() const override { return {false, true, false}; }
     void render(const QString &path, const ConversionResult &converted, ExportOutcome &out) override
     {
-        out.bytes = jsonLine(utf8Of(shownPath(path)), converted.shown, converted.files, out.saved);
+        name_.file = utf8Of(shownPath(path));
+        name_.fileBytes = fileBytesOf(path, fileBytes_);
+        out.bytes = jsonLine(name_, converted.shown, converted.files, out.saved);
     }
+
+private:
+    const bool fileBytes_;
+    RecordName name_; ///< its label kept from one file to the next
 };
 
 /// Names: each kept file's path by its own bytes, ended by a line end or a NUL, as grep -l and

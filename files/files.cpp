@@ -441,6 +441,17 @@ bool isListableDirectory(const QString &path)
            ::access(native.constData(), R_OK | X_OK) == 0;
 }
 
+std::optional<std::int64_t> modifiedNsOf(const QString &path, int *error)
+{
+    struct stat st {};
+    if (::stat(nativePath(path).constData(), &st) != 0) {
+        if (error)
+            *error = errno;
+        return std::nullopt;
+    }
+    return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 FileIdentity identityOf(const QString &path)
 {
     struct stat st {};
@@ -1282,6 +1293,17 @@ bool isListableDirectory(const QString &path)
 FileIdentity identityOfDescriptor(int)
 {
     return {};
+}
+
+std::optional<std::int64_t> modifiedNsOf(const QString &path, int *error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (error)
+            *error = ENOENT;
+        return std::nullopt;
+    }
+    return info.lastModified().toMSecsSinceEpoch() * 1000000;
 }
 
 FileIdentity identityOf(const QString &path)

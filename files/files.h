@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace velquor {
@@ -105,6 +106,9 @@ inline bool isSpecialFile(const QString &path)
 /// A directory that can be listed and entered.
 bool isListableDirectory(const QString &path);
 
+/// When what `path` names (links followed, a directory too) was last modified, in
+/// nanoseconds since the epoch; none, with `error` set when given, when nothing stands there.
+std::optional<std::int64_t> modifiedNsOf(const QString &path, int *error = nullptr);
 /// The identity of the regular file `path` names now, links followed; invalid when none.
 FileIdentity identityOf(const QString &path);
 /// The identity of the regular file open as `fd`; invalid when it is none. (Unix only.)

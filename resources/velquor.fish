@@ -18,4 +18,7 @@ complete -c velquor -l repeated -x -a 'columns lines' -d 'CSV: a repeated questi
 complete -c velquor -l count -x -d 'Count the files that gave each answer to QUESTION'
 complete -c velquor -l attachments -r -F -d 'Save the kept files\' file parts in DIR/FORM/NAME'
 complete -c velquor -l sort -x -d 'Order the files by their answers to QUESTION; -QUESTION in reverse'
+complete -c velquor -l label -x -d 'Say where the files were read in every record; @host for this machine\'s name'
+complete -c velquor -l file-bytes -d 'CSV and JSON Lines: give every path as its bytes in base64 too'
+complete -c velquor -l newer -r -F -d 'Export only the files modified after FILE was'
 complete -c velquor -s 0 -l null -d 'Names: end each with a NUL'

@@ -138,8 +138,8 @@ TEST(CommandLine, ProgramAnswersEachCommandLine)
         {{"--bogus"}, 2, "", "velquor: unrecognized option '--bogus'\n" + hint},
         {{"--frobnicate=3", "exports"}, 2, "", "velquor: unrecognized option '--frobnicate=3'\n" + hint},
         {{"-x.txt"}, 2, "", "velquor: invalid option -- 'x'\n" + hint},
-        {{"--f=x"}, 2, "", "velquor: option '--f=x' is ambiguous; possibilities: '--fields' '--field' '--files-from' "
-                           "'--files0-from'\n" + hint},
+        {{"--f=x"}, 2, "", "velquor: option '--f=x' is ambiguous; possibilities: '--fields' '--field' '--file-bytes' "
+                           "'--files-from' '--files0-from'\n" + hint},
         {{"--export"}, 2, "", "velquor: option '--export' requires an argument\n" + hint},
         {{"--export", "text", "-j"}, 2, "", "velquor: option requires an argument -- 'j'\n" + hint},
         {{"--export", "text", "--recursive=yes", "exports"}, 2, "", "velquor: option '--recursive' doesn't allow an argument\n" + hint},
@@ -972,7 +972,8 @@ TEST(Export, NamesThatAreNoUtf8OpenByTheirBytes)
     EXPECT_EQ(one.out, "q    =    caf\xC3\xA9\r\n");
     const ProgramRun folder = runProgram({"--export", "jsonl", dir.path()}, home.path());
     EXPECT_EQ(folder.exitCode, 0) << folder.err.toStdString();
-    EXPECT_EQ(folder.out, "{\"file\": \"" + dir.path().toUtf8() + "/caf\\\\xE9.txt\", \"fields\": [[\"q\", \"caf\xC3\xA9\"]]}\n");
+    EXPECT_EQ(folder.out, "{\"file\": \"" + dir.path().toUtf8() + "/caf\\\\xE9.txt\", \"file_bytes\": \"" +
+                              name.toBase64() + "\", \"fields\": [[\"q\", \"caf\xC3\xA9\"]]}\n");
     const ProgramRun text = runProgram({"--export", "text", dir.path(), dir.path()}, home.path());
     EXPECT_TRUE(text.out.startsWith("==> " + name + " <==\r\n")); // the heading names it by its bytes
 }
