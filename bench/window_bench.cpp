@@ -258,6 +258,12 @@ void BM_StartToWindowShown_TableKept(benchmark::State &state)
     startToWindowShown(state, "AllFiles");
 }
 
+// The same with the summary kept: it too is empty at the first paint.
+void BM_StartToWindowShown_SummaryKept(benchmark::State &state)
+{
+    startToWindowShown(state, "Summary");
+}
+
 // The names of a directory's files as readdir gives them, sorted case-insensitively.
 std::vector<std::string> readdirAndSort(const QString &path)
 {
@@ -792,6 +798,7 @@ BENCHMARK(BM_WindowMemory_16MiB_100000Fields)->Iterations(1)->Unit(benchmark::kM
 
 BENCHMARK(BM_StartToWindowShown)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToWindowShown_TableKept)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToWindowShown_SummaryKept)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(loaded<BM_StartToWindowShown>)->Name("BM_StartToWindowShown_Loaded")->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickToColumns_1KB)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickToColumns_1MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);

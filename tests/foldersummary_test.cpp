@@ -224,6 +224,19 @@ TEST_F(SummaryTest, TheSummaryFollowsFilesArrivingAndIsKeptForTheNextStart)
     QTRY_COMPARE_WITH_TIMEOUT(question(QStringLiteral("city")).value(0), QStringLiteral("city: 3 of 3 files answered"), 5000);
 }
 
+TEST_F(SummaryTest, QuestionsAndAnswersShowInTheLetterCaseInForce)
+{
+    storeSetting(QStringLiteral("vq12_ucas="), -1);
+    storeSetting(QStringLiteral("vq12_lcas="), 0);
+    startWith({{"a.txt", "city=Oslo"}, {"b.txt", "city=oslo"}});
+    ASSERT_TRUE(showActive());
+    press(QKeySequence(Qt::CTRL | Qt::Key_3));
+    settle();
+    EXPECT_EQ(question(QStringLiteral("CITY")), (QStringList{"CITY: 2 of 2 files answered", "OSLO|2|100.0%"}));
+    // The filter names the question as the files do; it ignores case in the answer.
+    EXPECT_EQ(lines().index(1, 0).data(FolderSummaryModel::TermRole).toString(), QStringLiteral("city==Oslo"));
+}
+
 // The summary's count of every answer is what --where QUESTION==ANSWER (or QUESTION==, or
 // !QUESTION) keeps of the same folder, on a folder of folded spellings, two encodings, empty
 // and missing answers, groups of checkboxes and a question holding an operator.
