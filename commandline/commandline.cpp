@@ -5,6 +5,7 @@
 #include "query.h"
 #include "textcodec.h"
 
+#include <QDir>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -193,6 +194,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (!options.counted.isEmpty())
             return failure(QStringLiteral("--file-bytes and --count cannot be given together"));
         options.fileBytes = true;
+    }
+    if (isSet(Option::Since)) {
+        if (isSet(Option::Sort))
+            return failure(QStringLiteral("--since and --sort cannot be given together"));
+        options.since = value(Option::Since);
+        // What the run is: its paths, where they are looked for, and every option that
+        // chooses or shapes what is written; not where it goes, nor how many threads.
+        QByteArray &signature = options.sinceSignature;
+        signature = nativePath(QDir::currentPath()) + '\0';
+        for (const auto &[id, given] : parser.given) {
+            if (id == int(Option::Since) || id == int(Option::Output) || id == int(Option::Jobs))
+                continue;
+            signature += "--" + definitionOf(Option(id)).name.toLatin1() + '=' + nativePath(given) + '\0';
+        }
+        for (const QString &operand : positional)
+            signature += nativePath(operand) + '\0';
     }
     if (isSet(Option::Newer)) {
         // Read once, before any file: the files are held to the time FILE had when the run began.

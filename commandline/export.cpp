@@ -3,6 +3,7 @@
 #include "countexport.h"
 #include "csvexport.h"
 #include "exportjob.h"
+#include "exportstate.h"
 #include "folderjob.h"
 #include "output.h"
 #include "sortexport.h"
@@ -123,6 +124,24 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         }
     }
 
+    // Taken before anything is written, so that two runs of one state never export at once.
+    std::optional<ExportState> state;
+    if (!options.since.isEmpty()) {
+        state.emplace(options.since);
+        if (!state->open(options.sinceSignature)) {
+            report.problem(state->error());
+            return kExitUsage;
+        }
+        // Looked at again: the state may have been made just now.
+        if (!options.output.isEmpty() && state->identity().isSameFile(identityOf(options.output))) {
+            report.problem(options.output + QStringLiteral(": is also the state of the export"));
+            return kExitUsage;
+        }
+        if (state->otherRun())
+            report.problem(options.since +
+                           QStringLiteral(": the last run was of other paths or options: every file is exported"));
+    }
+
     Output output(options.output);
     if (!output.open()) {
         report.problem(output.name() + QStringLiteral(": ") + output.error());
@@ -203,12 +222,15 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     } else {
         paths->watch(sink.get());
     }
+    if (state)
+        sink->keepIn(&*state);
     const SortPass *const sorting = keys ? &second : nullptr;
     engine::runJob(
         *exported, job,
         [&] {
             return std::make_unique<ExportWorker>(options, guard, renderer(), asked,
-                                                  attachments ? &*attachments : nullptr, sorting);
+                                                  attachments ? &*attachments : nullptr, sorting,
+                                                  state ? &*state : nullptr);
         },
         *sink, &statistics);
     if (report.statistics)
@@ -221,6 +243,21 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     // replaces what OUT held. An empty folder or an empty list is an empty export.
     if (paths->given() > 0 && !paths->anyFolderRead() && !sink->anyRead())
         return kExitUsage;
+    if (state) {
+        const QStringList removed = state->removed();
+        if (!removed.isEmpty())
+            report.problem(QStringLiteral("%1 removed since the last run").arg(removed.size()));
+        if (options.format == ExportFormat::JsonLines && options.counted.isEmpty()) {
+            RecordName name;
+            if (options.label)
+                name.label = utf8Of(shownPath(pathFromNative(*options.label)));
+            for (const QString &path : removed) {
+                name.file = utf8Of(shownPath(path));
+                name.fileBytes = fileBytesOf(path, options.fileBytes);
+                output.write(jsonRemovedLine(name));
+            }
+        }
+    }
     const bool written = sink->finish();
     if (!written && !sink->scratchError().isEmpty()) {
         report.problem(scratchProblem(sink->scratchError()));
@@ -229,6 +266,11 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     if (!written || !output.finish()) {
         report.problem(output.name() + QStringLiteral(": ") +
                        (output.error().isEmpty() ? QStringLiteral("the export could not be written") : output.error()));
+        return kExitUsage;
+    }
+    // Only once the export is whole: a run that ends before exports the same files again.
+    if (state && !state->commit()) {
+        report.problem(state->error());
         return kExitUsage;
     }
     return exitStatus(*sink, !options.query.isEmpty());

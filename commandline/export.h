@@ -48,6 +48,11 @@ struct ExportOptions {
     bool fileBytes = false;
     /// Only the files modified after this time (nanoseconds since the epoch) are exported.
     std::optional<std::int64_t> newerThanNs;
+    /// The state file kept from one run to the next, when only the files added or changed since
+    /// the last run are exported; empty when every file is.
+    QString since;
+    /// What the state's run is: its paths and options, which the next run must share.
+    QByteArray sinceSignature;
     /// The existing directory the kept files' file parts are saved in; none when empty.
     QString attachments;
     int threads = 0;                        ///< decoding threads; 0: one per core

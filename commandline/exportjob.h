@@ -8,6 +8,7 @@
 #include "attachments.h"
 #include "conversion.h"
 #include "csv.h"
+#include "exportstate.h"
 #include "export.h"
 #include "files.h"
 #include "folderjob.h"
@@ -45,6 +46,7 @@ struct ExportOutcome {
     QString path;          ///< a sorted export's first pass: the file, as the second reads it
     Pairs key;             ///< the same: the file's answers to the question sorted by
     ContentHash contents;  ///< the same: a hash of the bytes read
+    std::optional<StateEntry> seen; ///< an export kept from run to run: the file as this run saw it
     qint64 size() const
     {
         qint64 n = bytes.size();
@@ -112,11 +114,13 @@ public:
     /// Only the files that `matcher`, when given, finds are rendered; their file parts are
     /// saved in `attachments`, when given; `sort`, when given, says which pass of a sorted
     /// export this is.
+    /// With a `state`, only the files added or changed since its last run are rendered.
     ExportWorker(const ExportOptions &options, OutputGuard &guard, std::unique_ptr<Renderer> renderer,
-                 const Matcher *matcher, const OpenDirectory *attachments = nullptr, const SortPass *sort = nullptr)
+                 const Matcher *matcher, const OpenDirectory *attachments = nullptr, const SortPass *sort = nullptr,
+                 const ExportState *state = nullptr)
         : guard_(guard), renderer_(std::move(renderer)), parts_(renderer_->parts()), matcher_(matcher),
           chosen_(options.fields.isEmpty() ? nullptr : &options.fields), attachments_(attachments), sort_(sort),
-          newerThanNs_(options.newerThanNs)
+          newerThanNs_(options.newerThanNs), state_(state)
     {
         settings_.AnswersOnly = options.answersOnly;
         settings_.letterCase = options.letterCase;
@@ -137,8 +141,31 @@ public:
             if (now.isValid() && now.modifiedNs <= *newerThanNs_)
                 return out;
         }
+        // A file whose identity and status change time are the last run's is untouched since:
+        // it is not read again.
+        const StateEntry *const last = state_ && path != kStandardInputPath ? state_->last(path) : nullptr;
+        if (last) {
+            const FileIdentity now = identityOf(path);
+            if (now.isValid() && now.isUntouched(last->identity)) {
+                out.seen = *last;
+                return out;
+            }
+        }
         int error = 0;
         const ReadStatus status = task.read(kMaxFileBytes, bytes, identity, admit, &error);
+        if (state_ && status == ReadStatus::Ok && identity.isSameFile(state_->identity()))
+            return out; // the state itself, kept in a folder it exports
+        if (state_ && path != kStandardInputPath) {
+            if (status != ReadStatus::Ok) {
+                if (last)
+                    out.seen = *last; // not read now: neither changed nor gone, as far as is known
+            } else {
+                out.seen = StateEntry{path, identity, state_->hashOf(bytes)};
+                // Touched, or renamed onto, but holding the bytes it held.
+                if (last && last->contents == out.seen->contents)
+                    return out;
+            }
+        }
         if (sort_ && sort_->hashed) {
             // Gone, or another file than the one sorted: its place in the order is not its own.
             const auto hashed = sort_->hashed->constFind(path);
@@ -247,6 +274,7 @@ private:
     const OpenDirectory *const attachments_; ///< where file parts are saved, when they are
     const SortPass *const sort_;
     const std::optional<std::int64_t> newerThanNs_; ///< only files modified after it are exported
+    const ExportState *const state_; ///< what the last run saw, when the export keeps a state
     RunSettings settings_;
 };
 
@@ -260,6 +288,8 @@ public:
     {
         for (const QString &problem : std::as_const(outcome.problems))
             report_.problem(problem);
+        if (state_ && outcome.seen)
+            state_->seen(std::move(*outcome.seen));
         anyInvalid_ = anyInvalid_ || outcome.read == ExportOutcome::Read::Invalid;
         anyUnreadable_ = anyUnreadable_ || outcome.read == ExportOutcome::Read::Unreadable;
         anyUnsaved_ = anyUnsaved_ || outcome.unsaved;
@@ -290,6 +320,8 @@ public:
         return true;
     }
 
+    /// Records each file seen in `state`, which outlives the sink.
+    void keepIn(ExportState *state) { state_ = state; }
     /// Writes what the format holds back to the end; false when it could not.
     bool finish()
     {
@@ -330,6 +362,7 @@ protected:
 private:
     const ExportReport &report_;
     const OutputGuard &guard_;
+    ExportState *state_ = nullptr;
     qint64 files_ = 0;
     qint64 kept_ = 0;
     qint64 lastProgress_ = 0;

@@ -99,6 +99,35 @@ std::optional<QByteArray> fileBytesOf(const QString &path, bool always)
     return native.toBase64();
 }
 
+namespace {
+
+// `{"label": ..., "file": ..., "file_bytes": ...` as `name` holds them.
+void putName(Appender &line, const RecordName &name)
+{
+    if (name.label) {
+        line.put("{\"label\": ");
+        appendJsonString(line, *name.label);
+        line.put(", \"file\": ");
+    } else {
+        line.put("{\"file\": ");
+    }
+    appendJsonString(line, name.file);
+    if (name.fileBytes) {
+        line.put(", \"file_bytes\": ");
+        appendJsonString(line, *name.fileBytes);
+    }
+}
+
+} // namespace
+
+QByteArray jsonRemovedLine(const RecordName &name)
+{
+    Appender line(64 + name.file.size());
+    putName(line, name);
+    line.put(", \"removed\": true}\n");
+    return line.take();
+}
+
 QByteArray jsonLine(const RecordName &name, const Pairs &fields, const std::vector<FilePart> &files,
                     const QByteArrayList &saved)
 {
@@ -108,18 +137,7 @@ QByteArray jsonLine(const RecordName &name, const Pairs &fields, const std::vect
     for (const Pair &field : fields)
         size += field.question.size() + field.answer.size() + 8;
     Appender line(size + size / 8);
-    if (name.label) {
-        line.put("{\"label\": ");
-        appendJsonString(line, *name.label);
-        line.put(", \"file\": ");
-    } else {
-        line.put("{\"file\": ");
-    }
-    appendJsonString(line, file);
-    if (name.fileBytes) {
-        line.put(", \"file_bytes\": ");
-        appendJsonString(line, *name.fileBytes);
-    }
+    putName(line, name);
     line.put(", \"fields\": [");
     for (std::size_t i = 0; i < fields.size(); ++i) {
         line.put(i ? ", [" : "[", i ? 3 : 1);

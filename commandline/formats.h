@@ -44,4 +44,8 @@ struct RecordName {
 QByteArray jsonLine(const RecordName &name, const Pairs &fields, const std::vector<FilePart> &files = {},
                     const QByteArrayList &saved = {});
 
+/// The JSON Lines record of a file that an export kept from run to run saw last time and not
+/// now: `{"file": ..., "removed": true}` and a line feed, its name as jsonLine gives it.
+QByteArray jsonRemovedLine(const RecordName &name);
+
 } // namespace velquor

@@ -86,6 +86,13 @@ std::vector<OptionDef> makeTable()
         row(Option::Newer, "newer").takes("FILE").paths().ofExport()
             .described("export only the files modified after FILE was, as\n"
                        "  find -newer"),
+        row(Option::Since, "since").takes("STATE").paths().ofExport()
+            .described("export only the files added or changed since the last\n"
+                       "  run of this command line with STATE, a file that\n"
+                       "  keeps each file's identity and a hash of its bytes;\n"
+                       "  jsonl adds {\"file\": ..., \"removed\": true} for each\n"
+                       "  file gone since; STATE is replaced once the export\n"
+                       "  is whole"),
         row(Option::Null, "null", "0").ofExport().described("names: end each with a NUL, for xargs -0"),
         row(Option::Output, "output", "o").takes("OUT").paths().ofExport()
             .described("write to OUT, replaced once complete; - for standard\n"

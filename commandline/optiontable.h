@@ -13,7 +13,7 @@ namespace velquor {
 /// an export are given without --export, the first of them in this order is the one named.
 enum class Option {
     Help, Version, Export, Output, Layout, Case, Recursive, Jobs, FilesFrom, Files0From, CsvFormulas,
-    Match, Where, Null, Fields, Field, Repeated, Count, Attachments, Sort, Label, FileBytes, Newer,
+    Match, Where, Null, Fields, Field, Repeated, Count, Attachments, Sort, Label, FileBytes, Newer, Since,
 };
 
 /// Every option the command line knows, a row for each Option in the order of the help, then

@@ -293,6 +293,12 @@ ContentHash hashOf(const char *data, qsizetype size)
     return {hash.low64, hash.high64};
 }
 
+ContentHash hashOf(const char *data, qsizetype size, std::uint64_t seed)
+{
+    const XXH128_hash_t hash = XXH3_128bits_withSeed(data, std::size_t(size), seed);
+    return {hash.low64, hash.high64};
+}
+
 ReadStatus OpenDirectory::read(const QString &name, std::int64_t maxBytes, QByteArray &bytes, FileStamp &stamp) const
 {
     const ReadStatus status = read(name, maxBytes, bytes, stamp.identity);

@@ -85,6 +85,9 @@ struct ContentHash {
 };
 ContentHash hashOf(const char *data, qsizetype size);
 inline ContentHash hashOf(const QByteArray &bytes) { return hashOf(bytes.constData(), bytes.size()); }
+/// A hash of a file's bytes under `seed`, which a caller keeps to compare the hashes of one
+/// run with another's.
+ContentHash hashOf(const char *data, qsizetype size, std::uint64_t seed);
 
 /// A file as it was read: its identity and a hash of the bytes read.
 struct FileStamp {

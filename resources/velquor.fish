@@ -21,4 +21,5 @@ complete -c velquor -l sort -x -d 'Order the files by their answers to QUESTION;
 complete -c velquor -l label -x -d 'Say where the files were read in every record; @host for this machine\'s name'
 complete -c velquor -l file-bytes -d 'CSV and JSON Lines: give every path as its bytes in base64 too'
 complete -c velquor -l newer -r -F -d 'Export only the files modified after FILE was'
+complete -c velquor -l since -r -F -d 'Export only the files added or changed since the last run with STATE'
 complete -c velquor -s 0 -l null -d 'Names: end each with a NUL'

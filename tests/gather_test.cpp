@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,6 +249,113 @@ TEST_F(GatherTest, OnlyFilesModifiedAfterTheStampAreExported)
     }
 }
 
+// One folder exported each day: the second run has nothing to say, and the third only what
+// changed, however it changed.
+TEST_F(GatherTest, SinceExportsWhatWasAddedOrChangedAndNamesWhatWent)
+{
+    write("f/1.txt", "a=1");
+    write("f/2.txt", "a=2");
+    write("f/3.txt", "a=3");
+    write("f/4.txt", "a=4");
+    setModified("f/2.txt", 1700000000);
+    const QStringList since = {"--export", "jsonl", "--since", "state", "f"};
+    ProgramRun first = run(since);
+    EXPECT_EQ(first.exitCode, 0) << first.err.constData();
+    EXPECT_EQ(first.out, "{\"file\": \"f/1.txt\", \"fields\": [[\"a\", \"1\"]]}\n"
+                         "{\"file\": \"f/2.txt\", \"fields\": [[\"a\", \"2\"]]}\n"
+                         "{\"file\": \"f/3.txt\", \"fields\": [[\"a\", \"3\"]]}\n"
+                         "{\"file\": \"f/4.txt\", \"fields\": [[\"a\", \"4\"]]}\n");
+    const ProgramRun again = run(since);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "");
+
+    ASSERT_TRUE(QDir(folder.path()).rename("f/1.txt", "f/9.txt"));
+    write("f/2.txt", "a=X"); // as long as it was, its time put back: its status change tells
+    setModified("f/2.txt", 1700000000);
+    ASSERT_TRUE(QFile::remove(folder.filePath("f/3.txt")));
+    setModified("f/4.txt", 1800000000); // touched, its bytes the same
+    write("f/5.txt", "a=5");
+    const ProgramRun changed = run(since);
+    EXPECT_EQ(changed.exitCode, 0);
+    EXPECT_EQ(changed.out, "{\"file\": \"f/2.txt\", \"fields\": [[\"a\", \"X\"]]}\n"
+                           "{\"file\": \"f/5.txt\", \"fields\": [[\"a\", \"5\"]]}\n"
+                           "{\"file\": \"f/9.txt\", \"fields\": [[\"a\", \"1\"]]}\n"
+                           "{\"file\": \"f/1.txt\", \"removed\": true}\n"
+                           "{\"file\": \"f/3.txt\", \"removed\": true}\n");
+    EXPECT_EQ(changed.err, "velquor: 2 removed since the last run\n");
+    EXPECT_EQ(run(since).out, "");
+}
+
+// The state is replaced only once the export is whole: a run whose output could not be
+// written leaves it as it was, and the next run exports the same files again.
+TEST_F(GatherTest, SinceAfterARunThatFailedExportsTheSameAgain)
+{
+    write("f/1.txt", "a=1");
+    const QStringList since = {"--export", "jsonl", "--since", "state", "f"};
+    ASSERT_EQ(run(since).exitCode, 0);
+    write("f/2.txt", "a=2");
+    const ProgramRun full = run(since + QStringList{"-o", "/dev/full"});
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_EQ(full.err, "velquor: /dev/full: No space left on device\n");
+    EXPECT_EQ(run(since).out, "{\"file\": \"f/2.txt\", \"fields\": [[\"a\", \"2\"]]}\n");
+}
+
+TEST_F(GatherTest, SinceWithOtherPathsOrOptionsExportsEverythingAgain)
+{
+    write("f/1.txt", "a=1&b=2");
+    write("f/2.txt", "a=3");
+    ASSERT_EQ(run({"--export", "jsonl", "--since", "state", "f"}).exitCode, 0);
+    const QStringList chosen = {"--export", "jsonl", "--since", "state", "--fields", "b", "f"};
+    const ProgramRun other = run(chosen);
+    EXPECT_EQ(other.exitCode, 0);
+    EXPECT_EQ(other.out, "{\"file\": \"f/1.txt\", \"fields\": [[\"b\", \"2\"]]}\n"
+                         "{\"file\": \"f/2.txt\", \"fields\": []}\n");
+    EXPECT_EQ(other.err, "velquor: state: the last run was of other paths or options: every file is exported\n");
+    // Where it goes and on how many threads are the same run.
+    const ProgramRun same = run(chosen + QStringList{"-j2", "-o", "-"});
+    EXPECT_EQ(same.out, "");
+    EXPECT_EQ(same.err, "");
+    EXPECT_EQ(run({"--export", "jsonl", "--since", "state", "f/1.txt"}).out,
+              "{\"file\": \"f/1.txt\", \"fields\": [[\"a\", \"1\"], [\"b\", \"2\"]]}\n");
+    // A file named twice is one file of the state.
+    const QStringList twice = {"--export", "names", "--since", "state", "f", "f"};
+    EXPECT_EQ(run(twice).out, "f/1.txt\nf/2.txt\nf/1.txt\nf/2.txt\n");
+    EXPECT_EQ(run(twice).out, "");
+    // A state that this program did not write compares with nothing.
+    QFile state(folder.filePath("state"));
+    ASSERT_TRUE(state.open(QIODevice::Append));
+    state.write("Zi8xLnR4dA== 1 2 3 4 5 not-a-hash\n");
+    state.close();
+    const ProgramRun tampered = run(twice);
+    EXPECT_EQ(tampered.out, "f/1.txt\nf/2.txt\nf/1.txt\nf/2.txt\n");
+    EXPECT_EQ(tampered.err, "velquor: state: the last run was of other paths or options: every file is exported\n");
+}
+
+TEST_F(GatherTest, SinceStateIsTheRunsOwn)
+{
+    write("f/1.txt", "a=1");
+    // Another run holds it: this one exports nothing.
+    const QByteArray state = QFile::encodeName(folder.filePath("state"));
+    const int held = ::open(state.constData(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const ProgramRun busy = run({"--export", "jsonl", "--since", "state", "f"});
+    EXPECT_EQ(busy.exitCode, 2);
+    EXPECT_EQ(busy.out, "");
+    EXPECT_EQ(busy.err, "velquor: state: held by another run of the export\n");
+    ::close(held);
+    // Kept in the folder it exports, it is no file of the export; it is not its output either.
+    const QStringList inside = {"--export", "jsonl", "--since", "f/state", "f"};
+    const ProgramRun first = run(inside);
+    EXPECT_EQ(first.exitCode, 0) << first.err.constData();
+    EXPECT_EQ(first.out, "{\"file\": \"f/1.txt\", \"fields\": [[\"a\", \"1\"]]}\n");
+    EXPECT_EQ(run(inside).out, "");
+    const ProgramRun output = run({"--export", "jsonl", "--since", "out", "-o", "out", "f"});
+    EXPECT_EQ(output.exitCode, 2);
+    EXPECT_EQ(output.err, "velquor: out: is also the state of the export\n");
+}
+
 TEST_F(GatherTest, WhatCannotBeDoneIsRefused)
 {
     write("a.txt", "a=1");
@@ -267,6 +375,8 @@ TEST_F(GatherTest, WhatCannotBeDoneIsRefused)
         {{"--export", "jsonl", "--file-bytes", "--count", "a", "a.txt"},
          "velquor: --file-bytes and --count cannot be given together\n" + tryHelp},
         {{"--label", "x", "a.txt"}, "velquor: --label is an option of --export\n" + tryHelp},
+        {{"--export", "jsonl", "--since", "state", "--sort", "a", "a.txt"},
+         "velquor: --since and --sort cannot be given together\n" + tryHelp},
     };
     for (const Case &c : cases) {
         const ProgramRun result = run(c.arguments);
