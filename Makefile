@@ -29,6 +29,9 @@ bench: build
 	@if command -v npm >/dev/null && [ ! -d $(BUILD)/duckdb/node_modules/@duckdb/node-api ]; then \
 	    npm install --prefix $(BUILD)/duckdb --no-audit --no-fund >/dev/null 2>&1 || \
 	    echo "make bench: DuckDB could not be installed from npm; its row is skipped"; fi
+	@if command -v npm >/dev/null && [ ! -d $(BUILD)/busboy/node_modules/busboy ]; then \
+	    npm install --prefix $(BUILD)/busboy --no-audit --no-fund >/dev/null 2>&1 || \
+	    echo "make bench: busboy could not be installed from npm; its figures are left out"; fi
 	@cd $(BUILD) && ./bench/velquor_bench --benchmark_filter='$(BENCH_FILTER)' \
 	    --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
 	    --benchmark_report_aggregates_only=true 2>/dev/null \

@@ -522,6 +522,90 @@ void BM_ExportFolder_NamedOneByOne(benchmark::State &state)
     state.SetLabel("csv of 100,000 files named one by one; the folder named once; --sort n");
 }
 
+// 100,000 multipart bodies of one to three text parts and a file part of 900 bytes, about 2 KB
+// each, made once.
+struct MultipartFolder {
+    QTemporaryDir dir;
+    qint64 bytes = 0;
+    MultipartFolder()
+    {
+        std::mt19937 random(3);
+        for (int i = 0; i < kFolderFiles; ++i) {
+            const QByteArray boundary = "----velquor" + QByteArray::number(i).rightJustified(8, '0');
+            QByteArray body;
+            for (int t = 0; t <= i % 3; ++t)
+                body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"field" + QByteArray::number(t) +
+                        "\"\r\n\r\n" + QByteArray(200 + int(random() % 300), 'x') + "\r\n";
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"cv\"; filename=\"cv" +
+                    QByteArray::number(i) + ".pdf\"\r\nContent-Type: application/pdf\r\n\r\n";
+            for (int k = 0; k < 900; ++k)
+                body += char(random() & 0xFF);
+            body += "\r\n--" + boundary + "--\r\n";
+            QFile file(dir.filePath(QStringLiteral("m%1.txt").arg(i, 6, 10, QLatin1Char('0'))));
+            if (file.open(QIODevice::WriteOnly))
+                bytes += file.write(body);
+        }
+    }
+};
+
+// The multipart folder exported to JSON Lines by the program, start to exit: on one thread
+// beside busboy parsing every body in one Node.js process (bench/busboy, installed into the
+// build folder by make bench), and on every core beside the URL-encoded folder's export, by
+// bytes a second, in the same rounds.
+void BM_ExportMultipartFolder(benchmark::State &state)
+{
+    static MultipartFolder multipart;
+    const QString script = QStringLiteral(VELQUOR_BUSBOY_SCRIPT);
+    const bool haveBusboy = QFileInfo::exists(QStringLiteral(VELQUOR_BUSBOY_MODULES) + QStringLiteral("/busboy"));
+    const QString out = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-multipart.jsonl");
+    const auto timed = [&](const QString &program, const QStringList &arguments) {
+        QElapsedTimer timer;
+        timer.start();
+        QProcess process;
+        process.setStandardOutputFile(out);
+        process.start(program, arguments);
+        const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+                        process.exitCode() == 0;
+        return ok ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
+    };
+    const QString velquor = QStringLiteral(VELQUOR_PROGRAM);
+    const QStringList jsonl = {QStringLiteral("--export"), QStringLiteral("jsonl")};
+    double one = 0, busboy = 0, all = 0, plain = 0;
+    for (auto _ : state) {
+        const double oneSeconds = timed(velquor, jsonl + QStringList{QStringLiteral("-j1"), multipart.dir.path()});
+        const double busboySeconds = haveBusboy ? timed(QStringLiteral("node"), {script, multipart.dir.path()}) : 0;
+        const double allSeconds = timed(velquor, jsonl + QStringList{multipart.dir.path()});
+        // The URL-encoded folder holds one invalid file in fifty: its status is 1.
+        QElapsedTimer timer;
+        timer.start();
+        QProcess plainExport;
+        plainExport.setStandardOutputFile(out);
+        plainExport.start(velquor, jsonl + QStringList{folder().dir.path()});
+        const bool plainOk = plainExport.waitForFinished(120000) && plainExport.exitCode() == kExitInvalidFiles;
+        const double plainSeconds = double(timer.nsecsElapsed()) / 1e9;
+        if (oneSeconds < 0 || busboySeconds < 0 || allSeconds < 0 || !plainOk) {
+            state.SkipWithError("an export failed");
+            break;
+        }
+        state.SetIterationTime(oneSeconds);
+        one += oneSeconds;
+        busboy += busboySeconds;
+        all += allSeconds;
+        plain += plainSeconds;
+    }
+    QFile::remove(out);
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    if (haveBusboy) {
+        state.counters["busboy_ms"] = busboy / n * 1e3;
+        state.counters["vs_busboy"] = busboy / std::max(one, 1e-9); // target >= 3
+    }
+    state.counters["all_cores_MBps"] = double(multipart.bytes) / (all / n) / 1e6;
+    state.counters["urlencoded_MBps"] = double(folder().bytes) / (plain / n) / 1e6;
+    state.counters["vs_urlencoded"] = (double(multipart.bytes) / all) / (double(folder().bytes) / plain); // target >= 1
+    state.SetLabel(haveBusboy ? "one thread against busboy; every core against the URL-encoded folder"
+                              : "no busboy (make bench installs it with npm)");
+}
+
 #ifdef __linux__
 void BM_ExportFolderPeakMemory(benchmark::State &state)
 {
@@ -736,6 +820,7 @@ BENCHMARK(BM_ExportFolder_Csv)->UseManualTime()->Iterations(1)->Unit(benchmark::
 BENCHMARK(BM_ExportFolder_JsonLines)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_Count)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_NamedOneByOne)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportMultipartFolder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_CountAgainstDuckDB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(loaded<BM_ExportFolder_JsonLines>)->Name("BM_ExportFolder_JsonLines_Loaded")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_Match)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
