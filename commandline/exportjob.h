@@ -143,7 +143,8 @@ public:
         }
         // A file whose identity and status change time are the last run's is untouched since:
         // it is not read again.
-        const StateEntry *const last = state_ && path != kStandardInputPath ? state_->last(path) : nullptr;
+        const std::optional<StateEntry> last =
+            state_ && path != kStandardInputPath ? state_->last(path) : std::nullopt;
         if (last) {
             const FileIdentity now = identityOf(path);
             if (now.isValid() && now.isUntouched(last->identity)) {
@@ -160,7 +161,7 @@ public:
                 if (last)
                     out.seen = *last; // not read now: neither changed nor gone, as far as is known
             } else {
-                out.seen = StateEntry{path, identity, state_->hashOf(bytes)};
+                out.seen = StateEntry{path, identity, state_->hashOf(bytes), last ? last->place : -1, false};
                 // Touched, or renamed onto, but holding the bytes it held.
                 if (last && last->contents == out.seen->contents)
                     return out;

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <charconv>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -23,49 +24,69 @@ QByteArray hex(std::uint64_t value)
     return QByteArray::number(qulonglong(value), 16).rightJustified(16, '0');
 }
 
-std::optional<std::uint64_t> fromHex(const QByteArray &text)
+std::optional<std::uint64_t> fromHex(QByteArrayView text)
 {
-    bool ok = false;
-    const qulonglong value = text.toULongLong(&ok, 16);
-    return ok && text.size() == 16 ? std::optional<std::uint64_t>(value) : std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return error == std::errc() && end == text.data() + text.size() && text.size() == 16
+               ? std::optional<std::uint64_t>(value)
+               : std::nullopt;
 }
 
-std::optional<std::int64_t> number(const QByteArray &text)
+template <typename Number> bool numberOf(QByteArrayView text, Number &value)
 {
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.isEmpty();
+}
+
+template <typename Number> void appendNumber(QByteArray &out, Number value, int base = 10)
+{
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, base);
+    out.append(digits, end - digits);
 }
 
 // One file's line: its path's bytes in base64, its identity, and its hash.
-QByteArray lineOf(const StateEntry &entry)
+void appendLine(QByteArray &out, const StateEntry &entry)
 {
     const FileIdentity &id = entry.identity;
-    return nativePath(entry.path).toBase64() + ' ' + QByteArray::number(qulonglong(id.device)) + ' ' +
-           QByteArray::number(qulonglong(id.inode)) + ' ' + QByteArray::number(qlonglong(id.size)) + ' ' +
-           QByteArray::number(qlonglong(id.modifiedNs)) + ' ' + QByteArray::number(qlonglong(id.changedNs)) + ' ' +
-           hex(entry.contents.high) + hex(entry.contents.low) + '\n';
+    out += nativePath(entry.path).toBase64();
+    for (const std::int64_t number : {std::int64_t(id.device), std::int64_t(id.inode), id.size, id.modifiedNs,
+                                      id.changedNs}) {
+        out += ' ';
+        appendNumber(out, number);
+    }
+    out += ' ';
+    out += hex(entry.contents.high);
+    out += hex(entry.contents.low);
+    out += '\n';
 }
 
-std::optional<StateEntry> entryOf(const QByteArray &line)
+// A line as appendLine writes it, without its line end; its path's base64 in `key`.
+std::optional<StateEntry> entryOf(QByteArrayView line, QByteArrayView &key)
 {
-    const QList<QByteArray> parts = line.split(' ');
-    if (parts.size() != 7 || parts[6].size() != 32)
-        return std::nullopt;
-    const auto path = QByteArray::fromBase64Encoding(parts[0], QByteArray::AbortOnBase64DecodingErrors);
-    const auto device = number(parts[1]), inode = number(parts[2]), size = number(parts[3]);
-    const auto modified = number(parts[4]), changed = number(parts[5]);
-    const auto high = fromHex(parts[6].left(16)), low = fromHex(parts[6].mid(16));
-    if (!path || (*path).isEmpty() || !device || !inode || !size || *size < 0 || !modified || !changed || !high || !low)
+    QByteArrayView parts[7];
+    qsizetype count = 0;
+    for (qsizetype from = 0; from <= line.size() && count < 7;) {
+        qsizetype space = line.indexOf(' ', from);
+        if (space < 0)
+            space = line.size();
+        parts[count++] = line.sliced(from, space - from);
+        from = space + 1;
+    }
+    if (count != 7 || parts[6].size() != 32 || parts[0].isEmpty() || parts[6].data() + 32 != line.data() + line.size())
         return std::nullopt;
     StateEntry entry;
-    entry.path = pathFromNative(*path);
-    entry.identity.device = std::uint64_t(*device);
-    entry.identity.inode = std::uint64_t(*inode);
-    entry.identity.size = *size;
-    entry.identity.modifiedNs = *modified;
-    entry.identity.changedNs = *changed;
+    FileIdentity &id = entry.identity;
+    std::int64_t device = 0, inode = 0;
+    const auto high = fromHex(parts[6].first(16)), low = fromHex(parts[6].sliced(16));
+    if (!numberOf(parts[1], device) || !numberOf(parts[2], inode) || !numberOf(parts[3], id.size) || id.size < 0 ||
+        !numberOf(parts[4], id.modifiedNs) || !numberOf(parts[5], id.changedNs) || !high || !low)
+        return std::nullopt;
+    id.device = std::uint64_t(device);
+    id.inode = std::uint64_t(inode);
     entry.contents = {*low, *high};
+    key = parts[0];
     return entry;
 }
 
@@ -142,36 +163,63 @@ bool ExportState::open(const QByteArray &signature)
     }
 #endif
     // An empty file is a state made by a run that did not end: there is nothing to compare.
-    QList<QByteArray> lines = text.split('\n');
-    const bool whole = text.endsWith('\n') && lines.size() >= 4 && lines[0] == kStateHeader &&
-                       lines[1].startsWith("seed ") && fromHex(lines[1].mid(5)) &&
-                       lines[2].startsWith("signature ");
-    if (whole && lines[2].mid(10) == signature_.toBase64()) {
-        seed_ = *fromHex(lines[1].mid(5));
-        for (qsizetype i = 3; i + 1 < lines.size(); ++i) {
-            std::optional<StateEntry> entry = entryOf(lines[i]);
-            if (!entry || lastPlaces_.contains(entry->path)) {
+    lastText_ = std::move(text);
+    const QByteArrayView all(lastText_);
+    qsizetype at = 0;
+    const auto nextLine = [&](QByteArrayView &line) {
+        const qsizetype end = all.indexOf('\n', at);
+        if (end < 0)
+            return false;
+        line = all.sliced(at, end - at);
+        at = end + 1;
+        return true;
+    };
+    QByteArrayView header, seed, signed_;
+    const QByteArray ours = "signature " + signature_.toBase64();
+    if (nextLine(header) && header == kStateHeader && nextLine(seed) && seed.startsWith("seed ") &&
+        fromHex(seed.sliced(5)) && nextLine(signed_) && signed_ == ours && all.endsWith('\n')) {
+        seed_ = *fromHex(seed.sliced(5));
+        const qsizetype lines = all.count('\n') - 3;
+        lastEntries_.reserve(std::size_t(lines));
+        lastLines_.reserve(std::size_t(lines));
+        lastPlaces_.reserve(lines);
+        for (QByteArrayView line; nextLine(line);) {
+            QByteArrayView key;
+            std::optional<StateEntry> entry = entryOf(line, key);
+            if (!entry || lastPlaces_.contains(key)) {
                 // A line this program did not write: the state is nobody's to trust.
                 lastEntries_.clear();
+                lastLines_.clear();
                 lastPlaces_.clear();
                 otherRun_ = true;
                 break;
             }
-            lastPlaces_.insert(entry->path, qsizetype(lastEntries_.size()));
+            entry->place = qsizetype(lastEntries_.size());
+            entry->asLast = true;
+            lastPlaces_.insert(key, entry->place);
+            lastLines_.push_back(QByteArrayView(line.data(), line.size() + 1));
             lastEntries_.push_back(std::move(*entry));
         }
+        seenLast_.assign(lastEntries_.size(), false);
     } else {
-        otherRun_ = !text.isEmpty();
+        otherRun_ = !lastText_.isEmpty();
     }
     if (otherRun_ || lastEntries_.empty())
         seed_ = QRandomGenerator::system()->generate64(); // a new state, a new seed
     return true;
 }
 
-const StateEntry *ExportState::last(const QString &path) const
+std::optional<StateEntry> ExportState::last(const QString &path) const
 {
-    const auto found = lastPlaces_.constFind(path);
-    return found == lastPlaces_.cend() ? nullptr : &lastEntries_[std::size_t(*found)];
+    if (lastPlaces_.isEmpty())
+        return std::nullopt;
+    const QByteArray key = nativePath(path).toBase64();
+    const auto found = lastPlaces_.constFind(QByteArrayView(key));
+    if (found == lastPlaces_.cend())
+        return std::nullopt;
+    StateEntry entry = lastEntries_[std::size_t(*found)];
+    entry.path = path; // the name is decoded only where it is needed
+    return entry;
 }
 
 ContentHash ExportState::hashOf(const QByteArray &bytes) const
@@ -181,26 +229,42 @@ ContentHash ExportState::hashOf(const QByteArray &bytes) const
 
 void ExportState::seen(StateEntry entry)
 {
-    if (seenNow_.contains(entry.path))
-        return; // a path given twice is one file
-    seenNow_.insert(entry.path, true);
+    // A path given twice is one file.
+    if (entry.place >= 0) {
+        if (seenLast_[std::size_t(entry.place)])
+            return;
+        seenLast_[std::size_t(entry.place)] = true;
+    } else {
+        if (seenNew_.contains(entry.path))
+            return;
+        seenNew_.insert(entry.path, true);
+    }
     now_.push_back(std::move(entry));
 }
 
 QStringList ExportState::removed() const
 {
     QStringList gone;
-    for (const StateEntry &entry : lastEntries_)
-        if (!seenNow_.contains(entry.path))
-            gone.append(entry.path);
+    for (std::size_t i = 0; i < lastEntries_.size(); ++i) {
+        if (seenLast_[i])
+            continue;
+        const QByteArrayView line = lastLines_[i];
+        const auto native = QByteArray::fromBase64Encoding(line.first(line.indexOf(' ')).toByteArray());
+        gone.append(pathFromNative(*native));
+    }
     return gone;
 }
 
 bool ExportState::commit()
 {
     QByteArray text = kStateHeader + "\nseed " + hex(seed_) + "\nsignature " + signature_.toBase64() + '\n';
-    for (const StateEntry &entry : now_)
-        text += lineOf(entry);
+    text.reserve(lastText_.size() + qsizetype(now_.size()) * 16 + 4096);
+    for (const StateEntry &entry : now_) {
+        if (entry.asLast && entry.place >= 0)
+            text.append(lastLines_[std::size_t(entry.place)]);
+        else
+            appendLine(text, entry);
+    }
     SaveFile file(path_);
     if (!file.open() || !file.write(text) || !file.commit()) {
         error_ = path_ + QStringLiteral(": ") + file.errorString();

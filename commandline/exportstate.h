@@ -22,6 +22,8 @@ struct StateEntry {
     QString path;
     FileIdentity identity;
     ContentHash contents;
+    qsizetype place = -1; ///< the file's line in the last run's state, when it had one
+    bool asLast = false;  ///< the same as that line says: the line is written again as it was
 };
 
 /// The state file of an incremental export, held by one run at a time from open() to the
@@ -45,8 +47,8 @@ public:
     /// The state file this run holds: no file of the export, and not its output.
     const FileIdentity &identity() const { return identity_; }
 
-    /// The file `path` as the last run saw it; null when it did not.
-    const StateEntry *last(const QString &path) const;
+    /// The file `path` as the last run saw it; none when it did not. Called on any thread.
+    std::optional<StateEntry> last(const QString &path) const;
     /// The hash of `bytes` under the state's seed.
     ContentHash hashOf(const QByteArray &bytes) const;
 
@@ -66,10 +68,13 @@ private:
     QByteArray signature_;
     std::uint64_t seed_ = 0;
     bool otherRun_ = false;
+    QByteArray lastText_; ///< the last run's state as read; its lines are written again when unchanged
     std::vector<StateEntry> lastEntries_;
-    QHash<QString, qsizetype> lastPlaces_; ///< each path's place in lastEntries_
+    std::vector<QByteArrayView> lastLines_; ///< each entry's line in lastText_, its line end included
+    QHash<QByteArrayView, qsizetype> lastPlaces_; ///< each path's place, by its base64 in lastText_
     std::vector<StateEntry> now_;
-    QHash<QString, bool> seenNow_;
+    std::vector<bool> seenLast_;   ///< of the last run's files, those this run saw
+    QHash<QString, bool> seenNew_; ///< the files this run saw that the last did not
     QString error_;
 };
 
