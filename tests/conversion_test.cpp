@@ -3,6 +3,7 @@
 #include "kernelpaths.h"
 #include "printers.h"
 #include "query.h"
+#include "tabseparated.h"
 #include "textcodec.h"
 
 #include <QList>
@@ -947,6 +948,28 @@ TEST(Composition, MixedCaseRowsShareThePairTable)
     ASSERT_TRUE(h.run("x=" + QByteArray(100000, 'a')));
     ASSERT_EQ(h.result.shown.size(), 1u);
     EXPECT_TRUE(h.result.shown[0].answer.isSharedWith(h.result.pairs[0].answer));
+}
+
+TEST(TabSeparated, QuotesACellAsASpreadsheetReadsItBack)
+{
+    struct Case {
+        const char *cell, *line;
+    };
+    const Case cases[] = {
+        {"Oslo", "Oslo"},
+        {"", ""},
+        {"a\tb", "\"a\tb\""},
+        {"tea\ncake", "\"tea\ncake\""},
+        {"one\r\ntwo", "\"one\r\ntwo\""},
+        {"cr\ronly", "\"cr\ronly\""},
+        {"say \"hi\"", "say \"hi\""},            // a quote inside means nothing
+        {"\"quoted\"", "\"\"\"quoted\"\"\""},  // one that starts the cell would open a quoted cell
+        {"x\t\"y\"", "\"x\t\"\"y\"\"\""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tabSeparatedCell(QString::fromUtf8(c.cell)), QString::fromUtf8(c.line)) << c.cell;
+    EXPECT_EQ(tabSeparatedLine({QStringLiteral("a"), QStringLiteral("b\tc"), QString()}),
+              QStringLiteral("a\t\"b\tc\"\t\r\n"));
 }
 
 } // namespace

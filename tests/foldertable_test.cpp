@@ -422,6 +422,61 @@ TEST_F(TableWindowTest, WhileTheTableShowsNoCommandActsOnTheDecodedFileOutOfSigh
         EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
 }
 
+TEST_F(TableWindowTest, SelectedRowsCopyAsTabSeparatedTextAndTheCopyButtonWaitsForAnotherSelection)
+{
+    startWith({{"a.txt", "name=Ann&city=Oslo"},
+               {"b.txt", "name=Bob&interest=tea&interest=cake"},
+               {"c.txt", "name=C%09id&city=%22Q%22+town"},
+               {"d.txt", "This is no form at all, only prose that runs on."}});
+    ASSERT_TRUE(showActive());
+    showTable(4);
+    QTableView *table = window->Table1;
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->visualRect(model().index(row, 2)).center());
+    };
+    const auto line = [&](int row, const QString &rest) { return shown(row, 0) + "\t" + shown(row, 1) + "\t" + rest + "\r\n"; };
+    const QString heading = QStringLiteral("File\tModified\tname\tcity\tinterest\r\n");
+    EXPECT_FALSE(window->copyCommand->isEnabled()); // nothing selected yet
+
+    // A click, then Shift+click: the rows between; the cells whole, quoted where a tab, a line
+    // end or a leading quote would split them.
+    click(0);
+    click(2, Qt::ShiftModifier);
+    EXPECT_TRUE(window->Command2->isEnabled());
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text, heading + line(0, "Ann\tOslo\t") + line(1, "Bob\t\t\"tea\ncake\"") +
+                                  line(2, "\"C\tid\"\t\"\"\"Q\"\" town\"\t"));
+    EXPECT_FALSE(window->Command2->isEnabled()); // copied, as the decoded file's copy is
+    // Ctrl+C still copies what is selected.
+    clipboard.text.clear();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text.count(QStringLiteral("\r\n")), 4);
+
+    // Ctrl+click takes a row out; the invalid file's row says so. The button copies.
+    click(1, Qt::ControlModifier);
+    click(3, Qt::ControlModifier);
+    ASSERT_TRUE(window->Command2->isEnabled());
+    QTest::mouseClick(window->Command2, Qt::LeftButton);
+    EXPECT_EQ(clipboard.text, heading + line(0, "Ann\tOslo\t") + line(2, "\"C\tid\"\t\"\"\"Q\"\" town\"\t") +
+                                  line(3, QString::fromLatin1(kInvalidFile) + "\t\t"));
+    EXPECT_FALSE(window->Command2->isEnabled());
+
+    // Ctrl+A: every row, sorted as shown, in the case in force, under the columns shown.
+    window->SSTab1->Command6_Click(); // upper case
+    clickHeading(0);
+    clickHeading(0); // names from the last
+    table->horizontalHeader()->hideSection(FolderTableModel::ModifiedColumn);
+    table->horizontalHeader()->moveSection(3, 2); // city before name
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(window->Command2->isEnabled());
+    press(QKeySequence::Copy);
+    const QString file = QString::fromLatin1(kInvalidFile);
+    EXPECT_EQ(clipboard.text, "File\tCITY\tNAME\tINTEREST\r\nd.txt\t\t" + file + "\t\r\n" +
+                                  "c.txt\t\"\"\"Q\"\" TOWN\"\t\"C\tID\"\t\r\n" +
+                                  "b.txt\t\tBOB\t\"TEA\nCAKE\"\r\na.txt\tOSLO\tANN\t\r\n");
+}
+
 TEST_F(TableWindowTest, CtrlFFindsTheNextRowHoldingTheText)
 {
     startWith({{"a.txt", "name=Ann&city=Oslo"}, {"b.txt", "name=Bob&city=Bergen"}, {"c.txt", "name=Cid&city=OSLOFJORD"}});

@@ -3,6 +3,7 @@
 
 #include "decorative.h"
 #include "files.h"
+#include "tabseparated.h"
 
 #include <QCollator>
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QLocale>
+#include <algorithm>
 #include <mutex>
 
 namespace velquor {
@@ -199,6 +201,14 @@ bool FolderTableModel::rowHolds(int row, const CaselessNeedle &needle) const
             return true;
     }
     return false;
+}
+
+QString FolderTableModel::wholeText(int row, int column) const
+{
+    if (column == NameColumn || column == ModifiedColumn || table_.isInvalid(shown_[std::size_t(row)]))
+        return data(index(row, column), Qt::DisplayRole).toString();
+    const Cell cell = table_.cell(shown_[std::size_t(row)], column - FirstQuestionColumn);
+    return cell.kind == CellKind::Answer ? QString::fromUtf8(inCase(cell.text.toByteArray(), letterCase_)) : QString();
 }
 
 int FolderTableModel::rowCount(const QModelIndex &parent) const
@@ -490,8 +500,45 @@ void FolderTable::fitRows()
     }
 }
 
+QString FolderTable::selectedRowsText() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    if (rows.empty())
+        return {};
+    std::sort(rows.begin(), rows.end());
+    // The columns as they stand on screen: in their dragged order, without those hidden.
+    const QHeaderView *const headings = horizontalHeader();
+    std::vector<int> columns;
+    for (int visual = 0; visual < headings->count(); ++visual) {
+        const int column = headings->logicalIndex(visual);
+        if (!headings->isSectionHidden(column))
+            columns.push_back(column);
+    }
+    QStringList cells;
+    for (const int column : columns)
+        cells << model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    QString text = tabSeparatedLine(cells);
+    for (const int row : rows) {
+        cells.clear();
+        for (const int column : columns)
+            cells << model_.wholeText(row, column);
+        text += tabSeparatedLine(cells);
+    }
+    return text;
+}
+
 void FolderTable::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Copy)) {
+        // The rows, not the current cell alone as a list view copies it.
+        const QString text = selectedRowsText();
+        if (!text.isEmpty())
+            Q_EMIT copyText(text);
+        event->setAccepted(!text.isEmpty());
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
         Q_EMIT fileChosen(model_.fileName(currentIndex().row()));
         return;

@@ -66,6 +66,9 @@ public:
     int lines(int row) const;
     /// Whether a cell of row `row` holds `needle` (its name, or any of its answers whole).
     bool rowHolds(int row, const CaselessNeedle &needle) const;
+    /// The whole text of a cell, as a copy gives it: the name and time as shown, an answer
+    /// uncut in the letter case in force, a checkbox group's answers one per line.
+    QString wholeText(int row, int column) const;
     const AnswerTable &table() const { return table_; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -113,8 +116,13 @@ public:
     /// Makes the next row from the current one (after it when `after`, round from the last to
     /// the first) holding `needle` current; false when no row holds it.
     bool findRow(const CaselessNeedle &needle, bool after);
+    /// The selected rows, in the order shown, as tab-separated text under a line of the
+    /// headings of the columns shown; empty when no row is selected.
+    QString selectedRowsText() const;
 
 Q_SIGNALS:
+    /// Ctrl+C in the table with rows selected: `text` for the clipboard.
+    void copyText(const QString &text);
     /// Enter or a double click on the row of the file `name`.
     void fileChosen(const QString &name);
     /// A reading ended, with every file the list shows read.

@@ -80,6 +80,12 @@ void Form1::createTable()
     palette.setColor(QPalette::Text, Qt::black);
     Table1->setPalette(palette);
     connect(Table1, &FolderTable::fileChosen, this, &Form1::Table1_FileChosen);
+    connect(Table1, &FolderTable::copyText, this, &Form1::copyTableRows);
+    // Rows selected anew can be copied again, as a new decoding can.
+    connect(Table1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        tableCopyOffered_ = Table1->selectionModel()->hasSelection();
+        updateCommands();
+    });
     Find2 = new TableFind(*Table1, this);
     growth_.redesign(Find2, growth_.design(Find1), {1, 0, 0, 0});
     Find2->raise();
@@ -140,6 +146,14 @@ void Form1::showFolderView(FolderView view)
 void Form1::Summary1_TermChosen(const QString &term)
 {
     Filter1->FilterText->setText(term); // the list, the table and the summary follow the filter
+}
+
+void Form1::copyTableRows(const QString &text)
+{
+    if (!text.isEmpty())
+        clipboard_.setText(text);
+    tableCopyOffered_ = false; // copied, until other rows are selected
+    updateCommands();
 }
 
 void Form1::Table1_FileChosen(const QString &name)

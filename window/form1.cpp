@@ -238,6 +238,10 @@ void Form1::createActions()
     // unconverted view, otherwise the whole result. While the result's copy is not offered,
     // Ctrl+C goes to the focused view, which copies its own selection.
     connect(copyCommand, &QAction::triggered, this, [this] {
+        if (columnsShown_ && view_ == FolderView::AllFiles && Table1) {
+            copyTableRows(Table1->selectedRowsText());
+            return;
+        }
         if (Columns->hasFocus() && Columns->copySelectedRows())
             return;
         if (display->hasFocus() && display->textCursor().hasSelection()) {
@@ -254,12 +258,13 @@ void Form1::updateCommands()
 {
     // The one place that says what can be pressed. The unconverted view and the settings
     // panel each hide the columns, so neither opens over the other.
-    copyCommand->setEnabled(copyOffered_);
+    // While the table shows, Copy is the selected rows'; the decoded file is out of sight.
+    const bool tableShown = columnsShown_ && view_ != FolderView::OneFile;
+    copyCommand->setEnabled(tableShown ? view_ == FolderView::AllFiles && tableCopyOffered_ : copyOffered_);
     viewCommand->setEnabled(unconvertedShown_ || (resultUsable_ && !panelShown_));
     settingsCommand->setEnabled(panelShown_ || (settingsOffered_ && !unconvertedShown_));
-    // While the table shows, the decoded file is out of sight: its commands would act on a
-    // file the user is not looking at (Delete on a row would remove another file).
-    const bool tableShown = columnsShown_ && view_ != FolderView::OneFile;
+    // Nor do the decoded file's other commands: they would act on a file the user is not
+    // looking at (Delete on a row would remove another file).
     for (QAction *command : {removeCommand, saveCommand})
         command->setEnabled(resultUsable_ && !tableShown);
     printCommand->setEnabled(resultPrintable_ && !tableShown);

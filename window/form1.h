@@ -160,6 +160,7 @@ public:
     FolderView folderView() const { return view_; }
     /// Shows `view`: the table is made the first time it is asked for.
     void showFolderView(FolderView view);
+    void copyTableRows(const QString &text); ///< the table's selected rows to the clipboard, Copy off until others are selected
     void Table1_FileChosen(const QString &name); ///< the file shown in "One file", as a click in the list shows it
     void Summary1_TermChosen(const QString &term); ///< the filter set to keep the files of an answer
 
@@ -231,6 +232,7 @@ private:
     bool resultUsable_ = false;  // a run succeeded and its file is still there to act on
     bool resultPrintable_ = false; // the columns hold a run's result, which Print reports
     bool copyOffered_ = false;   // Copy to clipboard: a run or a layout choice since the last copy
+    bool tableCopyOffered_ = false; // Copy to clipboard in the table: rows selected since the last copy
     bool settingsOffered_ = true; // the settings panel can be shown (from the start, and after a run)
     bool unconvertedShown_ = false; // the unconverted view is up
     bool panelShown_ = false;       // the settings panel is up
