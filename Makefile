@@ -3,7 +3,7 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean fuzz test-sanitize test-threads install package
+.PHONY: all deps configure build run test bench clean fuzz test-sanitize test-threads install package duckdb-package
 
 all: build
 
@@ -19,16 +19,20 @@ build: configure
 run: build
 	./$(BUILD)/velquor
 
-test: build
+# DuckDB's package for Node.js, into the build folder: the recipe's test and the benchmarks
+# read gathered lines with it. Without npm, or the registry, what needs it is left out.
+duckdb-package: build
+	@if command -v npm >/dev/null && [ ! -d $(BUILD)/duckdb/node_modules/@duckdb/node-api ]; then \
+	    timeout 300 npm install --prefix $(BUILD)/duckdb --no-audit --no-fund >/dev/null 2>&1 || \
+	    echo "make: DuckDB could not be installed from npm; what needs it is left out"; fi
+
+test: build duckdb-package
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
 # Medians of seven repetitions run in random interleaving, so that a slow moment of a shared
 # machine falls on every benchmark alike; one table. BENCH_FILTER=regex runs some of them.
 BENCH_FILTER ?= .
-bench: build
-	@if command -v npm >/dev/null && [ ! -d $(BUILD)/duckdb/node_modules/@duckdb/node-api ]; then \
-	    npm install --prefix $(BUILD)/duckdb --no-audit --no-fund >/dev/null 2>&1 || \
-	    echo "make bench: DuckDB could not be installed from npm; its row is skipped"; fi
+bench: build duckdb-package
 	@if command -v npm >/dev/null && [ ! -d $(BUILD)/busboy/node_modules/busboy ]; then \
 	    npm install --prefix $(BUILD)/busboy --no-audit --no-fund >/dev/null 2>&1 || \
 	    echo "make bench: busboy could not be installed from npm; its figures are left out"; fi

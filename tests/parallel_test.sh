@@ -5,6 +5,8 @@
 set -eu
 velquor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 readme=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+duckdb=${3:-} # where DuckDB's package for Node.js is installed, when it is
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "parallel: $*" >&2; exit 1; }
@@ -54,4 +56,13 @@ table='SELECT label, file, question, answer FROM answers ORDER BY 1, 2, 3, 4'
 [ "$(sqlite3 forms.db "$table")" = "$(sqlite3 once/forms.db "$table")" ] || fail "the gathered table is not the one export's"
 [ "$(sqlite3 forms.db "SELECT answer FROM answers WHERE question = 'city' AND file LIKE '%/c/3.txt'")" = Elsewhere ] ||
     fail "the rewritten file's answer"
+# DuckDB reads the same lines into the same table.
+if command -v node >/dev/null && [ -d "$duckdb/node_modules/@duckdb/node-api" ]; then
+    cp "$here/duckdb_gather.mjs" "$duckdb/"
+    [ "$(node "$duckdb/duckdb_gather.mjs" all.jsonl)" = "$(sqlite3 forms.db "$table")" ] ||
+        fail "DuckDB gathered another table"
+    echo "parallel: DuckDB gathered the same table"
+else
+    echo "parallel: DuckDB's package is not installed (make test installs it from npm): left out"
+fi
 echo "parallel: 15 forms of three folders exported side by side, a night's changes added, gathered into one SQLite table as one export gives it"
