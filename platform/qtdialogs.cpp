@@ -62,6 +62,16 @@ QString QtDialogs::chooseFolder(const QString &start, const QString &title)
     return chosen.isEmpty() ? QString() : pathFromNative(QFile::encodeName(chosen));
 }
 
+WindowDialogs::SaveChoice QtDialogs::chooseSaveFile(const QString &start, const QStringList &filters,
+                                                   const QString &title)
+{
+    QString filter = filters.value(0);
+    const QString chosen = QFileDialog::getSaveFileName(parent_, title, start, filters.join(QStringLiteral(";;")), &filter);
+    if (chosen.isEmpty())
+        return {};
+    return {pathFromNative(QFile::encodeName(chosen)), int(std::max<qsizetype>(0, filters.indexOf(filter)))};
+}
+
 bool QtDialogs::choosePrinter(QPrinter &printer)
 {
     QPrintDialog dialog(&printer, parent_);

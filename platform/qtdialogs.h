@@ -27,6 +27,7 @@ public:
     QString inputBox(const QString &prompt, const QString &title) override;
     std::optional<ColourValue> chooseColour(ColourValue initial) override;
     QString chooseFolder(const QString &start, const QString &title) override;
+    SaveChoice chooseSaveFile(const QString &start, const QStringList &filters, const QString &title) override;
     bool choosePrinter(QPrinter &printer) override;
     void showHelp(const QString &helpFile) override;
     /// The folders the help document is looked for in, before the one built in: by default

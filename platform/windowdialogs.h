@@ -3,6 +3,7 @@
 #include "colourvalue.h"
 #include "messagedialog.h"
 
+#include <QStringList>
 #include <optional>
 
 class QPrinter;
@@ -19,6 +20,14 @@ public:
     /// Asks for an existing folder with the desktop's folder dialog, opened at `start`; the
     /// empty path when the user cancels.
     virtual QString chooseFolder(const QString &start, const QString &title) = 0;
+    /// A file to write, and which of the filters offered was chosen.
+    struct SaveChoice {
+        QString path; ///< empty when the user cancels
+        int filter = 0;
+    };
+    /// Asks for a file to write with the desktop's save dialog, opened at `start`, offering
+    /// `filters` ("CSV (*.csv)"), the first chosen at first.
+    virtual SaveChoice chooseSaveFile(const QString &start, const QStringList &filters, const QString &title) = 0;
     /// Lets the user set up `printer`; false when cancelled.
     virtual bool choosePrinter(QPrinter &printer) = 0;
     /// Shows the help document `helpFile` at its contents, without waiting for it.

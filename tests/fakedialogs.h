@@ -47,6 +47,17 @@ struct FakeDialogs : ScriptedMessages<WindowDialogs> {
         folders.pop_front();
         return f;
     }
+    std::deque<SaveChoice> saves; ///< the files chosen in the next save dialogs; none: cancelled
+    std::vector<QString> saveDialogs; ///< each save dialog's start, filters and title, "start|filters|title"
+    SaveChoice chooseSaveFile(const QString &start, const QStringList &filters, const QString &title) override
+    {
+        saveDialogs.push_back(start + QStringLiteral("|") + filters.join(QStringLiteral(";;")) + QStringLiteral("|") + title);
+        if (saves.empty())
+            return {};
+        const SaveChoice s = saves.front();
+        saves.pop_front();
+        return s;
+    }
     bool choosePrinter(QPrinter &) override
     {
         ++printerDialogs;

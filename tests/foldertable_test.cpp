@@ -2,6 +2,7 @@
 // sorts them in, and the table in the window as a user switches to it, sorts, finds and opens.
 
 #include "answertable.h"
+#include "programrun.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemView>
@@ -475,6 +476,85 @@ TEST_F(TableWindowTest, SelectedRowsCopyAsTabSeparatedTextAndTheCopyButtonWaitsF
     EXPECT_EQ(clipboard.text, "File\tCITY\tNAME\tINTEREST\r\nd.txt\t\t" + file + "\t\r\n" +
                                   "c.txt\t\"\"\"Q\"\" TOWN\"\t\"C\tID\"\t\r\n" +
                                   "b.txt\t\tBOB\t\"TEA\nCAKE\"\r\na.txt\tOSLO\tANN\t\r\n");
+}
+
+TEST_F(TableWindowTest, ExportShownWritesWhatTheCommandLineWritesForTheSameRows)
+{
+    startWith({{"a.txt", "name=Ann&city=Oslo&interest=tea&interest=cake&amount=100"},
+               {"b.txt", "name=Bob&city=Bergen&amount=20"},
+               {"c.txt", "name=Cid&city=oslo&amount=3&note=x"},
+               {"d.txt", "name=Dan&city=Troms%C3%B8"}});
+    ASSERT_TRUE(showActive());
+    showTable(4);
+    struct Case {
+        const char *name;
+        int filter;              // the save dialog's: 0 CSV, 1 JSON Lines
+        const char *listFilter;  // typed in the file list's filter, or none
+        int sortClicks;          // on the amount heading: 1 ascending, 2 descending
+        bool upper;
+        QStringList arguments;   // the command line's, beside --files0-from
+    };
+    const Case cases[] = {
+        {"csv, sorted from the last, city hidden, upper case", 0, nullptr, 2, true,
+         {"--export", "csv", "--fields", "name,interest,amount,note", "--sort", "-amount", "--case", "upper",
+          "--repeated", "lines"}},
+        {"jsonl, filtered, in the list's order", 1, "city=oslo", 0, false,
+         {"--export", "jsonl", "--fields", "name,city,interest,amount,note", "--case", "mixed", "--repeated", "lines"}},
+    };
+    QHeaderView *header = window->Table1->horizontalHeader();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.listFilter) {
+            QSignalSpy searched(window->Filter1, &FolderFilter::searched);
+            QTest::keyClicks(window->Filter1->FilterText, QString::fromLatin1(c.listFilter));
+            ASSERT_TRUE(searched.wait(10000));
+            QTRY_COMPARE(names(), (QStringList{"a.txt", "c.txt"}));
+        }
+        for (int i = 0; i < c.sortClicks; ++i)
+            clickHeading(5); // amount
+        if (c.upper) {
+            window->SSTab1->Command6_Click();
+            header->hideSection(3); // city
+        } else {
+            window->SSTab1->Command3_Click(); // mixed case
+            header->showSection(3);
+            header->setSortIndicator(-1, Qt::AscendingOrder); // the list's order
+        }
+        const QString out = temp.filePath(QStringLiteral("shown.out"));
+        QFile::remove(out);
+        dialogs.saves.push_back({out, c.filter});
+        window->Table1->setFocus();
+        press(QKeySequence(Qt::CTRL | Qt::Key_E));
+        ASSERT_FALSE(dialogs.saveDialogs.empty());
+        EXPECT_TRUE(dialogs.saveDialogs.back().startsWith(forms() + "|CSV (*.csv);;JSON Lines (*.jsonl)|"));
+        QFile written(out);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+
+        QByteArray list;
+        for (const QString &name : names())
+            list += QFile::encodeName(QDir(forms()).filePath(name)) + '\0';
+        QFile listFile(temp.filePath(QStringLiteral("list")));
+        ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
+        listFile.write(list);
+        listFile.close();
+        const ProgramRun run = runProgram(QStringLiteral(VELQUOR_PROGRAM), forms(),
+                                          c.arguments + QStringList{"--files0-from=" + listFile.fileName()},
+                                          temp.filePath(QStringLiteral("home")));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(bytes, run.out);
+    }
+
+    // No row shown: nothing to export, and no dialog asks for a file.
+    const std::size_t asked = dialogs.saveDialogs.size();
+    QSignalSpy searched(window->Filter1, &FolderFilter::searched);
+    QTest::keyClicks(window->Filter1->FilterText, QStringLiteral("zzz"));
+    ASSERT_TRUE(searched.wait(10000));
+    QTRY_COMPARE(model().rowCount(), 0);
+    window->Table1->setFocus();
+    press(QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_EQ(dialogs.saveDialogs.size(), asked);
 }
 
 TEST_F(TableWindowTest, CtrlFFindsTheNextRowHoldingTheText)

@@ -508,14 +508,7 @@ QString FolderTable::selectedRowsText() const
     if (rows.empty())
         return {};
     std::sort(rows.begin(), rows.end());
-    // The columns as they stand on screen: in their dragged order, without those hidden.
-    const QHeaderView *const headings = horizontalHeader();
-    std::vector<int> columns;
-    for (int visual = 0; visual < headings->count(); ++visual) {
-        const int column = headings->logicalIndex(visual);
-        if (!headings->isSectionHidden(column))
-            columns.push_back(column);
-    }
+    const std::vector<int> columns = shownColumns();
     QStringList cells;
     for (const int column : columns)
         cells << model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -527,6 +520,45 @@ QString FolderTable::selectedRowsText() const
         text += tabSeparatedLine(cells);
     }
     return text;
+}
+
+std::vector<int> FolderTable::shownColumns() const
+{
+    const QHeaderView *const headings = horizontalHeader();
+    std::vector<int> columns;
+    for (int visual = 0; visual < headings->count(); ++visual) {
+        const int column = headings->logicalIndex(visual);
+        if (!headings->isSectionHidden(column))
+            columns.push_back(column);
+    }
+    return columns;
+}
+
+QStringList FolderTable::shownFiles() const
+{
+    QStringList names;
+    for (int row = 0; row < model_.rowCount(); ++row)
+        names << model_.fileName(row);
+    return names;
+}
+
+std::vector<QByteArray> FolderTable::shownQuestions() const
+{
+    std::vector<QByteArray> questions;
+    for (const int column : shownColumns()) {
+        const int question = column - FolderTableModel::FirstQuestionColumn;
+        if (question >= 0 && question < model_.table().questionCount())
+            questions.push_back(model_.table().question(question));
+    }
+    return questions;
+}
+
+std::pair<QByteArray, bool> FolderTable::sortQuestion() const
+{
+    const int question = model_.sortColumn() - FolderTableModel::FirstQuestionColumn;
+    if (model_.sortColumn() < 0 || question < 0 || question >= model_.table().questionCount())
+        return {};
+    return {model_.table().question(question), horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder};
 }
 
 void FolderTable::keyPressEvent(QKeyEvent *event)

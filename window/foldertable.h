@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace velquor {
@@ -119,6 +120,13 @@ public:
     /// The selected rows, in the order shown, as tab-separated text under a line of the
     /// headings of the columns shown; empty when no row is selected.
     QString selectedRowsText() const;
+    /// The files of the rows, in the order shown.
+    QStringList shownFiles() const;
+    /// The questions of the question columns shown, in their order on screen.
+    std::vector<QByteArray> shownQuestions() const;
+    /// The question the rows are sorted by, and whether from the last; empty when they are
+    /// in the list's order or sorted by name or time.
+    std::pair<QByteArray, bool> sortQuestion() const;
 
 Q_SIGNALS:
     /// Ctrl+C in the table with rows selected: `text` for the clipboard.
@@ -137,6 +145,7 @@ private:
     void take(quint64 id, FolderSearches::Rows rows);
     void sortChanged(int column, Qt::SortOrder order);
     void fitRows(); // a row as tall as its tallest cell's lines
+    std::vector<int> shownColumns() const; // as they stand on screen: dragged, without those hidden
 
     FolderTableModel model_;
     FileList &files_;

@@ -5,7 +5,10 @@
 #include "form1.h"
 #include "translation.h"
 
+#include "busypointer.h"
 #include "decorative.h"
+#include "export.h"
+#include "files.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -81,6 +84,14 @@ void Form1::createTable()
     Table1->setPalette(palette);
     connect(Table1, &FolderTable::fileChosen, this, &Form1::Table1_FileChosen);
     connect(Table1, &FolderTable::copyText, this, &Form1::copyTableRows);
+    exportShownCommand = new QAction(windowText("Export shown…"), this);
+    exportShownCommand->setObjectName(QStringLiteral("ExportShown"));
+    exportShownCommand->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    exportShownCommand->setShortcutContext(Qt::WindowShortcut);
+    addAction(exportShownCommand);
+    Table1->addAction(exportShownCommand);
+    Table1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(exportShownCommand, &QAction::triggered, this, &Form1::ExportShown_Click);
     // Rows selected anew can be copied again, as a new decoding can.
     connect(Table1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         tableCopyOffered_ = Table1->selectionModel()->hasSelection();
@@ -146,6 +157,37 @@ void Form1::showFolderView(FolderView view)
 void Form1::Summary1_TermChosen(const QString &term)
 {
     Filter1->FilterText->setText(term); // the list, the table and the summary follow the filter
+}
+
+void Form1::ExportShown_Click()
+{
+    const QStringList names = Table1->shownFiles();
+    if (names.isEmpty())
+        return; // an export of no paths would read them from standard input
+    const QStringList filters{windowText("CSV (*.csv)"), windowText("JSON Lines (*.jsonl)")};
+    const WindowDialogs::SaveChoice choice = dialogs_.chooseSaveFile(File1->path(), filters, windowText("Export shown"));
+    if (choice.path.isEmpty())
+        return;
+    // What the command line writes for the same files, columns, order and case: the export's
+    // own code, so that the two cannot part.
+    ExportOptions options;
+    options.format = choice.filter == 1 ? ExportFormat::JsonLines : ExportFormat::Csv;
+    options.output = choice.path;
+    options.letterCase = runSettings_.letterCase;
+    options.repeatedLines = true;
+    options.fields = FieldChoice(Table1->shownQuestions());
+    const auto [question, descending] = Table1->sortQuestion();
+    options.sortQuestion = question;
+    options.sortDescending = descending;
+    for (const QString &name : names)
+        options.paths << joinPath(File1->path(), name);
+    QStringList problems;
+    ExportReport report;
+    report.problem = [&problems](const QString &line) { problems << line; };
+    BusyPointer busy;
+    if (exportFiles(options, report) == kExitUsage)
+        dialogs_.messageBox(windowText("The rows could not be exported") + QStringLiteral("\n") + problems.value(0),
+                            MessageButtons::Ok, kAppTitle);
 }
 
 void Form1::copyTableRows(const QString &text)

@@ -272,6 +272,8 @@ void Form1::updateCommands()
     Find1->setAvailable(columnsShown_ && view_ == FolderView::OneFile);
     if (Find2)
         Find2->setAvailable(columnsShown_ && view_ == FolderView::AllFiles);
+    if (exportShownCommand)
+        exportShownCommand->setEnabled(columnsShown_ && view_ == FolderView::AllFiles);
     viewCommand->setText(windowText(unconvertedShown_ ? commandwords::kViewConverted : commandwords::kViewUnconverted));
     settingsCommand->setText(windowText(panelShown_ ? commandwords::kHideSettings : commandwords::kShowSettings));
 }

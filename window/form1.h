@@ -122,6 +122,7 @@ public:
     QAction *oneFileCommand;  // OneFileButton, Ctrl+1
     QAction *allFilesCommand; // AllFilesButton, Ctrl+2
     QAction *summaryCommand;  // SummaryButton, Ctrl+3
+    QAction *exportShownCommand = nullptr; // Ctrl+E and the table's menu: the rows shown to a CSV or JSON Lines file; made with the table
     QAction *attachmentCommand; // "Save attachment", on the columns' menu while the current row is a file part
 
     ColumnColours colours; ///< the columns' colours in force; the other settings are the run's
@@ -160,6 +161,7 @@ public:
     FolderView folderView() const { return view_; }
     /// Shows `view`: the table is made the first time it is asked for.
     void showFolderView(FolderView view);
+    void ExportShown_Click(); ///< the rows shown, as the export writes them, to a file the user names
     void copyTableRows(const QString &text); ///< the table's selected rows to the clipboard, Copy off until others are selected
     void Table1_FileChosen(const QString &name); ///< the file shown in "One file", as a click in the list shows it
     void Summary1_TermChosen(const QString &term); ///< the filter set to keep the files of an answer

@@ -362,6 +362,26 @@ frage=text zeigt auch die Dateien, in denen die Antwort auf diese Frage den Text
         <translation>Keine Zeile enthält ihn</translation>
     </message>
     <message>
+        <source>Export shown…</source>
+        <translation>Angezeigte exportieren…</translation>
+    </message>
+    <message>
+        <source>Export shown</source>
+        <translation>Angezeigte exportieren</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>JSON Lines (*.jsonl)</source>
+        <translation>JSON Lines (*.jsonl)</translation>
+    </message>
+    <message>
+        <source>The rows could not be exported</source>
+        <translation>Die Zeilen konnten nicht exportiert werden</translation>
+    </message>
+    <message>
         <source>Summary</source>
         <translation>Übersicht</translation>
     </message>

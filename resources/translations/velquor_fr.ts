@@ -362,6 +362,26 @@ question=texte affiche aussi les fichiers où la réponse à cette question cont
         <translation>Aucune ligne ne le contient</translation>
     </message>
     <message>
+        <source>Export shown…</source>
+        <translation>Exporter l’affichage…</translation>
+    </message>
+    <message>
+        <source>Export shown</source>
+        <translation>Exporter l’affichage</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>JSON Lines (*.jsonl)</source>
+        <translation>JSON Lines (*.jsonl)</translation>
+    </message>
+    <message>
+        <source>The rows could not be exported</source>
+        <translation>Les lignes n’ont pas pu être exportées</translation>
+    </message>
+    <message>
         <source>Summary</source>
         <translation>Résumé</translation>
     </message>
