@@ -135,6 +135,7 @@ TEXTS = [
     ("JSON Lines (*.jsonl)", "JSON Lines (*.jsonl)", "JSON Lines (*.jsonl)"),
     ("The rows could not be exported", "Die Zeilen konnten nicht exportiert werden",
      "Les lignes n’ont pas pu être exportées"),
+    ("Columns shown", "Angezeigte Spalten", "Colonnes affichées"),
     ("Summary", "Übersicht", "Résumé"),
     ("Each question's answers counted over the files the list shows, Ctrl+3",
      "Die Antworten jeder Frage, gezählt über die Dateien der Liste, Strg+3",

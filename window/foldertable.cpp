@@ -408,8 +408,8 @@ void FolderTable::follow()
         reading_ = false;
         asked_.clear();
         pending_.clear();
+        folder_ = files_.path(); // before the rows start again: what follows them asks whose they are
         model_.clear();
-        folder_ = files_.path();
     }
     model_.show(files_.fileNames());
     read();

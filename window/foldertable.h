@@ -105,6 +105,8 @@ public:
     ~FolderTable() override;
 
     FolderTableModel &rows() { return model_; }
+    /// The folder whose files the rows are; empty before the table first shows.
+    const QString &folder() const { return folder_; }
     /// Reads what the list shows that is not read yet, and shows it; while the table is
     /// hidden, nothing, until it shows.
     void follow();

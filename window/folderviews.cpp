@@ -9,6 +9,7 @@
 #include "decorative.h"
 #include "export.h"
 #include "files.h"
+#include "tablecolumns.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -102,6 +103,13 @@ void Form1::createTable()
     Find2->raise();
     setTabOrder(SummaryButton, Find2->FindText);
     setTabOrder(Find2->FindText, Table1);
+    new TableColumns(*Table1, TableColumns::defaultLayoutFile());
+    // The count where the columns' headings stand in One file, clear of the view switch.
+    Count1 = new TableCount(*Table1, *File1, this);
+    QRect count = growth_.design(Find1);
+    count.setRight(count.right() - ViewSwitch->width() - 6);
+    growth_.redesign(Count1, count, {0, 1, 0, 0});
+    Count1->setVisible(columnsShown_ && view_ == FolderView::AllFiles);
     Table1->follow();
 }
 

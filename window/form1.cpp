@@ -694,6 +694,8 @@ void Form1::setColumnsVisible(bool visible)
         Find2->setAvailable(visible && view_ == FolderView::AllFiles);
     Label4->setVisible(visible && oneFile);
     Label5->setVisible(visible && oneFile);
+    if (Count1)
+        Count1->setVisible(visible && view_ == FolderView::AllFiles);
     placeColumns();
 }
 

@@ -107,6 +107,7 @@ public:
     FolderTable *Table1 = nullptr; // the files as a table; made when first shown
     TableFind *Find2 = nullptr;    // the table's find, Ctrl+F while the table shows
     FolderSummary *Summary1 = nullptr; // the summary of the table's rows; made when first shown
+    QLabel *Count1 = nullptr;          // the table's "117 of 2,000 files", in the headings' row while it shows
     QLabel *Label6;          // "processing file"
     QProgressBar *PBar1;     // progress of a decoding run
 

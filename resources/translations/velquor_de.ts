@@ -382,6 +382,10 @@ frage=text zeigt auch die Dateien, in denen die Antwort auf diese Frage den Text
         <translation>Die Zeilen konnten nicht exportiert werden</translation>
     </message>
     <message>
+        <source>Columns shown</source>
+        <translation>Angezeigte Spalten</translation>
+    </message>
+    <message>
         <source>Summary</source>
         <translation>Übersicht</translation>
     </message>

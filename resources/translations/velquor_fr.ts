@@ -382,6 +382,10 @@ question=texte affiche aussi les fichiers où la réponse à cette question cont
         <translation>Les lignes n’ont pas pu être exportées</translation>
     </message>
     <message>
+        <source>Columns shown</source>
+        <translation>Colonnes affichées</translation>
+    </message>
+    <message>
         <source>Summary</source>
         <translation>Résumé</translation>
     </message>
