@@ -99,7 +99,9 @@ std::optional<QByteArrayView> queryOf(QByteArrayView bytes, BodyKind &kind)
             ++at;
         if (!bytes.sliced(at).startsWith("://"))
             return std::nullopt;
-        question = bytes.indexOf('?');
+        // The query lies before the fragment: a ? after the # is the fragment's.
+        const qsizetype hash = bytes.indexOf('#');
+        question = (hash < 0 ? bytes : bytes.first(hash)).indexOf('?');
         const qsizetype equals = bytes.indexOf('=');
         if (question < 0 || (equals >= 0 && equals < question))
             return std::nullopt;
@@ -209,8 +211,11 @@ ConversionResult convertBytes(const QByteArray &bytes, QByteArray *letGo, const 
             r.kind = BodyKind::Json;
             r.status = read == JsonRead::TooDeep           ? ConversionStatus::TooDeep
                        : read == JsonRead::TooManyFields ? ConversionStatus::TooManyFields
+                       : read == JsonRead::NamesTooLong  ? ConversionStatus::Refused
                        : r.pairs.empty()                 ? ConversionStatus::NoField
                                                          : ConversionStatus::Valid;
+            if (read == JsonRead::NamesTooLong)
+                r.refusal = QStringLiteral("field names longer than four times the file");
             if (!r.valid())
                 return r;
             r.CharCount = characterCount(bytes.constData(), std::size_t(bytes.size()));

@@ -55,7 +55,7 @@ enum class ConversionStatus {
     NoField,          ///< not one literal `=`
     TooManyFields,    ///< more than kMaxFields fields
     TooDeep,          ///< a JSON body nested more than kMaxJsonDepth levels
-    Refused,          ///< a multipart body past one of its limits
+    Refused,          ///< a multipart body past one of its limits, or a JSON body's names past theirs
 };
 
 /// How a body was written, told apart before it is read: a saved request body in the URL

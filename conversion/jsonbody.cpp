@@ -46,7 +46,10 @@ void appendUtf8(QByteArray &out, char32_t c)
 
 class Reader {
 public:
-    explicit Reader(QByteArrayView body) : p_(body.data()), end_(body.data() + body.size()) {}
+    explicit Reader(QByteArrayView body)
+        : p_(body.data()), end_(body.data() + body.size()), nameRoom_(kMaxJsonNameBytes(body.size()))
+    {
+    }
 
     JsonRead read(Pairs &pairs)
     {
@@ -176,6 +179,9 @@ private:
     {
         if (qsizetype(pairs.size()) >= kMaxFields)
             return JsonRead::TooManyFields;
+        nameBytes_ += leaf.question.size();
+        if (nameBytes_ > nameRoom_)
+            return JsonRead::NamesTooLong;
         pairs.push_back(std::move(leaf));
         want_ = Want::CommaOrEnd;
         return JsonRead::Read;
@@ -314,6 +320,8 @@ private:
     std::vector<Frame> frames_;
     QByteArray path_;
     Want want_ = Want::KeyOrEnd;
+    qint64 nameBytes_ = 0; ///< of every leaf's path so far
+    const qint64 nameRoom_;
 };
 
 } // namespace

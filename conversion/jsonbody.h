@@ -14,9 +14,13 @@ enum class JsonRead {
     Read,
     TooDeep,       ///< more than kMaxJsonDepth levels of objects and arrays
     TooManyFields, ///< more than kMaxFields leaves
+    NamesTooLong,  ///< the leaves' paths together longer than kMaxJsonNameBytes allows
 };
 
 inline constexpr int kMaxJsonDepth = 256;
+/// The bytes all the leaves' paths may take together, for a body of `size` bytes: each leaf
+/// repeats its path, so a long key over many leaves would make far more than the body holds.
+inline constexpr qint64 kMaxJsonNameBytes(qint64 size) { return 4 * size + (qint64(1) << 20); }
 
 /// Reads `body` (an optional byte-order mark, white space, one object, white space) into
 /// `pairs`, one a leaf: a string unescaped and then read as UTF-8, or as Windows-1252 where it

@@ -47,6 +47,8 @@ TEST(BodiesTest, EachKindIsToldApartAndRead)
         {"a query string", "?city=Oslo&zip=0150", BodyKind::QueryString, {"city = Oslo", "zip = 0150"}},
         {"an = before the ? is no URL", "https://x/a=b?c=d", BodyKind::UrlEncoded, {"https://x/a = b?c=d"}},
         {"no :// is no URL", "mailto:a?b=c", BodyKind::UrlEncoded, {"mailto:a?b = c"}},
+        {"a ? in the fragment is no query", "https://x.example/p#frag?a=1", BodyKind::UrlEncoded,
+         {"https://x.example/p#frag?a = 1"}},
         {"a JSON object", "{\"city\":\"Oslo\",\"zip\":\"0150\"}", BodyKind::Json, {"city = Oslo", "zip = 0150"}},
         {"an = inside a JSON string", "{\"q\":\"a=b\"}", BodyKind::Json, {"q = a=b"}},
         {"paths of nested leaves, a dotted key apart", "{\"a\":{\"b\":[1,true,null,\"x\"]},\"a.b\":-0.5e+3}",
@@ -131,6 +133,10 @@ TEST(BodiesTest, NestingAndFieldsAreBoundedAndTheBoundSaysSo)
         {"100,001 fields", fields(kMaxFields + 1), ConversionStatus::TooManyFields, 0, QStringLiteral("more than 100,000 fields")},
         {"100,000 leaves", leaves(kMaxFields), ConversionStatus::Valid, kMaxFields, {}},
         {"100,001 leaves", leaves(kMaxFields + 1), ConversionStatus::TooManyFields, 0, QStringLiteral("more than 100,000 fields")},
+        // A key of 1 MiB over a thousand leaves: its path a thousand times, 1 GB from 1 MiB.
+        {"a long key over many leaves", "{\"" + QByteArray(1 << 20, 'k') + "\":[" + QByteArray("1,").repeated(999) + "1]}",
+         ConversionStatus::Refused, 0, QStringLiteral("field names longer than four times the file")},
+        {"a long key over a few leaves", "{\"" + QByteArray(1 << 20, 'k') + "\":[1,1,1]}", ConversionStatus::Valid, 3, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
