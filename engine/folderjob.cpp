@@ -181,7 +181,7 @@ JobEnd runCarried(PathSource &paths, const JobOptions &options,
                     if (!stopped)
                         stopped = !outcome->handOver();
                 },
-                [](qsizetype, std::int64_t) {});
+                [](qsizetype, std::int64_t) { return true; });
     }
     return stopped ? JobEnd::Stopped : cancelled(options) ? JobEnd::Cancelled : JobEnd::Done;
 }

@@ -304,7 +304,9 @@ private:
     // sink takes next, otherwise once what is in flight leaves room for it, taken in one
     // atomic step so that threads looking at once cannot all take the last room. While it
     // waits, the thread frees what it made that the sink is done with.
-    void admit(std::size_t self, qint64 at, std::int64_t size)
+    // False once the job closes: the file is not read, so that threads finishing their chunks
+    // after the sink stopped or the job was cancelled hold nothing more.
+    bool admit(std::size_t self, qint64 at, std::int64_t size)
     {
         const qint64 cost = ByteRoom::costOf(size);
         const auto roomFor = [&] { return at == next_.load() || inFlight_.inFlight() + cost <= budget_; };
@@ -317,16 +319,14 @@ private:
         };
         for (;;) {
             freeSpent(self);
+            if (closing_)
+                return false;
             if (take())
-                return;
+                return true;
             std::unique_lock<std::mutex> lock(mutex_);
             ++roomWaiters_;
             waitOn(lock, room_, [&] { return roomFor() || spent_[self].any.load(); });
             --roomWaiters_;
-            if (closing_) {
-                count(cost);
-                return;
-            }
         }
     }
 
@@ -399,8 +399,10 @@ private:
                         }
                     },
                     [&](qsizetype file, std::int64_t size) {
-                        admit(self, place(number, file), size);
+                        if (!admit(self, place(number, file), size))
+                            return false;
                         admitted = ByteRoom::costOf(size);
+                        return true;
                     });
                 if (closing_)
                     return;

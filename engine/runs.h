@@ -80,7 +80,7 @@ inline qsizetype outcomesOf(const Chunk &chunk)
 // with whether it was counted in flight already (made while the directory was listed); a
 // chunk of no files gives its problems instead. `directory` is the thread's directory held
 // open, opened again when the chunk's is another. `admit` is asked for room for the `k`th
-// file with its size.
+// file with its size, and says whether it may be read.
 template <typename Each, typename Admit>
 void workOn(const Chunk &chunk, CarryingWorker &worker, ProblemSink &problems, OpenDirectory &directory, Each &&each,
             Admit &&admit)
@@ -108,10 +108,7 @@ void workOn(const Chunk &chunk, CarryingWorker &worker, ProblemSink &problems, O
             task.name = (*chunk.names)[chunk.from + k];
             task.path = (*chunk.named)[chunk.from + k];
         }
-        Made outcome = worker.work(task, [&](std::int64_t size) {
-            admit(k, size);
-            return true;
-        });
+        Made outcome = worker.work(task, [&](std::int64_t size) { return admit(k, size); });
         each(outcome, false);
     }
 }

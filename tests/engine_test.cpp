@@ -33,8 +33,8 @@ struct Read {
 // `waits`, waits a little by chance, so that the threads finish out of order.
 class ReadingWorker : public Worker<Read> {
 public:
-    ReadingWorker(std::atomic<int> &worked, unsigned seed, bool waits)
-        : worked_(worked), random_(seed), waits_(waits)
+    ReadingWorker(std::atomic<int> &worked, unsigned seed, bool waits, std::atomic<int> *read = nullptr)
+        : worked_(worked), random_(seed), waits_(waits), read_(read)
     {
     }
     Read work(const FileTask &task, const ReadAdmission &admit) override
@@ -44,6 +44,8 @@ public:
         out.path = task.path;
         FileIdentity identity;
         out.unread = task.read(1 << 24, out.bytes, identity, admit) != ReadStatus::Ok;
+        if (read_ && !out.unread)
+            ++*read_;
         if (waits_)
             std::this_thread::sleep_for(std::chrono::microseconds(random_() % 200));
         return out;
@@ -53,6 +55,7 @@ private:
     std::atomic<int> &worked_;
     std::mt19937 random_;
     const bool waits_;
+    std::atomic<int> *const read_; ///< counts the files read whole, when given
 };
 
 // Reads as ReadingWorker does, without waiting, and notes the thread it runs on.
@@ -384,6 +387,69 @@ TEST_F(EngineTest, APathNotYetAtHandIsNotWaitedForWhileAFileIsReady)
               JobEnd::Done);
     EXPECT_EQ(sink.outcomes, 2);
     EXPECT_FALSE(trickle.askedEarly);
+}
+
+TEST_F(EngineTest, OnceASinkSaysNoTheFilesStillOnTheirWayAreNotRead)
+{
+    // Each file takes a while, so when the sink stops the job every thread is inside a chunk of
+    // 32: after that, a thread reads at most the file it was let in for, not the rest.
+    makeFolder(3000, 64);
+    std::atomic<int> read{0};
+    struct Stopping : KeepingSink {
+        std::atomic<int> *read = nullptr;
+        int readAtStop = -1;
+        bool take(Read &made) override
+        {
+            if (outcomes + 1 == stopAt)
+                readAtStop = read->load();
+            return KeepingSink::take(made);
+        }
+    } sink;
+    sink.stopAt = 200;
+    sink.read = &read;
+    JobOptions options;
+    options.threads = 8;
+    options.recursive = true;
+    NamedPaths named({dir.path()});
+    unsigned seed = 1;
+    ASSERT_EQ(runJob(named, options, [&] { return std::make_unique<ReadingWorker>(worked, seed++, true, &read); }, sink),
+              JobEnd::Stopped);
+    ASSERT_GE(sink.readAtStop, 0);
+    EXPECT_LE(read.load() - sink.readAtStop, 2 * options.threads);
+}
+
+TEST_F(EngineTest, FilesNamedOneByOneAreGatheredARunAtATime)
+{
+    // A long list at hand is not read whole before the first file is worked on: a run of
+    // files named one by one holds 256 at most.
+    makeFolder(1200, 16);
+    struct Counting : NamedPaths {
+        using NamedPaths::NamedPaths;
+        bool next(SourcedPath &entry) override { return ++asked, NamedPaths::next(entry); }
+        int asked = 0;
+    };
+    QStringList paths;
+    for (int i = 1; i < 1200; i += 3)
+        paths.append(dir.filePath(QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0'))));
+    Counting counting(paths);
+    struct FirstTake : KeepingSink {
+        const Counting *source = nullptr;
+        int askedAtFirst = -1;
+        bool take(Read &made) override
+        {
+            if (askedAtFirst < 0)
+                askedAtFirst = source->asked;
+            return KeepingSink::take(made);
+        }
+    } sink;
+    sink.source = &counting;
+    JobOptions options;
+    options.threads = 2;
+    options.room.filesAhead = 64; // two chunks on their way: the first run is waited for
+    ASSERT_EQ(runJob(counting, options, [&] { return std::make_unique<ReadingWorker>(worked, 1, false); }, sink),
+              JobEnd::Done);
+    EXPECT_EQ(sink.outcomes, 400);
+    EXPECT_LE(sink.askedAtFirst, 256);
 }
 
 TEST_F(EngineTest, APathThatCannotBeReadIsAProblemInItsPlace)
