@@ -158,10 +158,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         options.query.where.push_back(std::move(*condition));
     }
     for (const QString &question : parser.values(int(Option::Count)))
-        options.counted.append(nativePath(question)); // as a field's name is read
+        options.counted.append(textFromBytes(nativePath(question))); // as a field's name is read
     if (isSet(Option::Sort)) {
         // A question may begin with a dash itself: --sort=--x orders by "-x" in reverse.
-        QByteArray question = nativePath(value(Option::Sort)); // as a field's name is read
+        QByteArray question = textFromBytes(nativePath(value(Option::Sort))); // as a field's name is read
         options.sortDescending = question.startsWith('-');
         if (options.sortDescending)
             question.remove(0, 1);

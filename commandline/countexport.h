@@ -69,20 +69,25 @@ private:
                                   : count.kind == AnswerCount::Kind::NoAnswer ? QByteArrayLiteral("(no answer)")
                                                                               : inCase(count.text, options_.letterCase);
         const QByteArray share = shareText(count.files, files);
+        // An answer may itself read "(empty)": JSON Lines tells the two lines of their own apart.
+        const char *const kind = count.kind == AnswerCount::Kind::Empty      ? ",\"kind\":\"empty\""
+                                 : count.kind == AnswerCount::Kind::NoAnswer ? ",\"kind\":\"no answer\""
+                                                                             : "";
         switch (options_.format) {
         case ExportFormat::Csv:
             output_.write(csvCell(question, options_.escapeFormulas) + ',' + csvCell(answer, options_.escapeFormulas) +
                           ',' + QByteArray::number(count.files) + ',' + share + "\r\n");
             break;
         case ExportFormat::JsonLines:
-            output_.write("{\"question\":" + jsonString(question) + ",\"answer\":" + jsonString(answer) +
+            output_.write("{\"question\":" + jsonString(question) + ",\"answer\":" + jsonString(answer) + kind +
                           ",\"files\":" + QByteArray::number(count.files) + ",\"share\":" + share + "}\n");
             break;
         default: {
             // As uniq -c writes its lines: the count right-aligned in seven columns.
             char number[32];
             std::snprintf(number, sizeof number, "%7lld ", static_cast<long long>(count.files));
-            output_.write(number + answer + '\n');
+            // One line a count: an answer's own line ends shown as \n and \r.
+            output_.write(number + QByteArray(answer).replace('\r', "\\r").replace('\n', "\\n") + '\n');
             break;
         }
         }

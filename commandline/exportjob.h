@@ -175,6 +175,11 @@ public:
                 out.problems.append(path + kChangedDuringExport);
                 return out;
             }
+        } else if (sort_ && path == kStandardInputPath) {
+            // A list may name it where the command line could not: it cannot be read again.
+            out.read = ExportOutcome::Read::Unreadable;
+            out.problems.append(path + QStringLiteral(": --sort reads the files twice, and standard input can be read once"));
+            return out;
         } else if (sort_ && status == ReadStatus::Ok) {
             out.contents = hashOf(bytes);
         }

@@ -109,6 +109,20 @@ TEST_F(CountTest, AQueryCountsTheFilesItKeepsWithGrepsStatus)
     EXPECT_EQ(invalid.err, "velquor: f.txt: This is not a valid file for conversion !\n");
 }
 
+TEST_F(CountTest, AnAnswerThatReadsLikeALineOfItsOwnIsToldApart)
+{
+    // An answer "(empty)" beside an empty one; an answer of two lines.
+    write("p.txt", "note=%28empty%29");
+    write("q.txt", "note=");
+    write("r.txt", "note=two%0Alines");
+    const ProgramRun jsonl = run({"--export", "jsonl", "--count", "note", "p.txt", "q.txt", "r.txt"});
+    EXPECT_EQ(jsonl.out, "{\"question\":\"note\",\"answer\":\"(empty)\",\"files\":1,\"share\":0.3333}\n"
+                         "{\"question\":\"note\",\"answer\":\"(empty)\",\"kind\":\"empty\",\"files\":1,\"share\":0.3333}\n"
+                         "{\"question\":\"note\",\"answer\":\"two\\nlines\",\"files\":1,\"share\":0.3333}\n");
+    const ProgramRun text = run({"--export", "text", "--count", "note", "r.txt"});
+    EXPECT_EQ(text.out, "==> note <==\n      1 two\\nlines\n");
+}
+
 TEST_F(CountTest, NamesCannotBeCounted)
 {
     const ProgramRun result = run({"--export", "names", "--count", "city", "."});

@@ -109,6 +109,16 @@ TEST_F(SortTest, AFormsAttachmentsAreSavedOnceThoughItIsReadTwice)
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral("up/m.txt"))).entryList(QDir::Files), QStringList{QStringLiteral("cv.pdf")});
 }
 
+TEST_F(SortTest, StandardInputNamedInAListIsNamedNotSortedInPlaceOfAnother)
+{
+    write("list", QByteArray("b.txt\0-\0a.txt\0", 14));
+    const ProgramRun result = runProgram(kProgram, folder.path(), {"--export", "names", "--sort", "amount", "--files0-from=list"},
+                                         home.path(), QStringLiteral("printf 'amount=1' | \"$0\" \"$@\""));
+    EXPECT_EQ(result.out, "b.txt\na.txt\n");
+    EXPECT_EQ(result.err, "velquor: -: --sort reads the files twice, and standard input can be read once\n");
+    EXPECT_EQ(result.exitCode, 1);
+}
+
 TEST_F(SortTest, AFileThatChangesOrGoesBetweenThePassesIsNamedAndLeftOut)
 {
     // The first pass tells of the invalid file after it has read a.txt and c.txt before it:
