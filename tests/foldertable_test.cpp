@@ -412,10 +412,14 @@ TEST_F(TableWindowTest, WhileTheTableShowsNoCommandActsOnTheDecodedFileOutOfSigh
     ASSERT_TRUE(window->removeCommand->isEnabled());
     showTable(2);
     window->Table1->setCurrentIndex(model().index(1, 0)); // b.txt's row
+    dialogs.answers.push_back(MessageResult::No);
     QTest::keyClick(window->Table1, Qt::Key_Delete);
-    EXPECT_TRUE(dialogs.messages.empty()); // no question to remove a.txt, which is out of sight
+    // The question is of the row selected, not of a.txt, which is out of sight.
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Erase... b.txt\n\r")));
     EXPECT_TRUE(QFile::exists(QDir(forms()).filePath(QStringLiteral("a.txt"))));
-    for (QAction *command : {window->removeCommand, window->saveCommand, window->printCommand})
+    EXPECT_TRUE(QFile::exists(QDir(forms()).filePath(QStringLiteral("b.txt"))));
+    for (QAction *command : {window->saveCommand, window->printCommand})
         EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
 
     press(QKeySequence(Qt::CTRL | Qt::Key_1));
@@ -555,6 +559,50 @@ TEST_F(TableWindowTest, ExportShownWritesWhatTheCommandLineWritesForTheSameRows)
     window->Table1->setFocus();
     press(QKeySequence(Qt::CTRL | Qt::Key_E));
     EXPECT_EQ(dialogs.saveDialogs.size(), asked);
+}
+
+TEST_F(TableWindowTest, RemoveOfASelectionAsksOnceAndKeepsAFileChangedSinceItWasRead)
+{
+    startWith({{"a.txt", "name=Ann"}, {"b.txt", "name=Bob"}, {"c.txt", "name=Cid"}, {"d.txt", "name=Dan"},
+               {"e.txt", "name=Eve"}});
+    ASSERT_TRUE(showActive());
+    showTable(5);
+    QTableView *table = window->Table1;
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->visualRect(model().index(row, 2)).center());
+    };
+    const auto exists = [&](const char *name) { return QFile::exists(QDir(forms()).filePath(QString::fromLatin1(name))); };
+    click(0);
+    click(1, Qt::ControlModifier);
+    click(3, Qt::ControlModifier);
+    writeForm(QStringLiteral("b.txt"), "name=Bea"); // rewritten since the table read it
+    QTest::keyClick(table, Qt::Key_Delete);
+
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].text, "Erase... 3 files\n\rfrom..... " + forms() + " ?");
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Clean-up your drive ?"));
+    EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("2 removed; 1 kept because it changed since it was read: b.txt"));
+    EXPECT_FALSE(exists("a.txt"));
+    EXPECT_TRUE(exists("b.txt"));
+    EXPECT_FALSE(exists("d.txt"));
+    QTRY_COMPARE(names(), (QStringList{"b.txt", "c.txt", "e.txt"}));
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->currentIndex().row(), 2); // e.txt: the row after the last removed
+    EXPECT_TRUE(table->hasFocus());
+
+    // The last row removed: the nearest row before it is selected. No: nothing removed.
+    click(1);
+    click(2, Qt::ShiftModifier);
+    dialogs.answers.push_back(MessageResult::No);
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_TRUE(exists("c.txt"));
+    EXPECT_EQ(dialogs.messages.size(), 3u);
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_EQ(dialogs.messages.back().text, QStringLiteral("2 removed"));
+    QTRY_COMPARE(names(), (QStringList{"b.txt"}));
+    EXPECT_EQ(table->currentIndex().row(), 0);
+    EXPECT_TRUE(table->selectionModel()->isRowSelected(0, {}));
 }
 
 TEST_F(TableWindowTest, CtrlFFindsTheNextRowHoldingTheText)

@@ -4,11 +4,13 @@
 #include "translation.h"
 
 #include "files.h"
+#include "foldertable.h"
 #include "textcodec.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 
 namespace velquor {
@@ -123,6 +125,82 @@ void Form1::bruleoff_Click()
     });
     bruleon->hide();
     bruleoff->show();
+}
+
+void Form1::Table1_Remove()
+{
+    FolderTableModel &model = Table1->rows();
+    const std::vector<int> rows = Table1->selectedRows();
+    const QString folder = File1->path();
+    if (rows.empty() || folder.isEmpty())
+        return;
+    // One question for them all, the count where one file's question has its name.
+    const QLocale locale;
+    const QString what = rows.size() == 1 ? shownPath(model.fileName(rows[0]))
+                                          : windowText("%1 files").arg(locale.toString(qulonglong(rows.size())));
+    const QString question = windowText("Erase... ") + what + QStringLiteral("\n\r") + windowText("from..... ") +
+                             shownPath(folder) + QStringLiteral(" ?");
+    if (dialogs_.messageBox(question, MessageButtons::YesNo, windowText("Clean-up your drive ?")) != MessageResult::Yes)
+        return;
+
+    // Each file only while it holds the bytes the table read: one rewritten or replaced since
+    // holds contents nobody has seen in it, and is kept.
+    const OpenDirectory directory(folder);
+    std::vector<char> gone(std::size_t(model.rowCount()), 0);
+    QStringList kept;
+    QStringList failed;
+    int removed = 0;
+    bruleon->show();
+    bruleoff->hide();
+    for (const int row : rows) {
+        const QString name = model.fileName(row);
+        const FileStamp stamp = model.stamp(row);
+        switch (directory.isOpen() && stamp.isValid() ? directory.remove(name, stamp) : RemoveOutcome::Failed) {
+        case RemoveOutcome::Removed:
+            gone[std::size_t(row)] = 1;
+            ++removed;
+            break;
+        case RemoveOutcome::Changed:
+            kept << shownPath(name);
+            break;
+        case RemoveOutcome::Failed:
+            failed << shownPath(name);
+            break;
+        }
+    }
+    // The row to go on with: the one after the last removed, or else the nearest before it.
+    QString next;
+    for (int row = rows.back() + 1; next.isEmpty() && row < model.rowCount(); ++row)
+        next = model.fileName(row);
+    for (int row = rows.back(); next.isEmpty() && row >= 0; --row) {
+        if (!gone[std::size_t(row)])
+            next = model.fileName(row);
+    }
+    pauseRepainting(kRemovePauseMs);
+
+    // The list again, as after one file's removal; the table follows it.
+    Dir1->setFocus();
+    if (!Dir1->hasFocus())
+        Dir1_GotFocus();
+    bruleon->hide();
+    bruleoff->show();
+    Table1->setFocus();
+    for (int row = 0; !next.isEmpty() && row < model.rowCount(); ++row) {
+        if (model.fileName(row) == next) {
+            Table1->selectionModel()->setCurrentIndex(model.index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                            QItemSelectionModel::Rows);
+            Table1->scrollTo(model.index(row, 0));
+            break;
+        }
+    }
+    QStringList outcome{windowText("%1 removed").arg(locale.toString(removed))};
+    if (!kept.isEmpty())
+        outcome << windowText("%1 kept because it changed since it was read: %2")
+                       .arg(locale.toString(qulonglong(kept.size())), kept.join(QStringLiteral(", ")));
+    if (!failed.isEmpty())
+        outcome << windowText("%1 could not be removed: %2")
+                       .arg(locale.toString(qulonglong(failed.size())), failed.join(QStringLiteral(", ")));
+    dialogs_.messageBox(outcome.join(QStringLiteral("; ")), MessageButtons::Ok, kAppTitle);
 }
 
 void Form1::Picture4_Click()

@@ -91,6 +91,7 @@ public:
         if (task.read(kMaxFileBytes, bytes, identity, admit) != ReadStatus::Ok)
             return row; // unreadable, or gone: a row that says the file is no valid one
         row.modifiedNs = identity.modifiedNs;
+        row.stamp = {identity, hashOf(bytes)};
         ConversionResult converted = convert(std::move(bytes), RunSettings(), ConversionParts{false, false, false});
         row.valid = converted.valid();
         if (row.valid)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion.h"
+#include "files.h"
 #include "folderjob.h"
 #include "query.h"
 
@@ -56,6 +57,7 @@ public:
         std::int64_t modifiedNs = 0;
         bool valid = false; ///< a form result that could be read
         Pairs pairs;
+        FileStamp stamp; ///< of the bytes read: a file is removed only while it holds them
         qint64 size() const;
     };
     struct Rows {

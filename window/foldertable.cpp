@@ -42,6 +42,7 @@ void FolderTableModel::clear()
     beginResetModel();
     table_ = AnswerTable();
     rowOf_.clear();
+    stamps_.clear();
     shown_.clear();
     listed_.clear();
     questionColumns_ = 0;
@@ -53,8 +54,12 @@ void FolderTableModel::add(std::vector<FolderSearches::Row> rows)
     for (FolderSearches::Row &row : rows) {
         if (rowOf_.contains(row.name))
             continue;
-        rowOf_.insert(row.name, row.valid ? table_.addFile(row.name, row.modifiedNs, row.pairs)
-                                          : table_.addInvalidFile(row.name, row.modifiedNs));
+        const int added = row.valid ? table_.addFile(row.name, row.modifiedNs, row.pairs)
+                                    : table_.addInvalidFile(row.name, row.modifiedNs);
+        rowOf_.insert(row.name, added);
+        if (stamps_.size() <= std::size_t(added))
+            stamps_.resize(std::size_t(added) + 1);
+        stamps_[std::size_t(added)] = row.stamp;
     }
     // The questions new to the table, as columns after the others; the first takes the place
     // an empty table keeps for an invalid file's text.
@@ -183,6 +188,11 @@ std::vector<int> FolderTableModel::listedRows() const
 QString FolderTableModel::fileName(int row) const
 {
     return row >= 0 && row < rowCount() ? table_.name(shown_[std::size_t(row)]) : QString();
+}
+
+FileStamp FolderTableModel::stamp(int row) const
+{
+    return row >= 0 && row < rowCount() ? stamps_[std::size_t(shown_[std::size_t(row)])] : FileStamp();
 }
 
 int FolderTableModel::lines(int row) const
@@ -500,14 +510,20 @@ void FolderTable::fitRows()
     }
 }
 
-QString FolderTable::selectedRowsText() const
+std::vector<int> FolderTable::selectedRows() const
 {
     std::vector<int> rows;
     for (const QModelIndex &index : selectionModel()->selectedRows())
         rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QString FolderTable::selectedRowsText() const
+{
+    const std::vector<int> rows = selectedRows();
     if (rows.empty())
         return {};
-    std::sort(rows.begin(), rows.end());
     const std::vector<int> columns = shownColumns();
     QStringList cells;
     for (const int column : columns)

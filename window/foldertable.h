@@ -63,6 +63,8 @@ public:
     std::vector<int> listedRows() const;
     /// The file of row `row`.
     QString fileName(int row) const;
+    /// What was read of row `row`'s file: it is removed only while it holds that.
+    FileStamp stamp(int row) const;
     /// Lines of the tallest cell of row `row`: a checkbox group's cell has a line an answer.
     int lines(int row) const;
     /// Whether a cell of row `row` holds `needle` (its name, or any of its answers whole).
@@ -85,6 +87,7 @@ private:
 
     AnswerTable table_;
     QHash<QString, int> rowOf_; ///< each file read, by name
+    std::vector<FileStamp> stamps_; ///< of each table row's file, as read
     std::vector<int> shown_;    ///< table rows, in the order shown
     QStringList listed_;        ///< the list's order, as last shown
     int sortColumn_ = -1;
@@ -122,6 +125,8 @@ public:
     /// The selected rows, in the order shown, as tab-separated text under a line of the
     /// headings of the columns shown; empty when no row is selected.
     QString selectedRowsText() const;
+    /// The rows selected, in the order shown.
+    std::vector<int> selectedRows() const;
     /// The files of the rows, in the order shown.
     QStringList shownFiles() const;
     /// The questions of the question columns shown, in their order on screen.

@@ -229,7 +229,9 @@ void Form1::createActions()
 
     connect(viewCommand, &QAction::triggered, this, [this] { unconvertedShown_ ? voiron_Click() : voiroff_Click(); });
     connect(settingsCommand, &QAction::triggered, this, [this] { panelShown_ ? picon_Click() : picoff_Click(); });
-    connect(removeCommand, &QAction::triggered, this, &Form1::bruleoff_Click);
+    connect(removeCommand, &QAction::triggered, this, [this] {
+        columnsShown_ && view_ == FolderView::AllFiles ? Table1_Remove() : bruleoff_Click();
+    });
     connect(saveCommand, &QAction::triggered, this, &Form1::Picture4_Click);
     connect(printCommand, &QAction::triggered, this, &Form1::Picture3_Click);
     connect(helpCommand, &QAction::triggered, this, &Form1::Picture2_Click);
@@ -265,8 +267,10 @@ void Form1::updateCommands()
     settingsCommand->setEnabled(panelShown_ || (settingsOffered_ && !unconvertedShown_));
     // Nor do the decoded file's other commands: they would act on a file the user is not
     // looking at (Delete on a row would remove another file).
-    for (QAction *command : {removeCommand, saveCommand})
-        command->setEnabled(resultUsable_ && !tableShown);
+    saveCommand->setEnabled(resultUsable_ && !tableShown);
+    // In the table, Remove is the selected rows'.
+    removeCommand->setEnabled(tableShown ? view_ == FolderView::AllFiles && Table1 && Table1->selectionModel()->hasSelection()
+                                         : resultUsable_);
     printCommand->setEnabled(resultPrintable_ && !tableShown);
     attachmentCommand->setEnabled(resultUsable_ && columnsShown_ && view_ == FolderView::OneFile && currentFilePart());
     Find1->setAvailable(columnsShown_ && view_ == FolderView::OneFile);

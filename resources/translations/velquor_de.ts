@@ -378,6 +378,22 @@ frage=text zeigt auch die Dateien, in denen die Antwort auf diese Frage den Text
         <translation>JSON Lines (*.jsonl)</translation>
     </message>
     <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
+    </message>
+    <message>
+        <source>%1 removed</source>
+        <translation>%1 entfernt</translation>
+    </message>
+    <message>
+        <source>%1 kept because it changed since it was read: %2</source>
+        <translation>%1 behalten, weil seit dem Lesen geändert: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be removed: %2</source>
+        <translation>%1 konnten nicht entfernt werden: %2</translation>
+    </message>
+    <message>
         <source>The rows could not be exported</source>
         <translation>Die Zeilen konnten nicht exportiert werden</translation>
     </message>

@@ -378,6 +378,22 @@ question=texte affiche aussi les fichiers où la réponse à cette question cont
         <translation>JSON Lines (*.jsonl)</translation>
     </message>
     <message>
+        <source>%1 files</source>
+        <translation>%1 fichiers</translation>
+    </message>
+    <message>
+        <source>%1 removed</source>
+        <translation>%1 supprimés</translation>
+    </message>
+    <message>
+        <source>%1 kept because it changed since it was read: %2</source>
+        <translation>%1 gardés car modifiés depuis leur lecture : %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be removed: %2</source>
+        <translation>%1 n’ont pas pu être supprimés : %2</translation>
+    </message>
+    <message>
         <source>The rows could not be exported</source>
         <translation>Les lignes n’ont pas pu être exportées</translation>
     </message>
