@@ -145,26 +145,30 @@ TEST_F(TableColumnsTest, TheChoiceAndADraggedOrderComeBackForThatFolderAfterARes
     ASSERT_EQ(shownHeadings(), (QStringList{"age", "File", "Modified", "name", "city"}));
     QMenu *const menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    clickEntry(menu, QStringLiteral("Modified"));
-    ASSERT_EQ(shownHeadings(), (QStringList{"age", "File", "name", "city"}));
+    clickEntry(menu, QStringLiteral("city"));
+    ASSERT_EQ(shownHeadings(), (QStringList{"age", "File", "Modified", "name"}));
 
     // A filter that shows fewer rows starts the rows again: the columns stay as chosen.
     QSignalSpy searched(window->Filter1, &FolderFilter::searched);
-    QTest::keyClicks(window->Filter1->FilterText, QStringLiteral("city=oslo"));
+    QTest::keyClicks(window->Filter1->FilterText, QStringLiteral("name=ann"));
     ASSERT_TRUE(searched.wait(10000));
     QTRY_COMPARE(window->Table1->model()->rowCount(), 1);
-    EXPECT_EQ(shownHeadings(), (QStringList{"age", "File", "name", "city"}));
+    EXPECT_EQ(shownHeadings(), (QStringList{"age", "File", "Modified", "name"}));
 
     restart();
     ASSERT_NO_FATAL_FAILURE(startTable(forms(), 2));
-    EXPECT_EQ(shownHeadings(), (QStringList{"age", "File", "name", "city"}));
+    EXPECT_EQ(shownHeadings(), (QStringList{"age", "File", "Modified", "name"}));
     // In a file of its own, not in the settings' store.
     QFile settings(settingsPath());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settings.readAll().contains("city"));
     QFile kept(layoutFile());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(kept.readAll().contains("hidden m\n"));
+    EXPECT_TRUE(kept.readAll().contains("hidden qcity\n"));
+    // Laid on at the start, the layout is not taken for a new choice: it comes back every time.
+    restart();
+    ASSERT_NO_FATAL_FAILURE(startTable(forms(), 2));
+    EXPECT_EQ(shownHeadings(), (QStringList{"age", "File", "Modified", "name"}));
 
     restart();
     ASSERT_NO_FATAL_FAILURE(startTable(other(), 1));
