@@ -419,8 +419,8 @@ TEST_F(TableWindowTest, WhileTheTableShowsNoCommandActsOnTheDecodedFileOutOfSigh
     EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Erase... b.txt\n\r")));
     EXPECT_TRUE(QFile::exists(QDir(forms()).filePath(QStringLiteral("a.txt"))));
     EXPECT_TRUE(QFile::exists(QDir(forms()).filePath(QStringLiteral("b.txt"))));
-    for (QAction *command : {window->saveCommand, window->printCommand})
-        EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
+    EXPECT_FALSE(window->saveCommand->isEnabled());
+    EXPECT_TRUE(window->printCommand->isEnabled()); // the rows selected, which are in sight
 
     press(QKeySequence(Qt::CTRL | Qt::Key_1));
     for (QAction *command : {window->removeCommand, window->saveCommand, window->printCommand})

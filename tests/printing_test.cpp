@@ -1,9 +1,14 @@
+#include "foldertable.h"
 #include "reportlayout.h"
+#include "reportprinter.h"
 #include "windowfixture.h"
 
 #include <QApplication>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QTableView>
+#include <QTimer>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -302,6 +307,128 @@ TEST_F(PrintTest, AfterSaveAsOnlyPrintAndTheColumnsActAndTheReportNamesTheDecode
         EXPECT_EQ(reportHeader(pdfDialogs.pdf), std::make_pair(QStringLiteral("a.txt"), forms()));
     }
     EXPECT_TRUE(pdfDialogs.messages.empty());
+}
+
+// The text of each page of a PDF, as pdftotext lays it out on the report's grid.
+QStringList pageTexts(const QString &pdf)
+{
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(pdfinfo.waitForFinished(30000));
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("^Pages: +(\\d+)$"), QRegularExpression::MultilineOption)
+                                              .match(QString::fromUtf8(pdfinfo.readAllStandardOutput()));
+    QStringList texts;
+    for (int page = 1; page <= pages.captured(1).toInt(); ++page) {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-fixed"), QStringLiteral("6"), QStringLiteral("-f"),
+                                                      QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+                                                      QStringLiteral("-")});
+        EXPECT_TRUE(pdftotext.waitForFinished(30000));
+        texts << QString::fromUtf8(pdftotext.readAllStandardOutput());
+    }
+    return texts;
+}
+
+// Each page's Filename, empty on a page without one.
+QStringList pageFiles(const QString &pdf)
+{
+    QStringList files;
+    for (const QString &text : pageTexts(pdf)) {
+        QString file;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            if (line.mid(10).startsWith(QStringLiteral("Filename")))
+                file = line.mid(30).trimmed();
+        files << file;
+    }
+    return files;
+}
+
+TEST(ReportPrinting, PartsFollowEachOtherAndACancelledJobLeavesNothing)
+{
+    QTemporaryDir temp;
+    const QString pdf = temp.filePath(QStringLiteral("report.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    const auto pagesOf = [](const char *name, int count) {
+        std::vector<ReportPage> pages(static_cast<std::size_t>(count));
+        for (ReportPage &page : pages)
+            page.texts.push_back({10, 1, 10, false, ReportColour::Black, QString::fromLatin1(name)});
+        return pages;
+    };
+    {
+        ReportPrinting printing(printer);
+        ASSERT_TRUE(printing.add(pagesOf("a.txt", 1)));
+        ASSERT_TRUE(printing.add(pagesOf("b.txt", 2)));
+        ASSERT_TRUE(printing.finish());
+    }
+    QStringList texts = pageTexts(pdf);
+    for (QString &text : texts)
+        text = text.trimmed();
+    EXPECT_EQ(texts, (QStringList{"a.txt", "b.txt", "b.txt"}));
+    const QByteArray before = [&] { QFile f(pdf); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    for (const bool cancelled : {true, false}) {
+        ReportPrinting printing(printer);
+        ASSERT_TRUE(printing.add(pagesOf("c.txt", 1)));
+        if (cancelled)
+            printing.cancel(); // and without finish(), at its end
+    }
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList{"report.pdf"});
+}
+
+TEST_F(PrintTest, TheSelectedRowsPrintAsOneReportEachFileFromANewPage)
+{
+    QByteArray many = "name=Bob";
+    for (int i = 0; i < 80; ++i)
+        many += "&q" + QByteArray::number(i) + "=x";
+    writeForm(QStringLiteral("a.txt"), "name=Ann");
+    writeForm(QStringLiteral("b.txt"), many); // more than a page
+    writeForm(QStringLiteral("c.txt"), "name=Cid");
+    writeForm(QStringLiteral("d.txt"), "name=Dan");
+    writeForm(QStringLiteral("e.txt"), "This is no form at all, only prose that runs on.");
+    startPrinting();
+    ASSERT_TRUE(showActive());
+    QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
+    ASSERT_NE(window->Table1, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(window->Table1->model()->rowCount(), 5, 10000);
+    QTRY_VERIFY(!window->Table1->reading());
+    QTableView *table = window->Table1;
+    EXPECT_FALSE(window->printCommand->isEnabled()); // no row selected
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers,
+                          table->visualRect(table->model()->index(row, 0)).center());
+    };
+    click(0);
+    click(2, Qt::ShiftModifier);
+    click(3, Qt::ControlModifier);
+    ASSERT_TRUE(window->Picture3->isEnabled());
+    pdfDialogs.acceptPrinter = true;
+    QTest::keySequence(table, QKeySequence::Print);
+    EXPECT_EQ(pdfDialogs.printerDialogs, 1);
+    ASSERT_TRUE(QFile::exists(pdfDialogs.pdf));
+    const QStringList pages = pageFiles(pdfDialogs.pdf);
+    EXPECT_EQ(pages, (QStringList{"a.txt", "b.txt", "", "c.txt", "d.txt"})); // b.txt's second page names no file
+    EXPECT_TRUE(pdfDialogs.messages.empty());
+
+    // An invalid file among them is said; Cancel in the progress ends the job with nothing printed.
+    QFile::remove(pdfDialogs.pdf);
+    click(4, Qt::ControlModifier);
+    QTest::mouseClick(window->Picture3, Qt::LeftButton);
+    EXPECT_EQ(pageFiles(pdfDialogs.pdf).size(), pages.size());
+    ASSERT_EQ(pdfDialogs.messages.size(), 1u);
+    EXPECT_EQ(pdfDialogs.messages[0].text, QStringLiteral("1 not printed, not a valid file for conversion: e.txt"));
+    QFile::remove(pdfDialogs.pdf);
+    QTimer::singleShot(0, window.get(), [&] {
+        auto *progress = window->findChild<QProgressDialog *>(QStringLiteral("PrintProgress"));
+        ASSERT_NE(progress, nullptr);
+        progress->cancel();
+    });
+    QTest::mouseClick(window->Picture3, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(pdfDialogs.pdf));
+    EXPECT_EQ(pdfDialogs.messages.size(), 1u);
 }
 
 TEST_F(PrintTest, NothingDecodedPrintsNothing)

@@ -233,7 +233,9 @@ void Form1::createActions()
         columnsShown_ && view_ == FolderView::AllFiles ? Table1_Remove() : bruleoff_Click();
     });
     connect(saveCommand, &QAction::triggered, this, &Form1::Picture4_Click);
-    connect(printCommand, &QAction::triggered, this, &Form1::Picture3_Click);
+    connect(printCommand, &QAction::triggered, this, [this] {
+        columnsShown_ && view_ == FolderView::AllFiles ? Table1_Print() : Picture3_Click();
+    });
     connect(helpCommand, &QAction::triggered, this, &Form1::Picture2_Click);
     connect(exitCommand, &QAction::triggered, this, &Form1::Command1_Click);
     // Copy: the selected rows while the columns have the focus, the selected raw text in the
@@ -268,10 +270,10 @@ void Form1::updateCommands()
     // Nor do the decoded file's other commands: they would act on a file the user is not
     // looking at (Delete on a row would remove another file).
     saveCommand->setEnabled(resultUsable_ && !tableShown);
-    // In the table, Remove is the selected rows'.
-    removeCommand->setEnabled(tableShown ? view_ == FolderView::AllFiles && Table1 && Table1->selectionModel()->hasSelection()
-                                         : resultUsable_);
-    printCommand->setEnabled(resultPrintable_ && !tableShown);
+    // In the table, Remove and Print are the selected rows'.
+    const bool rowsSelected = view_ == FolderView::AllFiles && Table1 && Table1->selectionModel()->hasSelection();
+    removeCommand->setEnabled(tableShown ? rowsSelected : resultUsable_);
+    printCommand->setEnabled(tableShown ? rowsSelected : resultPrintable_);
     attachmentCommand->setEnabled(resultUsable_ && columnsShown_ && view_ == FolderView::OneFile && currentFilePart());
     Find1->setAvailable(columnsShown_ && view_ == FolderView::OneFile);
     if (Find2)

@@ -163,6 +163,7 @@ public:
     /// Shows `view`: the table is made the first time it is asked for.
     void showFolderView(FolderView view);
     void ExportShown_Click(); ///< the rows shown, as the export writes them, to a file the user names
+    void Table1_Print(); ///< the selected rows' files as one report, a file after another, each from a new page
     void Table1_Remove(); ///< the selected rows' files, each while it holds what was read
     void copyTableRows(const QString &text); ///< the table's selected rows to the clipboard, Copy off until others are selected
     void Table1_FileChosen(const QString &name); ///< the file shown in "One file", as a click in the list shows it

@@ -382,6 +382,18 @@ frage=text zeigt auch die Dateien, in denen die Antwort auf diese Frage den Text
         <translation>%1 Dateien</translation>
     </message>
     <message>
+        <source>Printing the selected files</source>
+        <translation>Die gewählten Dateien werden gedruckt</translation>
+    </message>
+    <message>
+        <source>%1 not printed, not a valid file for conversion: %2</source>
+        <translation>%1 nicht gedruckt, keine gültige Datei zum Umwandeln: %2</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
         <source>%1 removed</source>
         <translation>%1 entfernt</translation>
     </message>

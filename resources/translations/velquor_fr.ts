@@ -382,6 +382,18 @@ question=texte affiche aussi les fichiers où la réponse à cette question cont
         <translation>%1 fichiers</translation>
     </message>
     <message>
+        <source>Printing the selected files</source>
+        <translation>Impression des fichiers choisis</translation>
+    </message>
+    <message>
+        <source>%1 not printed, not a valid file for conversion: %2</source>
+        <translation>%1 non imprimés, pas un fichier valide pour la conversion : %2</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
         <source>%1 removed</source>
         <translation>%1 supprimés</translation>
     </message>
