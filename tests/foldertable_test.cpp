@@ -222,6 +222,12 @@ protected:
         QTRY_VERIFY(!window->Table1->reading());
     }
     QAbstractItemModel &model() { return *window->Table1->model(); }
+    /// Whether the rows come to show `expected` within a few seconds. A QTRY macro that times
+    /// out returns from the test unseen by GoogleTest; this is asserted.
+    bool namesBecome(const QStringList &expected, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return names() == expected; }, ms);
+    }
     QString shown(int row, int column, int role = Qt::DisplayRole)
     {
         return model().data(model().index(row, column), role).toString();
@@ -512,7 +518,7 @@ TEST_F(TableWindowTest, ExportShownWritesWhatTheCommandLineWritesForTheSameRows)
             QSignalSpy searched(window->Filter1, &FolderFilter::searched);
             QTest::keyClicks(window->Filter1->FilterText, QString::fromLatin1(c.listFilter));
             ASSERT_TRUE(searched.wait(10000));
-            QTRY_COMPARE(names(), (QStringList{"a.txt", "c.txt"}));
+            ASSERT_TRUE(namesBecome({"a.txt", "c.txt"})) << names().join(' ').toStdString();
         }
         for (int i = 0; i < c.sortClicks; ++i)
             clickHeading(5); // amount
@@ -555,7 +561,7 @@ TEST_F(TableWindowTest, ExportShownWritesWhatTheCommandLineWritesForTheSameRows)
     QSignalSpy searched(window->Filter1, &FolderFilter::searched);
     QTest::keyClicks(window->Filter1->FilterText, QStringLiteral("zzz"));
     ASSERT_TRUE(searched.wait(10000));
-    QTRY_COMPARE(model().rowCount(), 0);
+    ASSERT_TRUE(namesBecome({})) << names().join(' ').toStdString();
     window->Table1->setFocus();
     press(QKeySequence(Qt::CTRL | Qt::Key_E));
     EXPECT_EQ(dialogs.saveDialogs.size(), asked);
@@ -586,10 +592,17 @@ TEST_F(TableWindowTest, RemoveOfASelectionAsksOnceAndKeepsAFileChangedSinceItWas
     EXPECT_FALSE(exists("a.txt"));
     EXPECT_TRUE(exists("b.txt"));
     EXPECT_FALSE(exists("d.txt"));
-    QTRY_COMPARE(names(), (QStringList{"b.txt", "c.txt", "e.txt"}));
+    ASSERT_TRUE(namesBecome({"b.txt", "c.txt", "e.txt"})) << names().join(' ').toStdString();
     EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(table->currentIndex().row(), 2); // e.txt: the row after the last removed
     EXPECT_TRUE(table->hasFocus());
+    // A file that comes under a removed one's name is another, read anew.
+    writeForm(QStringLiteral("a.txt"), "name=Abe");
+    ASSERT_TRUE(namesBecome({"a.txt", "b.txt", "c.txt", "e.txt"})) << names().join(' ').toStdString();
+    QTest::qWaitFor([&] { return shown(0, 2) == QStringLiteral("Abe"); }, 5000);
+    EXPECT_EQ(shown(0, 2), QStringLiteral("Abe"));
+    QFile::remove(QDir(forms()).filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(namesBecome({"b.txt", "c.txt", "e.txt"})) << names().join(' ').toStdString();
 
     // The last row removed: the nearest row before it is selected. No: nothing removed.
     click(1);
@@ -600,7 +613,7 @@ TEST_F(TableWindowTest, RemoveOfASelectionAsksOnceAndKeepsAFileChangedSinceItWas
     EXPECT_EQ(dialogs.messages.size(), 3u);
     QTest::keyClick(table, Qt::Key_Delete);
     EXPECT_EQ(dialogs.messages.back().text, QStringLiteral("2 removed"));
-    QTRY_COMPARE(names(), (QStringList{"b.txt"}));
+    ASSERT_TRUE(namesBecome({"b.txt"})) << names().join(' ').toStdString();
     EXPECT_EQ(table->currentIndex().row(), 0);
     EXPECT_TRUE(table->selectionModel()->isRowSelected(0, {}));
 }

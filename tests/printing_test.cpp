@@ -393,8 +393,8 @@ TEST_F(PrintTest, TheSelectedRowsPrintAsOneReportEachFileFromANewPage)
     ASSERT_TRUE(showActive());
     QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
     ASSERT_NE(window->Table1, nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(window->Table1->model()->rowCount(), 5, 10000);
-    QTRY_VERIFY(!window->Table1->reading());
+    // Waited on so that a timeout fails the test: a QTRY macro's returns unseen by GoogleTest.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Table1->model()->rowCount() == 5 && !window->Table1->reading(); }, 10000));
     QTableView *table = window->Table1;
     EXPECT_FALSE(window->printCommand->isEnabled()); // no row selected
     const auto click = [&](int row, Qt::KeyboardModifiers modifiers = {}) {

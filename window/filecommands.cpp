@@ -149,6 +149,7 @@ void Form1::Table1_Remove()
     std::vector<char> gone(std::size_t(model.rowCount()), 0);
     QStringList kept;
     QStringList failed;
+    QStringList removedNames;
     int removed = 0;
     bruleon->show();
     bruleoff->hide();
@@ -158,6 +159,7 @@ void Form1::Table1_Remove()
         switch (directory.isOpen() && stamp.isValid() ? directory.remove(name, stamp) : RemoveOutcome::Failed) {
         case RemoveOutcome::Removed:
             gone[std::size_t(row)] = 1;
+            removedNames << name;
             ++removed;
             break;
         case RemoveOutcome::Changed:
@@ -176,6 +178,7 @@ void Form1::Table1_Remove()
         if (!gone[std::size_t(row)])
             next = model.fileName(row);
     }
+    Table1->forget(removedNames);
     pauseRepainting(kRemovePauseMs);
 
     // The list again, as after one file's removal; the table follows it.

@@ -425,6 +425,14 @@ void FolderTable::follow()
     read();
 }
 
+void FolderTable::forget(const QStringList &names)
+{
+    for (const QString &name : names) {
+        model_.forget(name);
+        asked_.remove(name);
+    }
+}
+
 void FolderTable::setReadingHidden(bool reading)
 {
     readingHidden_ = reading;

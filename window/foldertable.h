@@ -51,6 +51,9 @@ public:
     void add(std::vector<FolderSearches::Row> rows);
     /// Whether the file `name` has been read.
     bool has(const QString &name) const { return rowOf_.contains(name); }
+    /// Forgets what was read of the file `name`: it is gone, and a file that takes its name
+    /// is another. Its row stays in the arena, unshown.
+    void forget(const QString &name) { rowOf_.remove(name); }
     /// Shows the files of `listed` that have been read, in its order or, while sorted, sorted
     /// from it. The current row and the selection stay on their files where those are shown.
     void show(const QStringList &listed);
@@ -118,6 +121,8 @@ public:
     /// Whether the table reads, and follows the list, while it is hidden: for a view that
     /// shows what it reads in another way.
     void setReadingHidden(bool reading);
+    /// Forgets the files `names`, removed: one that comes again under the name is read anew.
+    void forget(const QStringList &names);
     void setLetterCase(LetterCase letterCase) { model_.setLetterCase(letterCase); }
     /// Makes the next row from the current one (after it when `after`, round from the last to
     /// the first) holding `needle` current; false when no row holds it.
