@@ -27,9 +27,8 @@ protected:
     void settle()
     {
         ASSERT_NE(window->Summary1, nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Table1->reading() && window->Summary1->current() &&
-                                     !window->Filter1->searching(),
-                                 10000);
+        VELQUOR_WAIT_FOR(!window->Table1->reading() && window->Summary1->current() &&
+                                     !window->Filter1->searching(), 10000);
     }
     /// Every line as "answer|files|share", a heading's as its text alone.
     QStringList shown()
@@ -196,8 +195,7 @@ TEST_F(SummaryTest, TheSummaryFollowsFilesArrivingAndIsKeptForTheNextStart)
     settle();
     EXPECT_EQ(question(QStringLiteral("city")).first(), QStringLiteral("city: 2 of 2 files answered"));
     writeForm(QStringLiteral("c.txt"), "city=oslo");
-    QTRY_COMPARE_WITH_TIMEOUT(question(QStringLiteral("city")),
-                              (QStringList{"city: 3 of 3 files answered", "Oslo|2|66.7%", "Bergen|1|33.3%"}), 5000);
+    VELQUOR_WAIT_EQ(question(QStringLiteral("city")), (QStringList{"city: 3 of 3 files answered", "Oslo|2|66.7%", "Bergen|1|33.3%"}), 5000);
 
     // The keys switch the views, and the one shown is kept outside the six settings.
     press(QKeySequence(Qt::CTRL | Qt::Key_2));
@@ -221,7 +219,7 @@ TEST_F(SummaryTest, TheSummaryFollowsFilesArrivingAndIsKeptForTheNextStart)
     EXPECT_EQ(lines().rowCount(), 0);
     ASSERT_TRUE(showActive());
     EXPECT_TRUE(window->Summary1->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(question(QStringLiteral("city")).value(0), QStringLiteral("city: 3 of 3 files answered"), 5000);
+    VELQUOR_WAIT_EQ(question(QStringLiteral("city")).value(0), QStringLiteral("city: 3 of 3 files answered"), 5000);
 }
 
 TEST_F(SummaryTest, QuestionsAndAnswersShowInTheLetterCaseInForce)

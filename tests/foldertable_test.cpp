@@ -218,8 +218,8 @@ protected:
     {
         press(QKeySequence(Qt::CTRL | Qt::Key_2));
         ASSERT_NE(window->Table1, nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(window->Table1->model()->rowCount(), rows, 10000);
-        QTRY_VERIFY(!window->Table1->reading());
+        VELQUOR_WAIT_EQ(window->Table1->model()->rowCount(), rows, 10000);
+        VELQUOR_WAIT_FOR(!window->Table1->reading(), 5000);
     }
     QAbstractItemModel &model() { return *window->Table1->model(); }
     /// Whether the rows come to show `expected` within a few seconds. A QTRY macro that times
@@ -384,7 +384,7 @@ TEST_F(TableWindowTest, HiddenTheTableReadsNothingAndShownItFollowsTheList)
     EXPECT_EQ(names(), (QStringList{"a.txt", "b.txt"}));
 
     press(QKeySequence(Qt::CTRL | Qt::Key_2));
-    QTRY_COMPARE(names(), (QStringList{"x.txt"}));
+    VELQUOR_WAIT_EQ(names(), (QStringList{"x.txt"}), 5000);
 }
 
 TEST_F(TableWindowTest, ANameThatIsNoUtf8HasItsRowAndOpens)
@@ -599,8 +599,7 @@ TEST_F(TableWindowTest, RemoveOfASelectionAsksOnceAndKeepsAFileChangedSinceItWas
     // A file that comes under a removed one's name is another, read anew.
     writeForm(QStringLiteral("a.txt"), "name=Abe");
     ASSERT_TRUE(namesBecome({"a.txt", "b.txt", "c.txt", "e.txt"})) << names().join(' ').toStdString();
-    QTest::qWaitFor([&] { return shown(0, 2) == QStringLiteral("Abe"); }, 5000);
-    EXPECT_EQ(shown(0, 2), QStringLiteral("Abe"));
+    VELQUOR_WAIT_EQ(shown(0, 2), QStringLiteral("Abe"), 5000);
     QFile::remove(QDir(forms()).filePath(QStringLiteral("a.txt")));
     ASSERT_TRUE(namesBecome({"b.txt", "c.txt", "e.txt"})) << names().join(' ').toStdString();
 
@@ -648,9 +647,9 @@ TEST_F(TableWindowTest, TheFilterAndTheLetterCaseReachTheTable)
     QSignalSpy searched(window->Filter1, &FolderFilter::searched);
     QTest::keyClicks(window->Filter1->FilterText, QStringLiteral("city=oslo"));
     ASSERT_TRUE(searched.wait(10000));
-    QTRY_COMPARE(names(), (QStringList{"a.txt", "c.txt"}));
+    VELQUOR_WAIT_EQ(names(), (QStringList{"a.txt", "c.txt"}), 5000);
     QTest::keyClick(window->Filter1->FilterText, Qt::Key_Escape);
-    QTRY_COMPARE(names(), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    VELQUOR_WAIT_EQ(names(), (QStringList{"a.txt", "b.txt", "c.txt"}), 5000);
 
     window->SSTab1->Command6_Click(); // upper case
     EXPECT_EQ(shown(0, 3), QStringLiteral("OSLO"));
@@ -667,11 +666,11 @@ TEST_F(TableWindowTest, AFileArrivingWhileSortedAndFilteredTakesItsPlace)
     ASSERT_TRUE(searched.wait(10000));
     clickHeading(3); // age
     clickHeading(3); // from the oldest
-    QTRY_COMPARE(names(), (QStringList{"a.txt", "c.txt"}));
+    VELQUOR_WAIT_EQ(names(), (QStringList{"a.txt", "c.txt"}), 5000);
 
     writeForm(QStringLiteral("d.txt"), "city=oslo&age=25");
     writeForm(QStringLiteral("e.txt"), "city=Bergen&age=99"); // filtered out
-    QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{"a.txt", "d.txt", "c.txt"}), 5000);
+    VELQUOR_WAIT_EQ(names(), (QStringList{"a.txt", "d.txt", "c.txt"}), 5000);
     EXPECT_EQ(window->Table1->horizontalHeader()->sortIndicatorSection(), 3);
 }
 
@@ -693,7 +692,7 @@ TEST_F(TableWindowTest, TheViewIsKeptOutsideTheSixSettingsAndTheTableFillsAtTheN
     EXPECT_EQ(window->folderView(), FolderView::AllFiles);
     ASSERT_TRUE(showActive());
     EXPECT_TRUE(window->Table1->isVisible());
-    QTRY_COMPARE(model().rowCount(), 2);
+    VELQUOR_WAIT_EQ(model().rowCount(), 2, 5000);
 
     press(QKeySequence(Qt::CTRL | Qt::Key_1));
     window->close();
@@ -714,7 +713,7 @@ TEST_F(TableWindowTest, ATableBeingReadWhenTheSearchesAreMadeAnewIsReadToTheEnd)
     press(QKeySequence(Qt::CTRL | Qt::Key_2));
     ASSERT_TRUE(window->Table1->reading());
     window->Filter1->setThreads(2); // cancels what runs on the searches made before
-    QTRY_VERIFY_WITH_TIMEOUT(!window->Table1->reading(), 20000);
+    VELQUOR_WAIT_FOR(!window->Table1->reading(), 20000);
     EXPECT_EQ(model().rowCount(), 3000);
 }
 

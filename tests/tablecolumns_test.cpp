@@ -44,8 +44,8 @@ protected:
         ASSERT_TRUE(showActive());
         QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
         ASSERT_NE(window->Table1, nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(window->Table1->model()->rowCount(), rows, 10000);
-        QTRY_VERIFY(!window->Table1->reading());
+        VELQUOR_WAIT_EQ(window->Table1->model()->rowCount(), rows, 10000);
+        VELQUOR_WAIT_FOR(!window->Table1->reading(), 5000);
     }
     void restart()
     {
@@ -152,7 +152,7 @@ TEST_F(TableColumnsTest, TheChoiceAndADraggedOrderComeBackForThatFolderAfterARes
     QSignalSpy searched(window->Filter1, &FolderFilter::searched);
     QTest::keyClicks(window->Filter1->FilterText, QStringLiteral("name=ann"));
     ASSERT_TRUE(searched.wait(10000));
-    QTRY_COMPARE(window->Table1->model()->rowCount(), 1);
+    VELQUOR_WAIT_EQ(window->Table1->model()->rowCount(), 1, 5000);
     EXPECT_EQ(shownHeadings(), (QStringList{"age", "File", "Modified", "name"}));
 
     restart();
@@ -186,10 +186,10 @@ TEST_F(TableColumnsTest, AnotherFolderInTheSameRunShowsItsOwnColumnsAndTheFirstI
     ASSERT_EQ(shownHeadings(), (QStringList{"File", "name"}));
 
     ASSERT_TRUE(window->Dir1->setPath(other()));
-    QTRY_COMPARE(window->Table1->rows().fileName(0), QStringLiteral("bad.txt"));
+    VELQUOR_WAIT_EQ(window->Table1->rows().fileName(0), QStringLiteral("bad.txt"), 5000);
     EXPECT_EQ(shownHeadings(), (QStringList{"File", "Modified", ""}));
     ASSERT_TRUE(window->Dir1->setPath(forms()));
-    QTRY_COMPARE(window->Table1->rows().fileName(0), QStringLiteral("a.txt"));
+    VELQUOR_WAIT_EQ(window->Table1->rows().fileName(0), QStringLiteral("a.txt"), 5000);
     EXPECT_EQ(shownHeadings(), (QStringList{"File", "name"}));
 }
 
@@ -280,12 +280,12 @@ TEST_F(TableColumnsTest, TheCountOfRowsShownFollowsTheFilterInTheFiltersWords)
     QSignalSpy searched(window->Filter1, &FolderFilter::searched);
     QTest::keyClicks(window->Filter1->FilterText, QStringLiteral("oslo"));
     ASSERT_TRUE(searched.wait(10000));
-    QTRY_COMPARE(window->Count1->text(), QStringLiteral("11 of 1,001 files"));
+    VELQUOR_WAIT_EQ(window->Count1->text(), QStringLiteral("11 of 1,001 files"), 5000);
     ASSERT_TRUE(window->Filter1->FilterCount);
     EXPECT_EQ(window->Count1->text(), window->Filter1->FilterCount->text());
 
     writeForm(QStringLiteral("new.txt"), "city=oslo");
-    QTRY_COMPARE_WITH_TIMEOUT(window->Count1->text(), QStringLiteral("12 of 1,002 files"), 5000);
+    VELQUOR_WAIT_EQ(window->Count1->text(), QStringLiteral("12 of 1,002 files"), 5000);
 
     QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier); // One file: its headings, no count
     EXPECT_FALSE(window->Count1->isVisible());

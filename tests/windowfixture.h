@@ -20,6 +20,18 @@
 #include <utility>
 #include <vector>
 
+/// Waits, the window's events running, until `condition` holds, for `ms` at most, and fails the
+/// test when it never does: QtTest's QTRY_ macros return without a failure GoogleTest sees.
+#define VELQUOR_WAIT_FOR(condition, ms) \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, ms)) << "never: " #condition
+/// The same for `actual == expected`, the two shown when they differ.
+#define VELQUOR_WAIT_EQ(actual, expected, ms)                                    \
+    do {                                                                       \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, ms);     \
+        ASSERT_EQ(actual, expected);                                           \
+    } while (false)
+
+
 namespace velquor::test {
 
 struct FakeVolumes : VolumeSource {
