@@ -36,7 +36,8 @@ TableColumns::TableColumns(FolderTable &table, QString layoutFile)
 
 QString TableColumns::defaultLayoutFile()
 {
-    // Only an absolute path counts, as the base directory specification asks.
+    // A relative XDG_STATE_HOME is ignored, as for every XDG directory: it would move with the
+    // folder the window was started from.
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
