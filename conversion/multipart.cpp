@@ -200,36 +200,6 @@ QByteArray percentDecoded(QByteArrayView raw)
     return out;
 }
 
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned bytes map to the
-// C1 controls of the same value, as Windows itself does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QByteArray fromWindows1252(QByteArrayView bytes)
-{
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        const char16_t cp = c >= 0x80 && c <= 0x9F ? kCp1252High[c - 0x80] : char16_t(c);
-        if (cp < 0x80) {
-            out.append(char(cp));
-        } else if (cp < 0x800) {
-            out.append(char(0xC0 | (cp >> 6)));
-            out.append(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.append(char(0xE0 | (cp >> 12)));
-            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.append(char(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // Bytes as text by the UTF-8 / Windows-1252 rule. An empty view may have no data at all, which
 // the rule's byte copies must not be handed.
 QByteArray textOfBytes(QByteArrayView bytes)
@@ -247,7 +217,7 @@ QByteArray textIn(QByteArrayView bytes, QByteArrayView charset)
                                                    "iso8859-1", "latin1", "l1", "us-ascii", "ascii"};
     for (const char *name : kWindows1252)
         if (sameLetters(charset, name))
-            return fromWindows1252(bytes);
+            return bytes.isEmpty() ? QByteArray() : textFromWindows1252(bytes.data(), std::size_t(bytes.size()));
     return textOfBytes(bytes);
 }
 

@@ -45,20 +45,6 @@ bool isAscii(const char *data, std::size_t size)
     return true;
 }
 
-void appendUtf8(QByteArray &out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.append(char(cp));
-    } else if (cp < 0x800) {
-        out.append(char(0xC0 | (cp >> 6)));
-        out.append(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.append(char(0xE0 | (cp >> 12)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
-    }
-}
-
 bool hasNonAscii(const QByteArray &utf8)
 {
     return !isAscii(utf8.constData(), std::size_t(utf8.size()));
@@ -310,10 +296,27 @@ bool isOneAsciiLineSimple(const char *data, std::size_t size)
     return true;
 }
 
-QByteArray textFromBytes(const char *data, std::size_t size)
+void appendUtf8(QByteArray &out, char32_t cp)
 {
-    if (isValidUtf8(data, size))
-        return QByteArray(data, qsizetype(size));
+    if (cp < 0x80) {
+        out.append(char(cp));
+    } else if (cp < 0x800) {
+        out.append(char(0xC0 | (cp >> 6)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.append(char(0xE0 | (cp >> 12)));
+        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (cp >> 18)));
+        out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+QByteArray textFromWindows1252(const char *data, std::size_t size)
+{
     QByteArray out;
     out.reserve(qsizetype(size + size / 2));
     for (std::size_t i = 0; i < size; ++i) {
@@ -324,6 +327,11 @@ QByteArray textFromBytes(const char *data, std::size_t size)
             appendUtf8(out, c);
     }
     return out;
+}
+
+QByteArray textFromBytes(const char *data, std::size_t size)
+{
+    return isValidUtf8(data, size) ? QByteArray(data, qsizetype(size)) : textFromWindows1252(data, size);
 }
 
 QByteArray textFromBytes(QByteArray bytes)

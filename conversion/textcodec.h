@@ -72,6 +72,10 @@ inline char32_t codePointAt(const unsigned char *p, const unsigned char *end, in
     return c;
 }
 
+/// `cp` appended to `out` in UTF-8.
+void appendUtf8(QByteArray &out, char32_t cp);
+/// The bytes read as Windows-1252, whatever they are, in UTF-8: for a text whose charset says so.
+QByteArray textFromWindows1252(const char *data, std::size_t size);
 /// The bytes as UTF-8 text: taken as they are when they are valid UTF-8, otherwise read as
 /// Windows-1252, the code page the form-result files of the older tools were written in.
 QByteArray textFromBytes(const char *data, std::size_t size);
