@@ -6,6 +6,7 @@
 #include "export.h"
 #include "formats.h"
 #include "optiontable.h"
+#include "programrun.h"
 #include "progress.h"
 
 #include <gtest/gtest.h>
@@ -67,36 +68,10 @@ template <typename Done> bool waitFor(Done done, int ms)
     return true;
 }
 
-struct ProgramRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // The program run from the tests' folder with no display at all, and settings of its own.
 ProgramRun runProgram(const QStringList &arguments, const QString &settingsHome, const QString &shell = {})
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsHome);
-    environment.insert(QStringLiteral("HOME"), settingsHome);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(kTests);
-    if (shell.isEmpty()) {
-        process.start(kProgram, arguments);
-    } else {
-        // A shell line that sets limits first; "$0" is the program, "$@" the arguments.
-        process.start(QStringLiteral("sh"), QStringList{QStringLiteral("-c"), shell, kProgram} + arguments);
-    }
-    ProgramRun run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return velquor::runProgram(kProgram, kTests, arguments, settingsHome, shell);
 }
 
 TEST(CommandLine, ProgramAnswersEachCommandLine)
