@@ -582,6 +582,13 @@ void FileList::clearList()
     model_.setStringList({});
 }
 
+void FileList::stopFollowing()
+{
+    followTimer_.stop();
+    if (!watcher_.directories().isEmpty())
+        watcher_.removePaths(watcher_.directories());
+}
+
 QString FileList::drawnText(int row) const
 {
     const QModelIndex index = model_.index(row, 0);

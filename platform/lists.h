@@ -109,6 +109,10 @@ public:
     bool refresh();
     /// Lists nothing.
     void clearList();
+    /// Stops following the directory: its changes are no longer watched. A window that is
+    /// closing calls it first, so that the system frees the watches while the rest is torn
+    /// down instead of holding up the program's end.
+    void stopFollowing();
     /// The selected file's name, or empty.
     QString fileName() const;
     QStringList fileNames() const { return model_.stringList(); }

@@ -187,7 +187,10 @@ Form1::Form1(const Form1Services &services, QWidget *parent)
     Command1->setFocus();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    File1->stopFollowing();
+}
 
 void Form1::createActions()
 {
