@@ -238,9 +238,11 @@ TEST_F(EngineTest, FilesWorkedOnWhileTheirFolderIsListedComeInOrderWithinTheRoom
         options.room.filesAhead = c.filesAhead;
         JobStatistics statistics;
         QStringList taken;
-        // Whether the threads take a batch before the listing ends is the scheduler's choice:
-        // a few tries make it all but certain.
-        for (int attempt = 0; attempt < 5 && statistics.filesListedAhead == 0; ++attempt) {
+        // Whether the threads take a batch before the listing ends is the scheduler's choice. On
+        // a machine busy with other work nearly half the tries list everything first (1 run of 60
+        // failed with five tries at a load of 25); forty make it all but certain, and a try costs
+        // only while none has taken a batch.
+        for (int attempt = 0; attempt < 40 && statistics.filesListedAhead == 0; ++attempt) {
             KeepingSink sink;
             worked = 0;
             ASSERT_EQ(run(sink, options, &statistics), JobEnd::Done);
