@@ -156,13 +156,34 @@ double startOnScreen(XClient &x, const QString &program, const QStringList &argu
     return seconds;
 }
 
-// The program started on a folder of a few forms, as a user starts it on one, beside two
-// references of Qt Widgets alone started the same way: a bare window of as many plain widgets,
-// and a plain window that shows what ours shows (the lists filled, the fonts, the pictures,
-// the folder watched), built as plainly as Qt allows. Each is timed on an Xvfb of the bench's
-// own, from its start to its window's first paint as another client of the server sees it;
-// and, as before, offscreen from its start to its window exposed and its end. Each round
-// starts the six in a random order.
+// A copy of the velquor program beside a window program that does nothing but end (a copy of
+// true), in a folder of its own: started, it is the exec hop of a window's start alone, timed
+// against the copy of true started directly. Empty paths when it could not be made.
+struct ExecHop {
+    QTemporaryDir folder;
+    QString velquor, window;
+    ExecHop()
+    {
+        const QString program = folder.filePath(QStringLiteral("velquor"));
+        const QString ending = folder.filePath(QStringLiteral("velquor-window"));
+        if (folder.isValid() && QFile::copy(QStringLiteral(VELQUOR_PROGRAM), program) &&
+            QFile::copy(QStringLiteral("/bin/true"), ending) &&
+            QFile::setPermissions(ending, QFile::permissions(program))) {
+            velquor = program;
+            window = ending;
+        }
+    }
+};
+
+// The window program started on a folder of a few forms, as a user starts it on one, and the
+// velquor program that becomes it, beside two references of Qt Widgets alone started the same
+// way: a bare window of as many plain widgets, and a plain window that shows what ours shows
+// (the lists filled, the fonts, the pictures, the folder watched), built as plainly as Qt
+// allows. Each is timed on an Xvfb of the bench's own, from its start to its window's first
+// paint as another client of the server sees it; and, as before, offscreen from its start to
+// its window exposed and its end. The exec hop (velquor becoming a program that ends, less
+// that program started alone) is timed in the same rounds. Each round starts them all in a
+// random order.
 // `keptView`, when given, is the view stored as the one last shown, which the window opens on.
 void startToWindowShown(benchmark::State &state, const char *keptView)
 {
@@ -192,6 +213,11 @@ void startToWindowShown(benchmark::State &state, const char *keptView)
         state.SkipWithError("no Xvfb to start the windows on");
         return;
     }
+    const ExecHop hop;
+    if (hop.velquor.isEmpty()) {
+        state.SkipWithError("the exec hop's programs could not be copied");
+        return;
+    }
     QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
     offscreen.insert(QString::fromLatin1(kStartSettingsVariable), settingsFile);
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -200,20 +226,24 @@ void startToWindowShown(benchmark::State &state, const char *keptView)
     onScreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     onScreen.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     const QString references = QStringLiteral(VELQUOR_REFERENCE_WINDOWS);
+    enum How { OnScreen, Offscreen, ToItsEnd };
     struct Start {
         QString program;
         QStringList arguments;
-        bool shown; // on the X server, else offscreen
+        How how;
     };
     const QStringList bare = {QStringLiteral("bare")}, plain = {QStringLiteral("plain"), folder.path()};
     const QString quit = QStringLiteral("--quit-when-shown");
     const Start starts[] = {
-        {QStringLiteral(VELQUOR_PROGRAM), {}, true},
-        {references, bare, true},
-        {references, plain, true},
-        {QCoreApplication::applicationFilePath(), {QString::fromLatin1(kShownChildFlag)}, false},
-        {references, bare + QStringList{quit}, false},
-        {references, plain + QStringList{quit}, false},
+        {QStringLiteral(VELQUOR_WINDOW_PROGRAM), {}, OnScreen},
+        {references, bare, OnScreen},
+        {references, plain, OnScreen},
+        {QCoreApplication::applicationFilePath(), {QString::fromLatin1(kShownChildFlag)}, Offscreen},
+        {references, bare + QStringList{quit}, Offscreen},
+        {references, plain + QStringList{quit}, Offscreen},
+        {QStringLiteral(VELQUOR_PROGRAM), {}, OnScreen},
+        {hop.velquor, {}, ToItsEnd},
+        {hop.window, {}, ToItsEnd},
     };
     double seconds[std::size(starts)] = {};
     std::mt19937 random(std::random_device{}());
@@ -223,8 +253,9 @@ void startToWindowShown(benchmark::State &state, const char *keptView)
         std::shuffle(std::begin(order), std::end(order), random);
         for (const int which : order) {
             const Start &start = starts[which];
-            const double taken = start.shown ? startOnScreen(*x, start.program, start.arguments, onScreen)
-                                             : startOnce(start.program, start.arguments, offscreen);
+            const double taken = start.how == OnScreen ? startOnScreen(*x, start.program, start.arguments, onScreen)
+                                                       : startOnce(start.program, start.arguments,
+                                                                   start.how == Offscreen ? offscreen : onScreen);
             if (taken < 0) {
                 state.SkipWithError("a started program failed");
                 return;
@@ -239,11 +270,19 @@ void startToWindowShown(benchmark::State &state, const char *keptView)
     state.counters["x_bare_window"] = seconds[0] / seconds[1];
     state.counters["plain_window_ms"] = 1e3 * seconds[2] / n;
     state.counters["x_plain_window"] = seconds[0] / seconds[2];
+    // Through the velquor program, which becomes the window program; and its hop alone.
+    const double hopSeconds = seconds[7] - seconds[8];
+    state.counters["velquor_ms"] = 1e3 * seconds[6] / n;
+    state.counters["velquor_x_bare_window"] = seconds[6] / seconds[1];
+    state.counters["exec_hop_ms"] = 1e3 * hopSeconds / n;
+    // What the velquor program may take by the target: the window's bound plus the hop.
+    state.counters["velquor_bound_x_bare"] = 1.2 + hopSeconds / seconds[1];
     // As it was timed before: offscreen, the window in the bench's own program, to exposed.
     state.counters["offscreen_ms"] = 1e3 * seconds[3] / n;
     state.counters["offscreen_x_bare_window"] = seconds[3] / seconds[4];
     state.counters["offscreen_x_plain_window"] = seconds[3] / seconds[5];
-    state.SetLabel("target: x_bare_window <= 1.2, first paint on an X server");
+    state.SetLabel("target: x_bare_window <= 1.2 and velquor_x_bare_window <= velquor_bound_x_bare, first paint on "
+                   "an X server");
 }
 
 void BM_StartToWindowShown(benchmark::State &state)
