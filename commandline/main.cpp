@@ -191,6 +191,12 @@ int main(int argc, char *argv[])
         return velquor::kExitUsage;
     }
 
+#ifdef Q_OS_UNIX
+    // The window program is found and started before anything of this one is set up: the
+    // window waits for nothing it would not use.
+    if (line.action == CommandLine::Action::Window)
+        return startWindow(argv, arguments);
+#endif
     // Everything else runs without a display.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velquor"));
