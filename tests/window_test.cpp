@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -257,6 +258,24 @@ TEST(Pictures, AreDrawnAtTheScreensDensityFromTheirSvgs)
         ASSERT_EQ(sharp.size(), size * 2);
         EXPECT_NE(sharp, enlarged);
         EXPECT_EQ(sharp, velquor::picture(picture, 2.0).toImage().convertToFormat(QImage::Format_ARGB32));
+        // Greyed on a button that cannot be pressed, as the style greys any icon.
+        EXPECT_NE(icon.pixmap(size, 1.0, QIcon::Disabled).toImage(), icon.pixmap(size, 1.0).toImage());
+    }
+}
+
+TEST_F(StartTest, EveryTextIsInAFaceTheSystemHas)
+{
+    // A face the system lacks is looked for through every installed font's fallbacks before
+    // the first frame: the design's faces stand for themselves only where they are installed.
+    start();
+    const QStringList installed = QFontDatabase::families();
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window.get());
+    for (QWidget *widget : widgets) {
+        const QString face = widget->font().families().value(0);
+        EXPECT_TRUE(installed.contains(face, Qt::CaseInsensitive))
+            << widget->objectName().toStdString() << " " << widget->metaObject()->className() << ": "
+            << face.toStdString();
     }
 }
 
