@@ -23,6 +23,10 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -68,6 +72,38 @@ struct DisplayOpening {
     }
 };
 
+#ifdef Q_OS_LINUX
+// A desktop session names its message bus in the environment, or the bus waits at the user's
+// runtime folder. With neither, the toolkit's screen-reader bridge would have the D-Bus
+// library fork a helper at every start to look for a bus of the display's, or start one
+// there: a fork before the first frame for a bus that no screen reader is on, unless an
+// earlier program's helper left one, whose note then stands in the user's ~/.dbus. Otherwise
+// the library is told there is none, and gives up without a fork.
+void withoutBusHelper()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") || qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"))
+        return;
+    struct stat status;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &status) == 0 && S_ISSOCK(status.st_mode))
+        return;
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty()) {
+        if (DIR *notes = ::opendir((home + "/.dbus/session-bus").constData())) {
+            bool noted = false;
+            while (const dirent *entry = ::readdir(notes))
+                noted = noted || entry->d_name[0] != '.';
+            ::closedir(notes);
+            if (noted)
+                return;
+        }
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+#else
+void withoutBusHelper() {}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -81,6 +117,7 @@ int main(int argc, char *argv[])
         arguments.append(velquor::pathFromNative(argv[i], qsizetype(std::strlen(argv[i]))));
     const QString file = velquor::parseCommandLine(arguments).file;
 
+    withoutBusHelper();
     std::optional<DisplayOpening> opening(std::in_place);
     velquor::FolderSearches::prepareProcess();
     QApplication app(argc, argv);
