@@ -244,22 +244,8 @@ ConversionResult convertBytes(const QByteArray &bytes, QByteArray *letGo, const 
             return r;
     }
     r.printColumn = r.questionWidth + 20;
-    if (parts.rawText && r.kind == BodyKind::Multipart) {
-        // Its headers as they stand, line by line, and each file's bytes as what they are.
-        QByteArray raw;
-        qsizetype at = 0;
-        for (const FilePart &file : r.files) {
-            raw += textFromBytes(bytes.constData() + at, std::size_t(file.begin - at));
-            raw += "[" + byteCountText(file.size) + " of " + (file.type.isEmpty() ? QByteArray("a file") : file.type) + "]";
-            at = file.end;
-        }
-        raw += textFromBytes(bytes.constData() + at, std::size_t(bytes.size() - at));
-        r.RawText = raw.replace("\r\n", "\n");
-    } else if (parts.rawText) {
-        // A form body is mostly one line of ASCII: then one pass tells that the bytes are the text.
-        const bool asIs = isOneAsciiLine(bytes.constData(), std::size_t(bytes.size()));
-        r.RawText = asIs ? bytes : textFromBytes(joinLines(bytes));
-    }
+    if (parts.rawText)
+        r.RawText = unconvertedText(bytes, r);
     if (parts.shownPairs) {
         // In mixed case the rows share the pair table's texts: nothing is copied.
         const LetterCase letterCase = settings.letterCase;
@@ -276,6 +262,25 @@ ConversionResult convertBytes(const QByteArray &bytes, QByteArray *letGo, const 
 }
 
 } // namespace
+
+QByteArray unconvertedText(const QByteArray &bytes, const ConversionResult &result)
+{
+    if (result.kind == BodyKind::Multipart) {
+        // Its headers as they stand, line by line, and each file's bytes as what they are.
+        QByteArray raw;
+        qsizetype at = 0;
+        for (const FilePart &file : result.files) {
+            raw += textFromBytes(bytes.constData() + at, std::size_t(file.begin - at));
+            raw += "[" + byteCountText(file.size) + " of " + (file.type.isEmpty() ? QByteArray("a file") : file.type) + "]";
+            at = file.end;
+        }
+        raw += textFromBytes(bytes.constData() + at, std::size_t(bytes.size() - at));
+        return raw.replace("\r\n", "\n");
+    }
+    // A form body is mostly one line of ASCII: then one pass tells that the bytes are the text.
+    const bool asIs = isOneAsciiLine(bytes.constData(), std::size_t(bytes.size()));
+    return asIs ? bytes : textFromBytes(joinLines(bytes));
+}
 
 ConversionResult convert(const QByteArray &bytes, const RunSettings &settings, const ConversionParts &parts)
 {

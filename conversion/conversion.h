@@ -119,6 +119,11 @@ ConversionResult convert(const QByteArray &bytes, const RunSettings &settings,
 /// once decoded, so that the pair table can take their memory.
 ConversionResult convert(QByteArray &&bytes, const RunSettings &settings, const ConversionParts &parts = {});
 
+/// The unconverted text of `bytes`, which `result` is the valid conversion of: what RawText
+/// holds when it is asked for, for a caller that let the bytes go and reads them again to show
+/// it. The file's lines joined; a multipart body's file parts named in place of their bytes.
+QByteArray unconvertedText(const QByteArray &bytes, const ConversionResult &result);
+
 /// The result text's lines of the fields `rows` of `result`, in that order, in the layout and
 /// letter case of `settings`: what copying those rows gives. Rows it does not have are skipped.
 QByteArray resultLines(const ConversionResult &result, const std::vector<int> &rows, const RunSettings &settings);

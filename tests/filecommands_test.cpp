@@ -199,6 +199,41 @@ TEST_F(FileCommandsTest, UnconvertedViewShowsTheRawTextAndComesBack)
     EXPECT_TRUE(w.picoff->isEnabled());
 }
 
+TEST_F(FileCommandsTest, UnconvertedViewShowsTheTextOnlyWhileTheFileHoldsTheBytesDecoded)
+{
+    // The text is read again as the view is shown: a file rewritten since it was decoded is
+    // not shown as if it were the one decoded, and a multipart body still names its file
+    // parts in place of their bytes.
+    startWith({{"a.txt", "name=Ann&city=Paris"},
+               {"m.txt", "--b\r\nContent-Disposition: form-data; name=\"cv\"; filename=\"a.pdf\"\r\n"
+                         "Content-Type: application/pdf\r\n\r\n0123456789\r\n--b--\r\n"}});
+    Form1 &w = *window;
+    w.show();
+    clickFile(QStringLiteral("m.txt"));
+    QTest::mouseClick(w.voiroff, Qt::LeftButton);
+    EXPECT_EQ(w.display->toPlainText(), QStringLiteral("--b\nContent-Disposition: form-data; name=\"cv\"; filename=\"a.pdf\"\n"
+                                                       "Content-Type: application/pdf\n\n[10 bytes of application/pdf]\n--b--\n"));
+    QTest::mouseClick(w.voiron, Qt::LeftButton);
+
+    clickFile(QStringLiteral("a.txt"));
+    writeForm(QStringLiteral("a.txt"), "name=Bob&city=Paris");
+    QTest::mouseClick(w.voiroff, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages.empty() ? QString() : dialogs.messages[0].text,
+              QStringLiteral("The file has changed since it was decoded, so its text is not shown"));
+    EXPECT_FALSE(w.display->isVisible());
+    EXPECT_TRUE(w.Reponse->isVisible());
+    EXPECT_EQ(answerColumn(), QStringLiteral("Ann\nParis\n")); // the columns of what was decoded stay
+
+    // Decoded again, the file shows what it holds now.
+    clickFile(QStringLiteral("m.txt"));
+    clickFile(QStringLiteral("a.txt"));
+    QTest::mouseClick(w.voiroff, Qt::LeftButton);
+    EXPECT_TRUE(w.display->isVisible());
+    EXPECT_EQ(w.display->toPlainText(), QStringLiteral("name=Bob&city=Paris"));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
 TEST_F(FileCommandsTest, TheUnconvertedViewSaysHowTheBodyWasWritten)
 {
     startWith({{"a.txt", "name=Ann"}, {"b.txt", "https://example.org/f?name=Ann#top"}, {"c.txt", "?name=Ann"},

@@ -17,8 +17,17 @@ void ColumnCells::setDisplayText(const QByteArray &utf8)
     // the box when the box is shown.
     displayPending_ = utf8;
     displayStale_ = true;
+    displayKnown_ = true;
     if (display_.isVisible())
         showDisplayText();
+}
+
+void ColumnCells::clearDisplayText()
+{
+    displayPending_ = QByteArray();
+    displayStale_ = false;
+    displayKnown_ = false;
+    display_.setJoinedText(QString()); // the text of the file before goes with its memory
 }
 
 void ColumnCells::showDisplayText()

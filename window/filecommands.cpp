@@ -19,6 +19,7 @@ namespace {
 const char *const kRenameFailed = "An error occured during renaming";
 const char *const kRemoveFailed = "The file could not be removed";
 const char *const kRemoveChanged = "The file has changed since it was decoded, so it was not removed";
+const char *const kUnconvertedChanged = "The file has changed since it was decoded, so its text is not shown";
 const QString kHelpFile = QStringLiteral("Vqv12.hlp");
 constexpr int kRemovePauseMs = 330; // long enough to see the removal picture
 
@@ -34,6 +35,20 @@ void pauseRepainting(int ms)
 
 void Form1::voiroff_Click()
 {
+    // Nothing holds the unconverted text while its view is hidden: it is read again from the
+    // file, and shown only while the file holds the very bytes that were decoded.
+    if (!cells_->hasDisplayText()) {
+        QByteArray bytes;
+        FileIdentity identity;
+        const bool same = decoded_.FileDirectory &&
+                          decoded_.FileDirectory->read(decoded_.FileName, kMaxFileBytes, bytes, identity) == ReadStatus::Ok &&
+                          hashOf(bytes) == decoded_.FileStamp.contents;
+        if (!same) {
+            dialogs_.messageBox(windowText(kUnconvertedChanged), MessageButtons::Ok, kAppTitle);
+            return;
+        }
+        cells_->setDisplayText(unconvertedText(bytes, decoded_.result));
+    }
     voiron->show();
     voiroff->hide();
     setColumnsVisible(false);

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPainter>
@@ -760,7 +761,7 @@ bool Form1::ReadLines()
     // Read, decode, show: the file the lists select, with the settings in force.
     QElapsedTimer run;
     run.start();
-    cells_->setDisplayText({});
+    cells_->clearDisplayText();
     const QString directory = Dir1->path();
     decoded_ = DecodedFile();
     decoded_.FilePath = joinPath(directory, File1->fileName());
@@ -772,10 +773,14 @@ bool Form1::ReadLines()
     QByteArray bytes;
     FileStamp stamp;
     const bool read = opened->read(decoded_.FileName, kMaxFileBytes, bytes, stamp) == ReadStatus::Ok;
+    // The unconverted text is made only for its view shown: otherwise nothing holds it, and
+    // the view reads the file again when it is asked for (a text of 16 MiB kept for a view
+    // seldom looked at was a third of the memory a click took).
+    const bool displayShown = unconvertedShown_;
     if (read)
-        decoded_.result = convert(bytes, runSettings_, ConversionParts{true, true, false});
+        decoded_.result = convert(std::move(bytes), runSettings_, ConversionParts{displayShown, true, false});
     decoded_.settings = runSettings_;
-    bytes = QByteArray(); // unless the raw text shares them, the file's bytes go before the rows are laid out
+    bytes = QByteArray(); // the file's bytes go before the rows are laid out
     if (!read || !decoded_.result.valid()) {
         decoded_.result = ConversionResult();
         dialogs_.messageBox(windowText(kInvalidFile), MessageButtons::Ok, kAppTitle);
@@ -784,8 +789,11 @@ bool Form1::ReadLines()
     }
     decoded_.FileStamp = stamp;
     decoded_.FileDirectory = std::move(opened);
-    cells_->setDisplayText(decoded_.result.RawText);
-    cells_->setPairs(decoded_.result.shown);
+    if (displayShown)
+        cells_->setDisplayText(std::exchange(decoded_.result.RawText, QByteArray()));
+    // The columns' rows are the view's alone: nothing else reads them, and a second table of
+    // 100,000 pairs would cost as much as the texts it shares.
+    cells_->setPairs(std::move(decoded_.result.shown));
     // A file decoded within a frame leaves the bar alone: each value it takes repaints it.
     if (run.hasExpired(kFrameMs))
         PBar1->setValue(PBar1->maximum());

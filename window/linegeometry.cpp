@@ -20,6 +20,23 @@ const QByteArray &LineGeometry::text(int row, int side) const
     return side == 0 ? pair.question : pair.answer;
 }
 
+const LineGeometry::CellLines &LineGeometry::linesOf(int row, int side) const
+{
+    static const CellLines none;
+    const std::int32_t at = shapes_[std::size_t(row)].lines[side];
+    return at < 0 ? none : lines_[std::size_t(at)];
+}
+
+LineGeometry::CellLines &LineGeometry::keptLines(int row, int side)
+{
+    std::int32_t &at = shapes_[std::size_t(row)].lines[side];
+    if (at < 0) {
+        at = std::int32_t(lines_.size());
+        lines_.emplace_back();
+    }
+    return lines_[std::size_t(at)];
+}
+
 LineBreaker &LineGeometry::breaker()
 {
     if (!breaker_)
@@ -29,35 +46,33 @@ LineBreaker &LineGeometry::breaker()
 
 void LineGeometry::reset()
 {
-    rows_.assign(pairs_.size(), RowLines());
-    for (int row = 0; row < int(rows_.size()); ++row)
+    lines_.clear();
+    shapes_.assign(pairs_.size(), RowShape());
+    shapes_.shrink_to_fit(); // a table of fewer rows gives back what the one before took
+    for (int row = 0; row < int(shapes_.size()); ++row)
         measureRow(row);
     topsStale_ = true; // and with no rows at all
 }
 
 void LineGeometry::measureRow(int row)
 {
+    RowShape &shape = shapes_[std::size_t(row)];
     for (int side = 0; side < 2; ++side) {
-        CellLines &cell = rows_[std::size_t(row)].sides[side];
-        cell = CellLines();
+        if (shape.lines[side] >= 0)
+            lines_[std::size_t(shape.lines[side])] = CellLines();
         const QByteArray &cellText = text(row, side);
-        cell.charactersPerByte = cellText.isEmpty() ? 1.0f : float(characterCount(cellText)) / float(cellText.size());
+        shape.charactersPerByte[side] = cellText.isEmpty() ? 1.0f : float(characterCount(cellText)) / float(cellText.size());
         const auto lineEnds = std::count_if(cellText.begin(), cellText.end(), [](char c) { return c == '\n' || c == '\r'; });
-        cell.lineEndsPerByte = cellText.isEmpty() ? 0.0f : float(lineEnds) / float(cellText.size());
+        shape.lineEndsPerByte[side] = cellText.isEmpty() ? 0.0f : float(lineEnds) / float(cellText.size());
     }
     topsStale_ = true;
 }
 
 void LineGeometry::forgetLines()
 {
-    for (RowLines &row : rows_) {
-        for (CellLines &cell : row.sides) {
-            cell.marks.clear();
-            cell.found = 0;
-            cell.next = 0;
-            cell.complete = false;
-        }
-    }
+    lines_.clear();
+    for (RowShape &shape : shapes_)
+        shape.lines[0] = shape.lines[1] = -1;
     topsStale_ = true;
 }
 
@@ -88,15 +103,16 @@ void LineGeometry::setQuestionsShown(bool shown)
 
 qint64 LineGeometry::cellLines(int row, int side) const
 {
-    const CellLines &cell = rows_[std::size_t(row)].sides[side];
+    const CellLines &cell = linesOf(row, side);
     if (cell.complete)
         return cell.found;
     // What is left, as lines of average characters with the line ends of the text's average;
     // a cell not yet ended has a line more at least.
     const qsizetype left = text(row, side).size() - cell.next;
     const double lineWidth = std::max(1, width_[side]);
-    const auto rest = qint64(std::ceil(double(left) * cell.charactersPerByte * averageCharWidth_ / lineWidth +
-                                       double(left) * cell.lineEndsPerByte));
+    const RowShape &shape = shapes_[std::size_t(row)];
+    const auto rest = qint64(std::ceil(double(left) * shape.charactersPerByte[side] * averageCharWidth_ / lineWidth +
+                                       double(left) * shape.lineEndsPerByte[side]));
     return cell.found + std::max<qint64>(1, rest);
 }
 
@@ -111,7 +127,9 @@ qint64 LineGeometry::rowLines(int row) const
 
 void LineGeometry::breakTo(int row, int side, qint64 lines)
 {
-    CellLines &cell = rows_[std::size_t(row)].sides[side];
+    if (linesOf(row, side).complete || linesOf(row, side).found >= lines)
+        return; // nothing to find: a cell is kept only once it is broken
+    CellLines &cell = keptLines(row, side);
     const qint64 before = cell.found;
     const QByteArray &cellText = text(row, side);
     const qreal lineWidth = width_[side];
@@ -151,7 +169,7 @@ QString LineGeometry::lineText(int row, int side, qint64 line)
 
 qint64 LineGeometry::lineAtOffset(int row, int side, qsizetype offset)
 {
-    CellLines &cell = rows_[std::size_t(row)].sides[side];
+    CellLines &cell = keptLines(row, side);
     while (!cell.complete && cell.next <= offset)
         breakTo(row, side, cell.found + kLinesPerMark);
     // The line that starts at or before `offset` and ends after it; an offset before the text
@@ -170,13 +188,13 @@ void LineGeometry::refreshTops()
 {
     if (!topsStale_)
         return; // reset() makes them stale with every new count of rows
-    tops_.resize(rows_.size() + 1);
+    tops_.resize(shapes_.size() + 1);
     qint64 top = 0;
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
+    for (std::size_t row = 0; row < shapes_.size(); ++row) {
         tops_[row] = top;
         top += rowLines(int(row));
     }
-    tops_[rows_.size()] = top;
+    tops_[shapes_.size()] = top;
     topsStale_ = false;
 }
 

@@ -10,6 +10,8 @@
 
 #include <QFont>
 #include <QString>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -51,7 +53,7 @@ public:
     void reset();
     /// The texts of `row` changed: its lines are found again.
     void measureRow(int row);
-    int rowCount() const { return int(rows_.size()); }
+    int rowCount() const { return int(shapes_.size()); }
 
     /// The font the lines are measured in; every line is found again.
     void setFont(const QFont &font);
@@ -117,26 +119,34 @@ public:
 
 private:
     // The lines of one cell found so far, at the width its side is broken at.
+    // Kept only for the cells broken so far, the few in view and about it: a row of 100,000
+    // keeps its shapes alone, a fifth of what its lines would take.
     struct CellLines {
         std::vector<qsizetype> marks; ///< marks[k]: where line k * kLinesPerMark starts
         qint64 found = 0;             ///< lines found from the top
         qsizetype next = 0;           ///< where line `found` starts
         bool complete = false;        ///< every line found
-        float charactersPerByte = 1;  ///< of the cell's text, for estimates
-        float lineEndsPerByte = 0;
     };
-    struct RowLines {
-        CellLines sides[2];
+    // What a cell's height is estimated from, beyond the lines found.
+    struct RowShape {
+        float charactersPerByte[2] = {1, 1}; ///< of each side's text
+        float lineEndsPerByte[2] = {0, 0};
+        std::int32_t lines[2] = {-1, -1}; ///< each side's place in lines_, or none yet
     };
     static constexpr qint64 kLinesPerMark = 64;
 
     const QByteArray &text(int row, int side) const;
+    /// The lines found of a cell: none, for a cell not yet broken.
+    const CellLines &linesOf(int row, int side) const;
+    /// The same, kept to be broken further.
+    CellLines &keptLines(int row, int side);
     void forgetLines();
     /// The line breaker of the font in force, made when it is first needed.
     LineBreaker &breaker();
 
     const Pairs &pairs_;
-    std::vector<RowLines> rows_;
+    std::vector<RowShape> shapes_;
+    std::deque<CellLines> lines_; ///< a deque: a cell's lines stay where they are as others are kept
     std::vector<qint64> tops_; ///< first line of each row over all rows, then all lines
     bool topsStale_ = true;
     int width_[2] = {0, 0};
@@ -151,7 +161,7 @@ template<typename F> void LineGeometry::forLines(int row, int side, qint64 first
     if (first < 0)
         return;
     breakTo(row, side, first + count);
-    const CellLines &cell = rows_[std::size_t(row)].sides[side];
+    const CellLines &cell = linesOf(row, side);
     if (first >= cell.found)
         return;
     const QByteArray &cellText = text(row, side);

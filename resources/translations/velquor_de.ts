@@ -208,6 +208,10 @@
         <translation>Der Anhang konnte nicht gespeichert werden</translation>
     </message>
     <message>
+        <source>The file has changed since it was decoded, so its text is not shown</source>
+        <translation>Die Datei hat sich seit dem Entschlüsseln geändert, daher wird ihr Text nicht gezeigt</translation>
+    </message>
+    <message>
         <source>The file has changed since it was decoded, so the attachment was not saved</source>
         <translation>Die Datei hat sich seit dem Entschlüsseln geändert, daher wurde der Anhang nicht gespeichert</translation>
     </message>

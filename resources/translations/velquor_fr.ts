@@ -208,6 +208,10 @@
         <translation>La pièce jointe n'a pas pu être enregistrée</translation>
     </message>
     <message>
+        <source>The file has changed since it was decoded, so its text is not shown</source>
+        <translation>Le fichier a changé depuis son décodage, son texte n'est donc pas affiché</translation>
+    </message>
+    <message>
         <source>The file has changed since it was decoded, so the attachment was not saved</source>
         <translation>Le fichier a changé depuis son décodage, la pièce jointe n'a donc pas été enregistrée</translation>
     </message>
