@@ -74,9 +74,10 @@ void typeTimingEchoes(QLineEdit *field, const QString &keys, std::vector<double>
 }
 
 // Typing a text into the find field over one answer of 16 MiB of accented text, 30 ms a key,
-// from the last key to "k of n" painted beside the field: the typing's pause included, as the
-// user waits through it. Beside it, the same round: every place counted at once (the text
-// set and Enter pressed, no pause), and Enter to the next place painted.
+// from the last key to its "k of n" painted beside the field, every place counted (a count
+// still rising is not yet it). Beside it, the same round: every place counted on the window's
+// thread (the text set and Enter pressed, which finds at once), and Enter to the next place
+// painted.
 void BM_FindIn16MiBAnswer(benchmark::State &state)
 {
     const auto bench = findOn16MiBAnswer(state);
@@ -86,7 +87,8 @@ void BM_FindIn16MiBAnswer(benchmark::State &state)
     QLineEdit *field = w.Find1->FindText;
     QLabel *count = w.Find1->FindCount;
     PaintCounter painted(w.Columns->viewport());
-    FirstPaint counted(count, [count] { return !count->text().isEmpty(); });
+    const ColumnFind &columnFind = *w.Find1;
+    FirstPaint counted(count, [count, &columnFind] { return !count->text().isEmpty() && !columnFind.searching(); });
     const QString typed = QStringLiteral("ABC"); // ASCII folded over accented text
     std::vector<double> next;
     double atOnce = 0;
@@ -117,10 +119,6 @@ void BM_FindIn16MiBAnswer(benchmark::State &state)
             QTest::keyClick(field, c.toLatin1());
             QTest::qWait(30);
         }
-        if (!count->text().isEmpty()) {
-            state.SkipWithError("counted before the typing paused");
-            return;
-        }
         timer.restart();
         counted.arm(timer);
         QTest::keyClick(field, typed.back().toLatin1());
@@ -134,16 +132,17 @@ void BM_FindIn16MiBAnswer(benchmark::State &state)
     state.counters["counted_at_once_ms"] = atOnce / double(state.iterations());
     state.counters["next_ms"] = median(next);
     state.counters["next_ms_worst"] = *std::max_element(next.begin(), next.end());
-    state.SetLabel("targets: counted_at_once_ms <= 50, next_ms <= 16");
+    state.SetLabel("targets: <= 60 ms, counted_at_once_ms <= 50, next_ms <= 16");
 }
 
 constexpr const char *kEchoFolderVariable = "VELQUOR_BENCH_ECHO_FOLDER";
 
 // Keys typed by screenEchoChild into each field: keys of a plain keyboard, none shifted.
 constexpr const char *kFindTyped = "abcab";
-constexpr const char *kFilterTyped = "42e4a2";
+constexpr const char *kFilterTyped = "42e4a2x7k3m9";
 
-// Each key of `field` ("find" or "filter") typed into a window of a child on an Xvfb of its
+// Each key of `field` ("find", "filter", or "filter-idle": the filter's field with no search
+// behind it) typed into a window of a child on an Xvfb of its
 // own, from the key to its character on the screen, in milliseconds; empty, the state told,
 // when it could not be measured.
 std::vector<double> screenEchoes(benchmark::State &state, const char *field)
@@ -172,10 +171,19 @@ std::vector<double> screenEchoes(benchmark::State &state, const char *field)
     return echoes;
 }
 
+double percentile90(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, (values.size() * 9 + 9) / 10 - 1)];
+}
+
 // A screen's echoes of a row beside the offscreen ones of the same rounds.
 void reportEchoes(benchmark::State &state, const std::vector<double> &screen, const std::vector<double> &offscreen)
 {
     state.counters["echo_ms"] = median(screen);
+    state.counters["echo_ms_p90"] = percentile90(screen);
     state.counters["echo_ms_worst"] = *std::max_element(screen.begin(), screen.end());
     // From the key to the field's paint event on the offscreen platform: handled and painted
     // into memory, not yet shown.
@@ -197,7 +205,7 @@ void BM_FindKeystrokeEcho_16MiB(benchmark::State &state)
     for (auto _ : state) {
         field->clear();
         typeTimingEchoes(field, QString::fromLatin1(kFindTyped), echoes);
-        if (!QTest::qWaitFor([&] { return !w.Find1->FindCount->text().isEmpty(); }, 5000)) {
+        if (!QTest::qWaitFor([&] { return !w.Find1->searching() && !w.Find1->FindCount->text().isEmpty(); }, 5000)) {
             state.SkipWithError("nothing was found");
             return;
         }
@@ -349,8 +357,9 @@ void BM_FilterFirstMatchPainted(benchmark::State &state)
 
 // Keystrokes typed into the filter field of a window on the 100,000 files, 30 ms apart, each
 // while the search of the one before runs: from the key, typed on an X server's keyboard, to
-// its character on that server's screen; beside it, the same keys offscreen to the field's
-// paint event.
+// its character on that server's screen. Beside it, in the same rounds and in turns, the same
+// keys into the same field of the same window with no search behind the field (the echo the
+// searches are held to), and the keys offscreen to the field's paint event.
 void BM_FilterKeystrokeEcho(benchmark::State &state)
 {
     const auto bench = filterOn100000Forms(state);
@@ -358,8 +367,9 @@ void BM_FilterKeystrokeEcho(benchmark::State &state)
         return;
     Form1 &w = *bench->window;
     QLineEdit *field = w.Filter1->FilterText;
-    std::vector<double> echoes, screen;
+    std::vector<double> echoes, screen, idle;
     const QString typed = QStringLiteral("42é4a2");
+    bool idleFirst = false;
     for (auto _ : state) {
         field->clear();
         // Between the keys the loop runs as it would: reports of the search are taken.
@@ -369,15 +379,26 @@ void BM_FilterKeystrokeEcho(benchmark::State &state)
             state.SkipWithError("the keys did not reach the field");
             return;
         }
-        const std::vector<double> shown = screenEchoes(state, "filter");
-        if (shown.empty())
-            return;
-        state.SetIterationTime(median(shown) / 1e3);
-        screen.insert(screen.end(), shown.begin(), shown.end());
+        std::vector<double> searching;
+        for (const bool withSearch : {!idleFirst, idleFirst}) {
+            const std::vector<double> shown = screenEchoes(state, withSearch ? "filter" : "filter-idle");
+            if (shown.empty())
+                return;
+            (withSearch ? searching : idle).insert((withSearch ? searching : idle).end(), shown.begin(), shown.end());
+        }
+        idleFirst = !idleFirst;
+        state.SetIterationTime(percentile90(searching) / 1e3);
+        screen.insert(screen.end(), searching.begin(), searching.end());
     }
     reportEchoes(state, screen, echoes);
-    state.SetLabel("target: echo <= 16 ms, on the screen");
+    state.counters["idle_echo_ms_p90"] = percentile90(idle);
+    state.counters["idle_echo_ms_worst"] = *std::max_element(idle.begin(), idle.end());
+    state.counters["p90_vs_idle"] = percentile90(screen) / percentile90(idle);
+    state.SetLabel("targets: p90_vs_idle <= 1.2, echo_ms_worst <= 16, on the screen");
 }
+
+double least(const std::vector<double> &v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+double most(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 } // namespace
 
@@ -386,7 +407,8 @@ int screenEchoChild(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setCursorFlashTime(0); // the cursor drawn steadily: only a key changes the field
     installFontSubstitutions();
-    const bool find = qgetenv(kScreenEchoFieldVariable) == "find";
+    const QByteArray mode = qgetenv(kScreenEchoFieldVariable);
+    const bool find = mode == "find";
     const auto bench = find ? std::make_unique<Bench>(accentedFormInput(kMaxFileBytes - 64, 1))
                             : std::make_unique<Bench>(QByteArray(), qEnvironmentVariable(kEchoFolderVariable));
     Form1 &w = *bench->window;
@@ -402,6 +424,8 @@ int screenEchoChild(int argc, char **argv)
     if (!QTest::qWaitForWindowActive(&w))
         return 1;
     QLineEdit *field = w.Filter1->FilterText;
+    if (mode == "filter-idle") // the same field, with nothing of the filter behind it
+        QObject::disconnect(field, &QLineEdit::textChanged, w.Filter1, nullptr);
     if (find) {
         w.File1->selectRow(0);
         QTest::keyClick(w.Columns, Qt::Key_F, Qt::ControlModifier);
@@ -451,15 +475,15 @@ int screenEchoChild(int argc, char **argv)
     return 0;
 }
 
-BENCHMARK(BM_FindIn16MiBAnswer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(loaded<BM_FindIn16MiBAnswer>)->Name("BM_FindIn16MiBAnswer_Loaded")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindKeystrokeEcho_16MiB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(loaded<BM_FindKeystrokeEcho_16MiB>)->Name("BM_FindKeystrokeEcho_16MiB_Loaded")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindIn16MiBAnswer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least)->ComputeStatistics("max", most);
+BENCHMARK(loaded<BM_FindIn16MiBAnswer>)->Name("BM_FindIn16MiBAnswer_Loaded")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least)->ComputeStatistics("max", most);
+BENCHMARK(BM_FindKeystrokeEcho_16MiB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least)->ComputeStatistics("max", most);
+BENCHMARK(loaded<BM_FindKeystrokeEcho_16MiB>)->Name("BM_FindKeystrokeEcho_16MiB_Loaded")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least)->ComputeStatistics("max", most);
 BENCHMARK(BM_FilterFolder)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(loaded<BM_FilterFolder>)->Name("BM_FilterFolder_Loaded")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterFirstMatchPainted)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(loaded<BM_FilterFirstMatchPainted>)->Name("BM_FilterFirstMatchPainted_Loaded")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterKeystrokeEcho)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(loaded<BM_FilterKeystrokeEcho>)->Name("BM_FilterKeystrokeEcho_Loaded")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterKeystrokeEcho)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least)->ComputeStatistics("max", most);
+BENCHMARK(loaded<BM_FilterKeystrokeEcho>)->Name("BM_FilterKeystrokeEcho_Loaded")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least)->ComputeStatistics("max", most);
 
 } // namespace velquor::bench

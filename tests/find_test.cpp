@@ -1,5 +1,6 @@
 // The find field over the columns and the filter over the file list, driven with the keys.
 
+#include "columnsearch.h"
 #include "windowfixture.h"
 
 #include <QAccessible>
@@ -9,7 +10,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -152,10 +155,10 @@ TEST_F(FindTest, DeepInALongAnswerTheLineFoundIsBroughtIntoView)
     showDecoded("q=" + answer + "needle+" + answer);
     press(window->Columns, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(find().FindText, QStringLiteral("NEEDLE"));
-    // Over a long answer the places are found once the typing pauses.
+    // Over a long answer the places are found off the window's thread: none are counted yet.
     EXPECT_TRUE(find().FindCount->text().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return find().FindCount->text() == QStringLiteral("1 of 1"); }, 3000));
-    // Enter does not wait for the pause: it finds what was typed, then.
+    // Enter does not wait for that search: it finds what was typed, then.
     QTest::keyClicks(find().FindText, QStringLiteral("X"));
     press(find().FindText, Qt::Key_Return);
     EXPECT_EQ(find().FindCount->text(), QStringLiteral("No match"));
@@ -194,6 +197,169 @@ TEST_F(FindTest, KeysInEitherFieldEditTheFieldAndReachNoCommand)
         EXPECT_TRUE(field->hasFocus());
         field->clear();
     }
+}
+
+// Over answers too long to search within a frame, the places are found off the window's thread:
+// a burst of keys, each cancelling the search before it, and another file clicked while a
+// search runs, end with the count and the marks of what the field and the columns show, and
+// nothing of the searches before them shows meanwhile.
+TEST_F(FindTest, OverALongAnswerTheSearchesBeforeTheLastLeaveNothingBehind)
+{
+    const QByteArray filler = QByteArray("xab+").repeated(400000); // 1.6 MB, "ab" on every word
+    startWith({{"a.txt", "q=abc+" + filler + "ABC+" + filler + "abc"}, {"b.txt", "q=" + filler + "abc+" + filler + "abc"}});
+    ASSERT_TRUE(showActive());
+    clickFile(QStringLiteral("a.txt"));
+    press(window->Columns, Qt::Key_F, Qt::ControlModifier);
+    const QRgb found = QColor(255, 230, 90).rgb() & 0xFFFFFF, current = QColor(255, 150, 50).rgb() & 0xFFFFFF;
+    const auto coloursInView = [&] {
+        std::set<QRgb> seen;
+        const QImage shot = window->Columns->viewport()->grab().toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                seen.insert(shot.pixel(x, y) & 0xFFFFFF);
+        return seen;
+    };
+    // The count when the search first says it has found every place: a search before it
+    // that said so would end it early, with a count of its own.
+    const auto countOnceFound = [&] {
+        QString said = QStringLiteral("(still searching)");
+        QTest::qWaitFor(
+            [&] {
+                if (find().searching())
+                    return false;
+                said = find().FindCount->text();
+                return true;
+            },
+            20000);
+        return said;
+    };
+    QTest::keyClicks(find().FindText, QStringLiteral("ab"));
+    EXPECT_TRUE(find().searching());
+    EXPECT_TRUE(find().FindCount->text().isEmpty()); // nothing counted before it is found
+    EXPECT_EQ(countOnceFound(), QStringLiteral("1 of 800003"));
+    EXPECT_TRUE(coloursInView().count(found));
+    QTest::keyClicks(find().FindText, QStringLiteral("c"));
+    EXPECT_TRUE(find().FindCount->text().isEmpty());
+    EXPECT_FALSE(coloursInView().count(found)); // the places of "ab" are no longer marked
+    EXPECT_EQ(countOnceFound(), QStringLiteral("1 of 3"));
+    // A burst of keys, each cancelling the search before it.
+    press(find().FindText, Qt::Key_Backspace);
+    QTest::keyClicks(find().FindText, QStringLiteral("c"));
+    EXPECT_EQ(countOnceFound(), QStringLiteral("1 of 3"));
+    EXPECT_EQ(find().foundCount(), 3);
+    std::set<QRgb> seen = coloursInView();
+    EXPECT_TRUE(seen.count(current));
+    EXPECT_FALSE(seen.count(found)); // the other two are far below
+    press(find().FindText, Qt::Key_Return);
+    EXPECT_EQ(find().FindCount->text(), QStringLiteral("2 of 3"));
+    EXPECT_GT(window->Columns->firstLineInView().line, 1000);
+    EXPECT_TRUE(coloursInView().count(current));
+    // Another file while "abc" is searched for again: its places, not those of the file before.
+    press(find().FindText, Qt::Key_Backspace);
+    QTest::keyClicks(find().FindText, QStringLiteral("c"));
+    ASSERT_TRUE(find().searching());
+    clickFile(QStringLiteral("b.txt"));
+    EXPECT_EQ(countOnceFound(), QStringLiteral("1 of 2"));
+    EXPECT_GT(window->Columns->firstLineInView().line, 1000); // the first is deep in b's answer
+}
+
+// The search in slices that runs off the window's thread, held to the search of each text
+// whole: on texts long enough to be cut into its slices, and, on their first few thousand
+// bytes, with slices small enough to cut every kind of character and place.
+TEST(FindInSlices, FindsWhatTheSearchOfTheWholeTextFinds)
+{
+    using Places = std::vector<std::pair<qsizetype, qsizetype>>;
+    const struct {
+        const char *needle;
+        QByteArray text;
+    } cases[] = {
+        {"CAFÉ", QByteArray("caf\xC3\xA9 CAF\xC3\x89 \xE2\x82\xAC na\xC3\xAFve ").repeated(30000)},
+        {"aa", QByteArray("a").repeated(600000)},                        // each place after the one before
+        {"kk", QByteArray("\xE2\x84\xAA" "k").repeated(200000)},           // the Kelvin sign folds to k, 3 bytes to 1
+        {"ss", QByteArray("\xC5\xBF" "S").repeated(200000)},               // the long s folds to s, 2 bytes to 1
+        {"é", QByteArray("\xC3\xA9\x80\xC3x\xE2\x82 \xC3").repeated(100000)}, // bytes that begin no character, characters cut short
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.needle);
+        const CaselessNeedle needle(QString::fromUtf8(c.needle));
+        const auto places = [&](QByteArrayView text, qsizetype slice) {
+            Places found;
+            EXPECT_TRUE(findInSlices(
+                needle, text, slice, [&](qsizetype begin, qsizetype end) { found.emplace_back(begin, end); },
+                [] { return true; }));
+            return found;
+        };
+        const auto whole = [&](QByteArrayView text) {
+            Places found;
+            needle.find(text, [&](qsizetype begin, qsizetype end) {
+                found.emplace_back(begin, end);
+                return true;
+            });
+            return found;
+        };
+        const Places all = whole(c.text);
+        ASSERT_GT(all.size(), 100u);
+        if (QString::fromUtf8(c.text).toUtf8() == c.text) { // and the simple search, where it reads the text
+            Places simple;
+            needle.findSimple(c.text, [&](qsizetype begin, qsizetype end) {
+                simple.emplace_back(begin, end);
+                return true;
+            });
+            EXPECT_EQ(simple, all);
+        }
+        EXPECT_EQ(places(c.text, ColumnSearch::kSliceBytes), all);
+        EXPECT_EQ(places(c.text, 4099), all);
+        const QByteArrayView start = QByteArrayView(c.text).first(3001);
+        for (const qsizetype slice : {1, 2, 3, 5, 7, 64})
+            EXPECT_EQ(places(start, slice), whole(start)) << "slices of " << slice;
+        // Ended after its first slice: the places before, and only those.
+        Places part;
+        int asked = 0;
+        EXPECT_FALSE(findInSlices(
+            needle, c.text, ColumnSearch::kSliceBytes, [&](qsizetype begin, qsizetype end) { part.emplace_back(begin, end); },
+            [&] { return ++asked < 2; }));
+        ASSERT_LT(part.size(), all.size());
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin()));
+    }
+}
+
+TEST(ColumnSearch, EachSearchCancelsTheOneUnderWay)
+{
+    std::mutex mutex;
+    std::condition_variable told;
+    std::vector<ColumnSearch::Report> reports;
+    ColumnSearch searches([&](ColumnSearch::Report report) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reports.push_back(std::move(report));
+        told.notify_all();
+    });
+    auto rows = std::make_shared<Pairs>(1);
+    (*rows)[0].answer = (QByteArray("abc ") + QByteArray(1020, 'x')).repeated(1 << 14); // 16 MiB
+    const quint64 first = searches.start(QStringLiteral("ABC"), {rows, true, true});
+    std::unique_lock<std::mutex> lock(mutex);
+    // Under way: its first place is told at once, long before its end.
+    ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(20), [&] { return !reports.empty(); }));
+    ASSERT_FALSE(reports.front().done);
+    lock.unlock();
+    const quint64 second = searches.start(QStringLiteral("abx"), {rows, true, true});
+    lock.lock();
+    ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(20), [&] {
+        return !reports.empty() && reports.back().search == second && reports.back().done;
+    }));
+    std::size_t firstPlaces = 0, firstDone = 0;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const ColumnSearch::Report &report = reports[i];
+        if (report.search != first)
+            continue;
+        firstPlaces += report.places.size();
+        firstDone += report.done;
+        EXPECT_EQ(report.done, i + 1 == reports.size() || reports[i + 1].search != first); // done is its last
+        EXPECT_EQ(report.cancelled, report.done);
+    }
+    EXPECT_EQ(firstDone, 1u);
+    EXPECT_LT(firstPlaces, std::size_t(1) << 14);
+    EXPECT_FALSE(reports.back().cancelled);
+    EXPECT_TRUE(reports.back().places.empty());
 }
 
 class FilterTest : public FindTest {

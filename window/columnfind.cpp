@@ -6,13 +6,11 @@
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QTimer>
 
 namespace velquor {
 namespace {
 
-constexpr qint64 kFindAtOnceBytes = 1 << 20; // found within a frame as each key is typed
-constexpr int kPauseMs = 150;                // past that, after the typing pauses this long
+constexpr qint64 kFindAtOnceBytes = 1 << 20; // found on the window's thread within a frame, as each key is typed
 
 } // namespace
 
@@ -49,33 +47,30 @@ ColumnFind::ColumnFind(PairView &columns, QWidget *window) : QWidget(window), co
     connect(nextCommand, &QAction::triggered, this, [this] { isVisible() ? go(1) : open(); });
     connect(previousCommand, &QAction::triggered, this, [this] { isVisible() ? go(-1) : open(); });
     // Over a few pages of text the places are found at once, as each key is typed. Over a
-    // long answer, where finding takes longer than a frame, they are found once the typing
-    // pauses: the field shows each key at once, and a burst of keys costs one search.
-    findLater_.setSingleShot(true);
-    connect(&findLater_, &QTimer::timeout, this, &ColumnFind::find);
-    connect(FindText, &QLineEdit::textChanged, this, [this] {
-        qint64 shown = 0;
-        const PairModel &model = columns_.pairs();
-        for (int row = 0; row < model.rowCount() && shown <= kFindAtOnceBytes; ++row)
-            shown += model.cell(row, PairModel::QuestionSide).size() + model.cell(row, PairModel::AnswerSide).size();
-        if (shown <= kFindAtOnceBytes) {
-            findLater_.stop();
-            find();
-        } else {
-            findLater_.start(kPauseMs);
-        }
+    // long answer, where finding takes longer than a frame, they are found on a thread of
+    // their own: the field shows each key at once, and each key cancels the search before it.
+    searches_ = std::make_unique<ColumnSearch>([this](ColumnSearch::Report report) {
+        QMetaObject::invokeMethod(
+            this, [this, report = std::move(report)]() mutable { take(std::move(report)); }, Qt::QueuedConnection);
     });
+    connect(FindText, &QLineEdit::textChanged, this, &ColumnFind::search);
 
     // The places follow what the columns show: another file, letter case or layout.
     PairModel &model = columns_.pairs();
-    const auto again = [this] {
+    const auto changed = [this] {
+        shown_.reset(); // a search under way goes on reading the rows it was given
         if (isVisible())
-            find();
+            search();
     };
-    connect(&model, &PairModel::modelReset, this, again);
-    connect(&model, &PairModel::dataChanged, this, again);
-    connect(&columns_, &PairView::sidesChanged, this, again);
+    connect(&model, &PairModel::modelReset, this, changed);
+    connect(&model, &PairModel::dataChanged, this, changed);
+    connect(&columns_, &PairView::sidesChanged, this, [this] {
+        if (isVisible())
+            search();
+    });
 }
+
+ColumnFind::~ColumnFind() = default; // the searches cancelled and their thread waited for, first
 
 void ColumnFind::setAvailable(bool available)
 {
@@ -93,12 +88,13 @@ void ColumnFind::open()
     FindText->setFocus(Qt::ShortcutFocusReason);
     FindText->selectAll();
     if (!wasOpen)
-        find();
+        search();
 }
 
 void ColumnFind::close()
 {
-    findLater_.stop();
+    searches_->cancel();
+    searching_ = 0;
     const bool hadFocus = FindText->hasFocus();
     hide();
     columns_.setFound(nullptr, -1);
@@ -124,8 +120,34 @@ bool ColumnFind::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void ColumnFind::search()
+{
+    qint64 shown = 0;
+    const PairModel &model = columns_.pairs();
+    for (int row = 0; row < model.rowCount() && shown <= kFindAtOnceBytes; ++row)
+        shown += model.cell(row, PairModel::QuestionSide).size() + model.cell(row, PairModel::AnswerSide).size();
+    if (shown <= kFindAtOnceBytes || FindText->text().isEmpty()) {
+        find();
+        return;
+    }
+    // The search reads rows of its own, shared by the searches until the columns change.
+    if (!shown_)
+        shown_ = std::make_shared<const Pairs>(model.rows());
+    searching_ = searches_->start(FindText->text(), {shown_, columns_.sideShown(PairModel::QuestionSide),
+                                                     columns_.sideShown(PairModel::AnswerSide)});
+    // What was found before is let go at once: its places are not those of this text, or not
+    // in these texts.
+    found_ = std::make_shared<std::vector<FoundText>>();
+    current_ = -1;
+    showCurrent();
+}
+
 void ColumnFind::find()
 {
+    if (searching_) {
+        searches_->cancel();
+        searching_ = 0;
+    }
     const CaselessNeedle needle(FindText->text());
     auto found = std::make_shared<std::vector<FoundText>>();
     const PairModel &model = columns_.pairs();
@@ -150,10 +172,33 @@ void ColumnFind::find()
     showCurrent();
 }
 
+void ColumnFind::take(ColumnSearch::Report report)
+{
+    if (report.search != searching_)
+        return; // for an earlier text, or in what the columns showed before
+    const auto first = qsizetype(found_->size());
+    found_->insert(found_->end(), report.places.begin(), report.places.end());
+    // The places come in order: the first at or below the top of the view is the current one
+    // as soon as it comes, and stays it.
+    const bool hadCurrent = current_ >= 0;
+    for (qsizetype i = first; current_ < 0 && i < qsizetype(found_->size()); ++i) {
+        if (columns_.isAtOrAfterTop((*found_)[std::size_t(i)]))
+            current_ = i;
+    }
+    if (report.done) {
+        searching_ = 0;
+        if (current_ < 0 && !found_->empty())
+            current_ = 0; // none below the top: round to the first
+    }
+    if (current_ >= 0 && !hadCurrent)
+        columns_.showFound((*found_)[std::size_t(current_)]);
+    columns_.setFound(found_, current_);
+    showCount();
+}
+
 void ColumnFind::go(int step)
 {
-    if (findLater_.isActive()) { // the places of what was just typed, first
-        findLater_.stop();
+    if (searching_) { // the places of what was just typed, now
         find();
         return;
     }
@@ -166,16 +211,28 @@ void ColumnFind::go(int step)
 
 void ColumnFind::showCurrent()
 {
-    const qsizetype count = foundCount();
-    QString said;
-    if (current_ >= 0) {
+    if (current_ >= 0)
         columns_.showFound((*found_)[std::size_t(current_)]);
-        said = windowText("%1 of %2").arg(current_ + 1).arg(count);
-    } else if (!FindText->text().isEmpty()) {
-        said = windowText("No match");
-    }
     columns_.setFound(found_, current_);
+    showCount();
+}
+
+void ColumnFind::showCount()
+{
+    QString said;
+    if (current_ >= 0)
+        said = windowText("%1 of %2").arg(current_ + 1).arg(foundCount());
+    else if (!searching_ && !FindText->text().isEmpty())
+        said = windowText("No match");
     FindCount->setText(said);
+    // Grey while the count still rises, as the filter's count is.
+    if (greyCount_ != bool(searching_)) {
+        greyCount_ = searching_ != 0;
+        QPalette palette; // nothing of its own: the label's as it would be
+        if (greyCount_)
+            palette.setColor(QPalette::WindowText, FindText->palette().color(QPalette::PlaceholderText));
+        FindCount->setPalette(palette);
+    }
     // Heard from the field itself, where the focus stays while one types.
     FindText->setAccessibleDescription(said);
 }
