@@ -56,8 +56,10 @@ for signal in TERM INT HUP; do
         dialog=""
         for _ in $(seq 30); do
             xdotool key ctrl+s
+            # The pipeline's status is head's: whether the dialog was found is whether it named one.
             dialog=$(timeout 1 xdotool search --sync --onlyvisible --name '^Save converted file with a new name$' |
-                head -n 1) && break
+                head -n 1)
+            [ -z "$dialog" ] || break
         done
         [ -n "$dialog" ] || fail "Save as asked for no name"
         xdotool type out.txt
