@@ -349,40 +349,59 @@ void BM_ExportFolder_ListedAhead(benchmark::State &state)
     state.SetLabel("the export decodes after the listing; the window's filter during it");
 }
 
-// `--export names --match TEXT` on the folder, on every core, beside the plain reader doing the
-// same with a plain decode and QString::contains(TEXT, Qt::CaseInsensitive) on the same cores.
+// `--export names --match TEXT` (range 0) or `--where QUESTION=TEXT` (range 1) on the folder on
+// one thread, beside the plain reader doing the same on one thread with a plain decode,
+// QString::contains(TEXT, Qt::CaseInsensitive) and, for the question, QString::compare, and
+// beside Velquor's own JSON Lines export of the whole folder on one thread, in turns within
+// each round.
 void BM_ExportFolder_Match(benchmark::State &state)
 {
     Folder &files = folder();
-    const int cores = QThread::idealThreadCount();
     const QString output = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-match.out");
-    const QString text = QStringLiteral("4242"); // the numbers of a few files in 100,000
-    double plain = 0, ours = 0;
+    const QString jsonl = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-match.jsonl");
+    const bool where = state.range(0) == 1;
+    // The numbers of a few files in 100,000, anywhere or as the answer to n.
+    const QString text = QStringLiteral("4242");
+    const QString question = QStringLiteral("n");
+    Query query;
+    if (where)
+        query.where.push_back(*Condition::of({Asks::Holds, question, text}));
+    else
+        query.anywhere = {text};
+    double plain = 0, ours = 0, whole = 0;
     std::size_t plainMatched = 0;
     for (auto _ : state) {
         std::vector<std::string> found;
-        const double plainSeconds = plainReaderMatch(files.dir.path().toStdString(), cores, text, found);
-        const double seconds = exportOnce(files.dir.path(), ExportFormat::Names, cores, output,
-                                          [&](ExportOptions &options) { options.query.anywhere = {text}; });
-        if (seconds < 0 || plainSeconds < 0) {
+        const std::string path = files.dir.path().toStdString();
+        const double plainSeconds = where ? plainReaderWhere(path, 1, question, text, found)
+                                          : plainReaderMatch(path, 1, text, found);
+        const double seconds = exportOnce(files.dir.path(), ExportFormat::Names, 1, output,
+                                          [&](ExportOptions &options) { options.query = query; });
+        const double jsonlSeconds = exportOnce(files.dir.path(), ExportFormat::JsonLines, 1, jsonl);
+        if (seconds < 0 || plainSeconds < 0 || jsonlSeconds < 0) {
             state.SkipWithError("the export failed");
             return;
         }
         state.SetIterationTime(seconds);
         ours += seconds;
         plain += plainSeconds;
+        whole += jsonlSeconds;
         plainMatched = found.size();
     }
     QFile kept(output);
     const qsizetype keptCount = kept.open(QIODevice::ReadOnly) ? kept.readAll().count('\n') : -1;
     kept.close();
     QFile::remove(output);
+    QFile::remove(jsonl);
     const double n = double(state.iterations());
     state.counters["files_kept"] = double(keptCount);
     state.counters["plain_kept"] = double(plainMatched);
     state.counters["plain_ms"] = plain / n * 1e3;
+    state.counters["jsonl_ms"] = whole / n * 1e3;
     state.counters["vs_plain"] = plain / ours; // above 1: faster than the plain reader
-    state.SetLabel("target: vs_plain >= 1.0");
+    state.counters["vs_jsonl"] = whole / ours; // above 1: faster than the whole export
+    state.SetLabel(where ? "--where, one thread; target: vs_plain >= 1.2, vs_jsonl >= 1"
+                         : "--match, one thread; target: vs_plain >= 1.2, vs_jsonl >= 1");
 }
 
 // `--export csv --count QUESTION` on the folder, on every core, beside `--export names` of the
@@ -823,7 +842,7 @@ BENCHMARK(BM_ExportFolder_NamedOneByOne)->UseManualTime()->Iterations(1)->Unit(b
 BENCHMARK(BM_ExportMultipartFolder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_CountAgainstDuckDB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(loaded<BM_ExportFolder_JsonLines>)->Name("BM_ExportFolder_JsonLines_Loaded")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportFolder_Match)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFolder_Match)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFolder_ListedAhead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 #ifdef __linux__
 BENCHMARK(BM_ExportFolderPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -305,6 +305,18 @@ double plainReaderMatch(const std::string &folder, int threads, const QString &t
     });
 }
 
+double plainReaderWhere(const std::string &folder, int threads, const QString &question, const QString &text,
+                        std::vector<std::string> &found)
+{
+    return plainReaderKeep(folder, threads, found, [&](const Fields &fields) {
+        for (const auto &[asked, answer] : fields)
+            if (QString::fromUtf8(asked.data(), qsizetype(asked.size())).compare(question, Qt::CaseInsensitive) == 0 &&
+                QString::fromUtf8(answer.data(), qsizetype(answer.size())).contains(text, Qt::CaseInsensitive))
+                return true;
+        return false;
+    });
+}
+
 double plainReaderFilter(const std::string &folder, int threads, const std::string &needle,
                          std::vector<std::string> &found)
 {

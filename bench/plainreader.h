@@ -53,4 +53,10 @@ double plainReaderFilter(const std::string &folder, int threads, const std::stri
 /// failed; `found` gets the names in order.
 double plainReaderMatch(const std::string &folder, int threads, const QString &text, std::vector<std::string> &found);
 
+/// What `--export names --where QUESTION=TEXT` does, written plainly: as plainReaderMatch, the
+/// files kept where a field's question is `question` by QString::compare(question,
+/// Qt::CaseInsensitive) and its answer holds `text` by QString::contains(text, Qt::CaseInsensitive).
+double plainReaderWhere(const std::string &folder, int threads, const QString &question, const QString &text,
+                        std::vector<std::string> &found);
+
 } // namespace velquor::bench

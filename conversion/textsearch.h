@@ -35,8 +35,17 @@ public:
     void findSimple(QByteArrayView text, const std::function<bool(qsizetype begin, qsizetype end)> &found) const;
 
 private:
+    template <typename Found> void search(QByteArrayView text, Found &&found) const;
+    qsizetype findAscii(QByteArrayView text, qsizetype from) const;
+    bool isAsciiAt(const char *text) const;
+
     QString folded_;
     QByteArray utf8_; ///< folded_ in UTF-8, as the folded text is searched
+    /// utf8_ is ASCII: the folded text holds it only where the text's own ASCII bytes do, but
+    /// for the two characters beyond ASCII that fold to ASCII, so the text is searched as it is.
+    bool ascii_ = true;
+    bool foldedInto_ = false; ///< it holds k or s, what those two characters fold to
+    QByteArray caseBits_;     ///< for each byte of utf8_, 0x20 where it is a letter: what upper case lacks
 };
 
 } // namespace velquor

@@ -394,7 +394,7 @@ TEST(Query, TheByteComparisonAgreesWithTheFoldedOne)
     const QStringList letters = {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("k"),
                                  QStringLiteral("K"), QString(QChar(0x212A)), QStringLiteral("é"), QStringLiteral("É"),
                                  QStringLiteral("s"), QStringLiteral("ß"), QStringLiteral(" "), QStringLiteral("="),
-                                 QString(QChar(0xFEFF))};
+                                 QString(QChar(0xFEFF)), QString(QChar(0x017F)), QStringLiteral("S")};
     RandomText text(letters, 11);
     RandomText digits({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("9")}, 12);
     std::mt19937 &random = text.random;
@@ -530,6 +530,10 @@ TEST(TextSearch, FindsEachPlaceIgnoringLetterCaseAsTheTextsBytes)
         {"sÃo", "S\xC3\xA3o x s\xC3\x83O", {{0, 4}, {7, 11}}},
         {"aa", "aaaaa", {{0, 2}, {2, 4}}},             // each match after the one before
         {"k", "\xE2\x84\xAA K k", {{0, 3}, {4, 5}, {6, 7}}}, // the Kelvin sign: three bytes, folds to one
+        {"s", "\xC5\xBF S s", {{0, 2}, {3, 4}, {5, 6}}},        // and the long s: two bytes, to one
+        {"ab", "AB \xE2\x84\xAA \xC3\x89 aB", {{0, 2}, {10, 12}}}, // no k: the sign is no match
+        {"ask", "ASK \xE2\x84\xAA ASK", {{0, 3}, {8, 11}}},
+        {"42", "n=4242 x=42", {{2, 4}, {4, 6}, {9, 11}}},        // no letter at all
         {"\xE2\xB1\xA5x", "\xC8\xBAX", {{0, 3}}},            // a capital of two bytes that folds to three
         {"é", "caf\xC3\xA9 CAF\xC3\x89", {{3, 5}, {9, 11}}},
         {"b", "AAAAAAAAAAAAAAAAAAAAb", {{20, 21}}},        // past the eight-byte steps
@@ -542,6 +546,28 @@ TEST(TextSearch, FindsEachPlaceIgnoringLetterCaseAsTheTextsBytes)
         EXPECT_EQ(placesOf(needle, c.text, false), c.places);
         EXPECT_EQ(placesOf(needle, c.text, true), c.places);
     }
+}
+
+TEST(TextSearch, OnlyTheKelvinSignAndTheLongSFoldIntoAscii)
+{
+    // An ASCII needle is looked for in a text's own bytes unless the text holds one of these.
+    std::vector<char32_t> intoAscii;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c)
+        if (QChar::toCaseFolded(c) < 0x80)
+            intoAscii.push_back(c);
+    EXPECT_EQ(intoAscii, (std::vector<char32_t>{0x017F, 0x212A}));
+}
+
+TEST(TextSearch, AnAsciiCharacterWrittenLongIsNoCharacter)
+{
+    // E0 81 81 would be A in three bytes: its bytes stand for themselves, as they do where the
+    // text's ASCII is searched as it is, so no needle finds an a there.
+    const QByteArray text = "\xE0\x81\x81\xC3\xA9";
+    const std::pair<const char *, std::vector<std::pair<qsizetype, qsizetype>>> cases[] = {
+        {"a", {}}, {"a\xC3\xA9", {}}, {"\xC3\xA9", {{3, 5}}}};
+    for (const auto &[needle, places] : cases)
+        EXPECT_EQ(placesOf(CaselessNeedle(QString::fromUtf8(needle)), text, false), places) << needle;
+    EXPECT_FALSE(CaselessNeedle(QString::fromUtf8("a\xC3\xA9")).isWhole(text));
 }
 
 TEST(TextSearch, ALongRunOfCharactersThatFoldLongerLeavesRoomForTheTextAfterIt)
@@ -561,16 +587,21 @@ TEST(TextSearch, ALongRunOfCharactersThatFoldLongerLeavesRoomForTheTextAfterIt)
 
 TEST(TextSearch, TheByteSearchAgreesWithTheFoldedStringOne)
 {
-    // Texts long enough to cross the eight-byte steps, of letters that fold, grow or shrink.
+    // Texts long enough to cross the eight-byte steps and the stack's room for a folded text,
+    // of letters that fold, grow or shrink, and of digits that do not.
     const QStringList letters = {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("k"), QString(QChar(0x212A)),
+                                 QStringLiteral("s"), QStringLiteral("S"), QString(QChar(0x017F)), QStringLiteral("4"),
                                  QStringLiteral("é"), QStringLiteral("É"), QString(QChar(0x023A)), QString(QChar(0x2C65)),
                                  QStringLiteral("ß"), QStringLiteral(" "), QString::fromUcs4(U"\U00010400"),
                                  QString::fromUcs4(U"\U00010428")};
     RandomText text(letters, 5);
-    for (int i = 0; i < 3000; ++i) {
-        const CaselessNeedle needle(text(2));
-        const QByteArray haystack = text(60).toUtf8();
+    for (int i = 0; i < 6000; ++i) {
+        const CaselessNeedle needle(text(3));
+        const QByteArray haystack = text(i % 10 ? 60 : 400).toUtf8();
         ASSERT_EQ(placesOf(needle, haystack, false), placesOf(needle, haystack, true)) << i;
+        // A whole text is the needle as the folded strings say.
+        const QByteArray whole = text(3).toUtf8();
+        ASSERT_EQ(needle.isWhole(whole), textOf(whole).toCaseFolded() == needle.folded()) << i;
     }
 }
 
