@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -30,6 +31,15 @@
 #include <string>
 #include <thread>
 #include <vector>
+#ifdef __linux__
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char **environ;
+#endif
 
 namespace velquor::bench {
 namespace {
@@ -725,44 +735,136 @@ void BM_ExportOneFile_16MiB_WholeProcess_Csv(benchmark::State &state)
 {
     exportBigFileByTheProgram(state, QStringLiteral("csv"), false, "target >= 280 MB/s, start to exit");
 }
-// The folder of 100,000 forms exported as CSV by the program, to a file with -o and to standard
-// output redirected to a file, in turns within each round: start to exit.
+#ifdef __linux__
+// Where a CSV export of the folder by the program goes: a file given with -o, standard output
+// that is a pipe, or a named pipe given with -o; either pipe read by `cat >/dev/null`.
+enum class CsvInto { File, Pipe, NamedPipe };
+
+struct ProgramRound {
+    double seconds = -1; ///< from the start until the program and its reader have both ended
+    long peakKiB = -1;   ///< the program's peak resident memory
+};
+
+// `program` started with `arguments`, its standard input and output `in` and `out` (-1:
+// /dev/null), its standard error /dev/null; its process, or -1.
+pid_t spawn(const QByteArray &program, const QList<QByteArray> &arguments, int in, int out)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const auto &[from, to] : {std::pair{in, 0}, std::pair{out, 1}}) {
+        if (from >= 0)
+            posix_spawn_file_actions_adddup2(&actions, from, to);
+        else
+            posix_spawn_file_actions_addopen(&actions, to, "/dev/null", to == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char *> argv = {const_cast<char *>(program.constData())};
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
+// Waits for `pid`: its exit status, or -1 when it did not exit; its peak memory in `peakKiB`.
+int waitFor(pid_t pid, long &peakKiB)
+{
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0)
+        if (errno != EINTR)
+            return -1;
+    peakKiB = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program's CSV export of `forms` into `into`, start to the end of both the program and
+// the pipe's reader, as a shell waits for a pipeline.
+ProgramRound exportCsvInto(CsvInto into, const QString &forms, const QString &file, const QString &namedPipe)
+{
+    static const QByteArray cat = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("cat")));
+    const QByteArray program = QFile::encodeName(QStringLiteral(VELQUOR_PROGRAM));
+    QList<QByteArray> arguments = {"--export", "csv"};
+    if (into != CsvInto::Pipe)
+        arguments << "-o" << QFile::encodeName(into == CsvInto::File ? file : namedPipe);
+    arguments << QFile::encodeName(forms);
+    ProgramRound round;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t reader = -1, exporter = -1;
+    if (into == CsvInto::Pipe) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return round;
+        reader = spawn(cat, {}, ends[0], -1);
+        exporter = spawn(program, arguments, -1, ends[1]);
+        ::close(ends[0]);
+        ::close(ends[1]);
+    } else {
+        if (into == CsvInto::NamedPipe)
+            reader = spawn(cat, {QFile::encodeName(namedPipe)}, -1, -1);
+        exporter = spawn(program, arguments, -1, -1);
+    }
+    long readerPeak = 0;
+    const int readerStatus = reader >= 0 ? waitFor(reader, readerPeak) : 0;
+    const int status = exporter >= 0 ? waitFor(exporter, round.peakKiB) : -1;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (status == kExitInvalidFiles && readerStatus == 0 && (into == CsvInto::File || reader >= 0))
+        round.seconds = seconds; // one file in fifty is no form
+    return round;
+}
+
+// The folder of 100,000 forms exported as CSV by the program to a file with -o, into a pipe
+// (standard output, `velquor ... | cat >/dev/null`) and into a named pipe given with -o that
+// cat reads, in turns within each round, the order turning from one round to the next: from
+// the start until the program and cat have both ended, and the program's peak memory.
 void BM_ExportFolder_Csv_StandardOutputAgainstFile(benchmark::State &state)
 {
     const QString forms = folder().dir.path();
     const QString out = outputFolder(QDir::tempPath()) + QStringLiteral("/velquor-bench-folder.csv");
-    const auto once = [&](bool toStandardOutput) {
-        QElapsedTimer timer;
-        timer.start();
-        QProcess program;
-        QStringList arguments = {QStringLiteral("--export"), QStringLiteral("csv"), forms};
-        if (toStandardOutput)
-            program.setStandardOutputFile(out);
-        else
-            arguments << QStringLiteral("-o") << out;
-        program.start(QStringLiteral(VELQUOR_PROGRAM), arguments);
-        const bool ok = program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit &&
-                        program.exitCode() == kExitInvalidFiles; // one file in fifty is no form
-        return ok ? double(timer.nsecsElapsed()) / 1e9 : -1.0;
-    };
-    double toFile = 0;
-    double toStandardOutput = 0;
+    QTemporaryDir pipes;
+    const QString namedPipe = pipes.filePath(QStringLiteral("csv"));
+    if (::mkfifo(QFile::encodeName(namedPipe).constData(), 0600) != 0) {
+        state.SkipWithError("no named pipe");
+        return;
+    }
+    constexpr CsvInto kinds[] = {CsvInto::File, CsvInto::Pipe, CsvInto::NamedPipe};
+    double seconds[3] = {}, peak[3] = {};
+    int turn = 0;
     for (auto _ : state) {
-        const double file = once(false);
-        const double standardOutput = once(true);
-        if (file < 0 || standardOutput < 0) {
-            state.SkipWithError("the program failed");
-            return;
+        double round[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            const int kind = (turn + k) % 3;
+            const ProgramRound done = exportCsvInto(kinds[kind], forms, out, namedPipe);
+            if (done.seconds < 0) {
+                state.SkipWithError("the program or its reader failed");
+                return;
+            }
+            round[kind] = done.seconds;
+            peak[kind] = std::max(peak[kind], double(done.peakKiB) / 1024.0);
         }
-        state.SetIterationTime(standardOutput);
-        toFile += file;
-        toStandardOutput += standardOutput;
+        ++turn;
+        state.SetIterationTime(round[1]);
+        for (int k = 0; k < 3; ++k)
+            seconds[k] += round[k];
     }
     QFile::remove(out);
-    state.counters["to_file_ms"] = 1e3 * toFile / double(state.iterations());
-    state.counters["x_to_file"] = toStandardOutput / toFile;
-    state.SetLabel("target: x_to_file <= 1.1");
+    const double n = double(state.iterations());
+    state.counters["file_ms"] = 1e3 * seconds[0] / n;
+    state.counters["pipe_ms"] = 1e3 * seconds[1] / n;
+    state.counters["fifo_ms"] = 1e3 * seconds[2] / n;
+    state.counters["pipe_x_speed"] = seconds[0] / seconds[1]; // of the file's speed
+    state.counters["fifo_x_speed"] = seconds[0] / seconds[2];
+    state.counters["file_peak_MiB"] = peak[0];
+    state.counters["pipe_peak_MiB"] = peak[1];
+    state.counters["fifo_peak_MiB"] = peak[2];
+    state.counters["pipe_x_peak"] = peak[1] / peak[0];
+    state.counters["fifo_x_peak"] = peak[2] / peak[0];
+    state.SetLabel("target: pipe and fifo x_speed >= 0.9, x_peak <= 1.2");
 }
+#endif
 
 // The folder of 100,000 forms exported as CSV by the program to a file: every question, and
 // three chosen with --fields (their columns known before the first file, one of them the last
@@ -851,7 +953,9 @@ BENCHMARK(BM_ExportFolderPeakMemory_Chosen)->Iterations(1)->Unit(benchmark::kMil
 BENCHMARK(BM_ExportOneFile_16MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess_Csv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+#ifdef __linux__
 BENCHMARK(BM_ExportFolder_Csv_StandardOutputAgainstFile)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_ExportFolder_Csv_ChosenAgainstEvery)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOneFile_16MiB_WholeProcess_CsvToStandardOutput)
     ->UseManualTime()

@@ -259,6 +259,8 @@ public:
     }
     /// Why the spool failed, once it has: the scratch file, not the output, is to blame.
     bool failed() const { return !ok_; }
+    /// The most bytes of rows held in memory at once.
+    qint64 peakHeld() const { return peak_; }
     QString error() const { return error_.isEmpty() ? QStringLiteral("the temporary file could not be written") : error_; }
 
     void add(CsvColumns &columns, const CsvRow &row)
@@ -269,6 +271,7 @@ public:
         const CsvRecordHead head = {qint32(width), qint32(buffer_.size() - start - qsizetype(sizeof head)),
                                     qint32(columns.count())};
         std::memcpy(buffer_.data() + start, &head, sizeof head);
+        peak_ = std::max<qint64>(peak_, buffer_.size());
         if (buffer_.size() >= limit())
             flush();
     }
@@ -280,6 +283,7 @@ public:
         const CsvRecordHead head = {qint32(width), qint32(length), qint32(columns)};
         buffer_.append(reinterpret_cast<const char *>(&head), sizeof head);
         buffer_.append(row, length);
+        peak_ = std::max<qint64>(peak_, buffer_.size());
         if (buffer_.size() >= limit())
             flush();
     }
@@ -366,6 +370,7 @@ private:
     QString error_;
     QByteArray buffer_;
     const qint64 held_;
+    qint64 peak_ = 0;
     bool spilled_ = false; ///< rows went to the file
     bool ok_ = true;
 };
@@ -451,12 +456,23 @@ CsvSink::~CsvSink() = default;
 
 bool CsvSink::open()
 {
-    return spool_->open();
+    // Into a stream, the rows are written as into a file, and the output holds them until
+    // the header stands: laid out once, and waiting on disk rather than in memory.
+    if (!direct_ && output_.holdUntilFinished())
+        direct_ = true;
+    return output_.scratchError().isEmpty() && spool_->open();
 }
 
 QString CsvSink::scratchError() const
 {
+    if (!output_.scratchError().isEmpty())
+        return output_.scratchError();
     return spool_->failed() ? spool_->error() : QString();
+}
+
+qint64 CsvSink::peakHeld() const
+{
+    return spool_->peakHeld();
 }
 
 void CsvSink::write(ExportOutcome &outcome)
@@ -480,7 +496,7 @@ bool CsvSink::finishWriting()
     if (direct_) {
         if (directWidth_ < 0)
             output_.write(columns_.header()); // no file gave a row
-        return true;
+        return output_.scratchError().isEmpty();
     }
     return spool_->replay(columns_, output_);
 }

@@ -64,11 +64,12 @@ class CsvSpool;
 
 // Takes the rows in the order of the files.
 //
-// A CSV export to a file writes its rows straight to it, under the header of the columns
-// named so far. A file that adds a column has what was written taken back and written again,
-// wider, under the new header, for as long as that costs no more than writing it once more.
-// Past that, what was written goes into the spool, and the rows wait there for the header,
-// as every row does that goes to standard output.
+// A CSV export writes its rows straight to its output, under the header of the columns named
+// so far: to a file, or, where the output is a stream that cannot take back what it was
+// given, to a scratch file the output sends on at the end. A file that adds a column has what
+// was written taken back and written again, wider, under the new header, for as long as that
+// costs no more than writing it once more. Past that, what was written goes into the spool,
+// and the rows wait there for the header.
 class CsvSink : public ExportSink {
 public:
     /// The columns are published on `layout` as they are named. `oneFile`: the export is of
@@ -77,10 +78,11 @@ public:
     CsvSink(const ExportOptions &options, Output &output, const ExportReport &report, const OutputGuard &guard,
             CsvLayoutBoard &layout, bool oneFile = false);
     ~CsvSink() override;
-    /// Makes the scratch file the rows may wait in; false, with scratchError() set, when there
-    /// is no room for it.
+    /// Makes the scratch files the rows may wait in; false, with scratchError() set, when there
+    /// is no room for them.
     bool open();
     QString scratchError() const override;
+    qint64 peakHeld() const override;
 
 protected:
     void write(ExportOutcome &outcome) override;

@@ -259,6 +259,8 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         }
     }
     const bool written = sink->finish();
+    if (report.statistics)
+        report.statistics->peakWaiting = output.peakBuffered() + sink->peakHeld();
     if (!written && !sink->scratchError().isEmpty()) {
         report.problem(scratchProblem(sink->scratchError()));
         return kExitUsage;

@@ -71,6 +71,7 @@ enum ExitCode { kExitOk = 0, kExitInvalidFiles = 1, kExitUsage = 2 };
 /// What an export held at most, for the benchmarks and the tests of its bounds.
 struct ExportStatistics {
     qint64 peakInFlight = 0; ///< bytes read, decoded, rendered or waiting to be written at once
+    qint64 peakWaiting = 0;  ///< bytes of output held in memory at once after that, before they are written
 };
 
 /// Where the export reports to: each invalid file, and the progress line.

@@ -360,6 +360,8 @@ public:
     /// Why the scratch file the format keeps rows in failed, when it did: the temporary
     /// folder, not the output, is to blame.
     virtual QString scratchError() const { return {}; }
+    /// The most bytes the format held in memory at once, waiting to be written.
+    virtual qint64 peakHeld() const { return 0; }
 
 protected:
     virtual void write(ExportOutcome &outcome) = 0;

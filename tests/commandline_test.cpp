@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 #include <csignal>
@@ -1088,6 +1089,57 @@ TEST(Export, WhatIsInFlightIsBoundedByBytesWhateverTheThreads)
             EXPECT_GT(statistics.peakInFlight, 0);
             EXPECT_LE(statistics.peakInFlight, options.room.bytesInFlight + 3 * (qint64(256) << 10) + 8192);
         }
+    }
+}
+
+TEST(Export, AReaderOfThePipeThatStopsMakesTheExportHoldNoMore)
+{
+    // 200 forms of 256 KiB on eight threads allowed 4 MiB in flight, into a named pipe whose
+    // reader takes a little, then stops for a while before it reads the rest: the threads
+    // wait for room while the pipe is full, and the rows that wait for the CSV header wait in
+    // a scratch file, so memory holds no more than a file as the output would; and the pipe
+    // gets what the file gets.
+    QTemporaryDir dir;
+    const QByteArray answer(256 << 10, 'x');
+    for (int i = 0; i < 200; ++i)
+        writeFile(dir.filePath(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))),
+                  "q=" + answer + (i == 100 ? "&later=1" : "")); // a column named halfway
+    QTemporaryDir outputs;
+    const QString fifo = outputs.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const ExportFormat format : {ExportFormat::JsonLines, ExportFormat::Csv}) {
+        SCOPED_TRACE(int(format));
+        ExportOptions options;
+        options.format = format;
+        options.paths = {dir.path()};
+        options.threads = 8;
+        options.room.bytesInFlight = qint64(4) << 20;
+        options.output = outputs.filePath(QStringLiteral("out"));
+        ASSERT_EQ(exportFiles(options, {[](const QString &) {}, {}}), kExitOk);
+        const QByteArray toFile = contentsOf(options.output);
+        QByteArray read;
+        std::thread reader([&] {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            char piece[1 << 16];
+            bool stopped = false;
+            for (ssize_t n; (n = ::read(fd, piece, sizeof piece)) > 0;) {
+                read.append(piece, n);
+                if (!stopped) { // a reader busy elsewhere: the export runs on meanwhile
+                    stopped = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+            }
+            ::close(fd);
+        });
+        options.output = fifo;
+        ExportStatistics statistics;
+        EXPECT_EQ(exportFiles(options, {[](const QString &) {}, {}, &statistics}), kExitOk);
+        reader.join();
+        EXPECT_TRUE(read == toFile) << read.size() << " bytes read, " << toFile.size() << " written to a file";
+        EXPECT_LE(statistics.peakInFlight, options.room.bytesInFlight + 3 * (qint64(256) << 10) + 8192);
+        EXPECT_LT(statistics.peakWaiting, qint64(2) << 20); // the output's piece, and one row
     }
 }
 
