@@ -142,7 +142,7 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
                            QStringLiteral(": the last run was of other paths or options: every file is exported"));
     }
 
-    Output output(options.output);
+    Output output(options.output, options.streamOutput);
     if (!output.open()) {
         report.problem(output.name() + QStringLiteral(": ") + output.error());
         return kExitUsage;
@@ -155,6 +155,10 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     job.threads = oneFile ? 1 : std::min(options.threads > 0 ? options.threads : cores, kThreadsPerCore * cores);
     job.recursive = options.recursive;
     job.room = options.room;
+    job.cancel = options.cancel;
+    // Looked at between the steps that could each take long, and last before the output is
+    // replaced: once it is, the export is whole, and no cancel undoes it.
+    const auto cancelled = [&options] { return options.cancel && options.cancel->load(); };
 
     // Each format: the renderer every thread writes a file with, and the sink.
     CsvLayoutBoard layout; // CSV: the columns named so far, for the threads to lay rows out under
@@ -208,6 +212,8 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
                                                       nullptr, &first); // the attachments are saved once, in the second
             },
             *keys);
+        if (cancelled())
+            return kExportCancelled;
         if (guard.read) {
             report.problem(alsoRead);
             return kExitUsage;
@@ -233,6 +239,8 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
                                                   state ? &*state : nullptr);
         },
         *sink, &statistics);
+    if (cancelled())
+        return kExportCancelled;
     if (report.statistics)
         report.statistics->peakInFlight = statistics.peakInFlight;
     if (guard.read) {
@@ -261,6 +269,8 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
     const bool written = sink->finish();
     if (report.statistics)
         report.statistics->peakWaiting = output.peakBuffered() + sink->peakHeld();
+    if (cancelled())
+        return kExportCancelled;
     if (!written && !sink->scratchError().isEmpty()) {
         report.problem(scratchProblem(sink->scratchError()));
         return kExitUsage;

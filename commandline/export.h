@@ -13,6 +13,7 @@
 #include <QByteArrayList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,6 +24,10 @@ namespace velquor {
 struct ExportOptions {
     ExportFormat format = ExportFormat::Text;
     QString output;                         ///< the file to replace, or empty for standard output
+    /// A device or a named pipe given as `output` is written as the stream it is. Off, it is
+    /// refused as any output that is no regular file is: no open or write can then wait for
+    /// a reader for ever, which a caller that must be able to cancel cannot have.
+    bool streamOutput = true;
     bool answersOnly = false;               ///< text: the layout of answers only
     LetterCase letterCase = LetterCase::Mixed;
     bool recursive = false;                 ///< directories' subdirectories too
@@ -56,6 +61,9 @@ struct ExportOptions {
     /// The existing directory the kept files' file parts are saved in; none when empty.
     QString attachments;
     int threads = 0;                        ///< decoding threads; 0: one per core
+    /// Once set, the export ends as soon as it can with nothing written (an existing output
+    /// and the state left as they were), and exportFiles returns kExportCancelled.
+    const std::atomic<bool> *cancel = nullptr;
     /// How far decoding may run ahead of writing: the bytes in flight are those read, decoded,
     /// rendered or waiting to be written. Files are not decoded while their folder is listed
     /// (listAhead off): where the output is most of the work, its writing sets the pace and
@@ -67,6 +75,9 @@ struct ExportOptions {
 
 /// Exit codes of the program when it exports or reads its command line.
 enum ExitCode { kExitOk = 0, kExitInvalidFiles = 1, kExitUsage = 2 };
+/// What exportFiles returns once its options' `cancel` ended it: no exit code, since only a
+/// caller that cancels meets it.
+constexpr int kExportCancelled = -1;
 
 /// What an export held at most, for the benchmarks and the tests of its bounds.
 struct ExportStatistics {
@@ -94,6 +105,8 @@ void prepareExportProcess();
 /// was, kExitUsage when a path or file could not be read. kExitUsage, with an existing output
 /// left as it was and nothing written, when nothing given could be read, the list or the
 /// output cannot be opened or written, or the output is a file the export reads.
+/// kExportCancelled, with nothing written, once `options.cancel` is set before the output is
+/// replaced.
 int exportFiles(const ExportOptions &options, const ExportReport &report);
 
 } // namespace velquor

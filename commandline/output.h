@@ -25,11 +25,12 @@ namespace velquor::exporting {
 
 // The output: standard output, every write checked, or a file replaced only once the whole
 // export stands in its temporary copy. A device or a pipe named as the output is written as
-// the stream it is, as standard output is; what is written to a stream may also be held in a
-// scratch file and sent on whole at the end. Written in large pieces.
+// the stream it is, as standard output is, unless streams are refused; what is written to a
+// stream may also be held in a scratch file and sent on whole at the end. Written in large pieces.
 class Output {
 public:
-    explicit Output(const QString &path) : path_(path) {}
+    /// `streams` off: a device or a pipe named is refused as any file that is no regular one.
+    explicit Output(const QString &path, bool streams = true) : path_(path), streams_(streams) {}
     ~Output()
     {
 #ifdef Q_OS_UNIX
@@ -50,7 +51,7 @@ public:
             openStandardOutputForReadingBack();
             return true;
         }
-        switch (openStream()) {
+        switch (streams_ ? openStream() : Stream::None) {
         case Stream::Opened:
             return true;
         case Stream::Failed:
@@ -442,6 +443,7 @@ private:
     }
 
     const QString path_;
+    const bool streams_;
     std::unique_ptr<SaveFile> file_;
     int stream_ = 1;        ///< where the output goes when it is no file replaced: standard output, or the device or pipe named
     int readBack_ = -1;     ///< standard output, read again; -1 when it cannot be

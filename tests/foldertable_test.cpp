@@ -10,9 +10,13 @@
 #include <QCollator>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velquor::test {
@@ -252,7 +256,57 @@ protected:
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
+    /// Ctrl+E in the table, `out` chosen in the save dialog with its `filter` (0 CSV, 1 JSON
+    /// Lines): the export under way, off the window's thread.
+    void startExport(const QString &out, int filter)
+    {
+        dialogs.saves.push_back({out, filter});
+        window->Table1->setFocus();
+        press(QKeySequence(Qt::CTRL | Qt::Key_E));
+        ASSERT_NE(window->Export1, nullptr);
+    }
+    /// Until the export under way has ended, and the window has been told.
+    void waitForExport()
+    {
+        VELQUOR_WAIT_FOR(window->Export1 && !window->Export1->running(), 60000);
+    }
+    QString exportSaid() const { return window->Export1->ExportText->text(); }
+    /// What the program writes with `arguments` for the files the table shows, in its order,
+    /// given with --files0-from.
+    QByteArray commandLineExport(const QStringList &arguments)
+    {
+        QByteArray list;
+        for (const QString &name : names())
+            list += QFile::encodeName(QDir(forms()).filePath(name)) + '\0';
+        QFile listFile(temp.filePath(QStringLiteral("list")));
+        EXPECT_TRUE(listFile.open(QIODevice::WriteOnly));
+        listFile.write(list);
+        listFile.close();
+        const ProgramRun run = runProgram(QStringLiteral(VELQUOR_PROGRAM), forms(),
+                                          arguments + QStringList{"--files0-from=" + listFile.fileName()},
+                                          temp.filePath(QStringLiteral("home")));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return run.out;
+    }
+    /// A folder large enough that exporting it takes a while: `files` forms of about 16 KB,
+    /// their amounts in no order.
+    void writeLargeFolder(int files)
+    {
+        const QByteArray note(16000, 'x');
+        for (int i = 0; i < files; ++i)
+            writeForm(QString::asprintf("f%05d.txt", i),
+                      "name=Person+" + QByteArray::number(i) + "&city=K%C3%B6ln&amount=" +
+                          QByteArray::number((i * 7919) % 10007) + "&interest=tea&interest=cake&note=" + note +
+                          "&email=p" + QByteArray::number(i) + "%40example.org");
+    }
+    static constexpr int kLargeFolder = 4000;
 };
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
 
 TEST_F(TableWindowTest, CtrlTwoShowsEveryFileAsARowAndAnInvalidOneGreyedWithoutAMessage)
 {
@@ -532,28 +586,14 @@ TEST_F(TableWindowTest, ExportShownWritesWhatTheCommandLineWritesForTheSameRows)
         }
         const QString out = temp.filePath(QStringLiteral("shown.out"));
         QFile::remove(out);
-        dialogs.saves.push_back({out, c.filter});
-        window->Table1->setFocus();
-        press(QKeySequence(Qt::CTRL | Qt::Key_E));
+        ASSERT_NO_FATAL_FAILURE(startExport(out, c.filter));
         ASSERT_FALSE(dialogs.saveDialogs.empty());
         EXPECT_TRUE(dialogs.saveDialogs.back().startsWith(forms() + "|CSV (*.csv);;JSON Lines (*.jsonl)|"));
-        QFile written(out);
-        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-        const QByteArray bytes = written.readAll();
-
-        QByteArray list;
-        for (const QString &name : names())
-            list += QFile::encodeName(QDir(forms()).filePath(name)) + '\0';
-        QFile listFile(temp.filePath(QStringLiteral("list")));
-        ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
-        listFile.write(list);
-        listFile.close();
-        const ProgramRun run = runProgram(QStringLiteral(VELQUOR_PROGRAM), forms(),
-                                          c.arguments + QStringList{"--files0-from=" + listFile.fileName()},
-                                          temp.filePath(QStringLiteral("home")));
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ASSERT_NO_FATAL_FAILURE(waitForExport());
+        EXPECT_EQ(exportSaid(), QStringLiteral("Exported to shown.out"));
+        const QByteArray bytes = contentsOf(out);
         EXPECT_FALSE(bytes.isEmpty());
-        EXPECT_EQ(bytes, run.out);
+        EXPECT_EQ(bytes, commandLineExport(c.arguments));
     }
 
     // No row shown: nothing to export, and no dialog asks for a file.
@@ -565,6 +605,146 @@ TEST_F(TableWindowTest, ExportShownWritesWhatTheCommandLineWritesForTheSameRows)
     window->Table1->setFocus();
     press(QKeySequence(Qt::CTRL | Qt::Key_E));
     EXPECT_EQ(dialogs.saveDialogs.size(), asked);
+}
+
+TEST_F(TableWindowTest, ALargeExportRunsWhileTheWindowTakesInputAndEndsAsTheCommandLinesExport)
+{
+    writeLargeFolder(kLargeFolder);
+    startInForms();
+    ASSERT_TRUE(showActive());
+    ASSERT_NO_FATAL_FAILURE(showTable(kLargeFolder));
+    clickHeading(4); // amount: a sorted export reads every file twice
+    window->SSTab1->Command3_Click(); // mixed case
+    const QString out = temp.filePath(QStringLiteral("large.csv"));
+    ASSERT_NO_FATAL_FAILURE(startExport(out, 0));
+    ExportStatus *status = window->Export1;
+    // Each value the bar took, and whether the window still said the export ran.
+    std::vector<std::pair<int, bool>> bar;
+    QObject::connect(status->ExportProgress, &QProgressBar::valueChanged, status,
+                     [&](int value) { bar.emplace_back(value, status->running()); });
+
+    // Ctrl+E came back at once: the window says where it exports, offers Cancel, and takes
+    // the next keys while the export goes on.
+    EXPECT_TRUE(status->running());
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->ExportCancel->isVisible());
+    EXPECT_EQ(exportSaid(), QStringLiteral("Exporting to large.csv…"));
+    EXPECT_FALSE(window->exportShownCommand->isEnabled()); // one export at a time
+    press(QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_TRUE(window->OneFileButton->isChecked());
+    press(QKeySequence(Qt::CTRL | Qt::Key_2));
+    EXPECT_TRUE(window->AllFilesButton->isChecked());
+    EXPECT_TRUE(status->running());
+
+    ASSERT_NO_FATAL_FAILURE(waitForExport());
+    EXPECT_TRUE(std::any_of(bar.begin(), bar.end(), [](const auto &b) { return b.first > 0 && b.second; }))
+        << "the bar never moved while the export ran";
+    EXPECT_EQ(exportSaid(), QStringLiteral("Exported to large.csv"));
+    EXPECT_FALSE(status->ExportCancel->isVisible());
+    EXPECT_FALSE(status->ExportProgress->isVisible());
+    EXPECT_TRUE(window->exportShownCommand->isEnabled());
+    const QByteArray bytes = contentsOf(out);
+    EXPECT_GT(bytes.size(), kLargeFolder * 16000);
+    EXPECT_EQ(bytes, commandLineExport({"--export", "csv", "--fields", "name,city,amount,interest,note,email",
+                                        "--sort", "amount", "--case", "mixed", "--repeated", "lines"}));
+}
+
+TEST_F(TableWindowTest, CancelOrClosingTheWindowLeavesTheOldFileAndNoTemporary)
+{
+    writeLargeFolder(kLargeFolder);
+    startInForms();
+    ASSERT_TRUE(showActive());
+    ASSERT_NO_FATAL_FAILURE(showTable(kLargeFolder));
+    const QDir folder(temp.filePath(QStringLiteral("out")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    const QString out = folder.filePath(QStringLiteral("shown.csv"));
+    struct Case {
+        const char *name;
+        Temporaries temporaries; // as the replacement is written
+        bool closeWindow;        // else Cancel is clicked
+    };
+    const Case cases[] = {
+        {"Cancel, the replacement unnamed", Temporaries::Unnamed, false},
+        {"Cancel, the replacement named", Temporaries::Named, false},
+        {"the window closed", Temporaries::Named, true}, // last: the window goes with it
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        useTemporaries(c.temporaries);
+        ASSERT_TRUE(replaceFile(out, "kept\n"));
+        ASSERT_NO_FATAL_FAILURE(startExport(out, 0));
+        ASSERT_TRUE(window->Export1->running());
+        if (c.closeWindow) {
+            window->close();
+            window.reset(); // the export cancelled, and waited for
+        } else {
+            QTest::mouseClick(window->Export1->ExportCancel, Qt::LeftButton);
+            ASSERT_NO_FATAL_FAILURE(waitForExport());
+            EXPECT_EQ(exportSaid(), QStringLiteral("Export cancelled: shown.csv left as it was"));
+            EXPECT_TRUE(window->exportShownCommand->isEnabled());
+            EXPECT_TRUE(dialogs.messages.empty()); // a cancel is no failure
+        }
+        EXPECT_EQ(contentsOf(out), QByteArray("kept\n"));
+        EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("shown.csv")});
+    }
+    useTemporaries(Temporaries::Unnamed);
+}
+
+TEST_F(TableWindowTest, HowAnExportEndedIsSaidAndAFailureNamesItsFileEscaped)
+{
+    startWith({{"a.txt", "name=Ann&note=" + QByteArray(3000, 'x')}, {"b.txt", "name=Bob"}, {"c.txt", "no form"}});
+    ASSERT_TRUE(showActive());
+    ASSERT_NO_FATAL_FAILURE(showTable(3));
+    const QString pipe = temp.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString kept = temp.filePath(QStringLiteral("kept\x1b[1m.jsonl")); // a name that could colour a terminal
+    ASSERT_TRUE(replaceFile(kept, "kept\n"));
+    // A write past the file size limit fails with EFBIG, not the signal.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct Case {
+        const char *name;
+        QString out;
+        rlim_t sizeLimit; // for the process, while it exports
+        QString said;     // in the status line, or in the message box after its title
+    };
+    const QString failed = QStringLiteral("The rows could not be exported");
+    const Case cases[] = {
+        {"a folder that is not there", temp.filePath(QStringLiteral("gone/out\x07.jsonl")), RLIM_INFINITY,
+         temp.filePath(QStringLiteral("gone/out\\x07.jsonl: No such file or directory"))},
+        {"a named pipe, which could keep the window from closing", pipe, RLIM_INFINITY,
+         pipe + QStringLiteral(": Not a regular file")},
+        {"a write cut short", kept, 1024, temp.filePath(QStringLiteral("kept\\x1B[1m.jsonl: File too large"))},
+        {"written, a file left out", temp.filePath(QStringLiteral("fine.jsonl")), RLIM_INFINITY,
+         QStringLiteral("Exported to fine.jsonl; 1 left out: ") + QDir(forms()).filePath(QStringLiteral("c.txt: ")) +
+             QString::fromLatin1(kInvalidFile)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t messages = dialogs.messages.size();
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit before = limit;
+        if (c.sizeLimit != RLIM_INFINITY)
+            limit.rlim_cur = c.sizeLimit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        startExport(c.out, 1);
+        waitForExport();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.said.startsWith(QStringLiteral("Exported"))) {
+            EXPECT_EQ(exportSaid(), c.said);
+            EXPECT_EQ(dialogs.messages.size(), messages);
+            EXPECT_TRUE(contentsOf(c.out).startsWith("{")) << contentsOf(c.out).toStdString();
+            continue;
+        }
+        EXPECT_EQ(exportSaid(), failed);
+        ASSERT_EQ(dialogs.messages.size(), messages + 1);
+        EXPECT_EQ(messageTexts().back(), failed + QStringLiteral("\n") + c.said);
+    }
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(contentsOf(kept), QByteArray("kept\n")); // a failed write replaces nothing
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("gone"))));
 }
 
 TEST_F(TableWindowTest, RemoveOfASelectionAsksOnceAndKeepsAFileChangedSinceItWasRead)

@@ -5,7 +5,6 @@
 #include "form1.h"
 #include "translation.h"
 
-#include "busypointer.h"
 #include "decorative.h"
 #include "export.h"
 #include "files.h"
@@ -169,6 +168,8 @@ void Form1::Summary1_TermChosen(const QString &term)
 
 void Form1::ExportShown_Click()
 {
+    if (Export1 && Export1->running())
+        return; // one at a time: the command is off, and Cancel ends the one under way
     const QStringList names = Table1->shownFiles();
     if (names.isEmpty())
         return; // an export of no paths would read them from standard input
@@ -189,13 +190,33 @@ void Form1::ExportShown_Click()
     options.sortDescending = descending;
     for (const QString &name : names)
         options.paths << joinPath(File1->path(), name);
-    QStringList problems;
-    ExportReport report;
-    report.problem = [&problems](const QString &line) { problems << line; };
-    BusyPointer busy;
-    if (exportFiles(options, report) == kExitUsage)
-        dialogs_.messageBox(windowText("The rows could not be exported") + QStringLiteral("\n") + problems.value(0),
-                            MessageButtons::Ok, kAppTitle);
+    // Off the window's thread, on as many threads and in as much room as the window's
+    // searches; a pipe or a device, which could keep the window from closing, is refused.
+    options.threads = FolderSearches::windowThreads();
+    options.room.bytesInFlight = FolderSearches::kWindowBytesInFlight;
+    options.streamOutput = false;
+    if (!Export1)
+        createExportStatus();
+    Export1->start(std::move(options));
+    updateCommands();
+}
+
+void Form1::createExportStatus()
+{
+    // Made with the first export, in the row of "processing file", right of its label.
+    Export1 = new ExportStatus(this);
+    QRect line = growth_.design(Label6);
+    line.setLeft(line.right() + 9);
+    line.setRight(growth_.design(PBar1).right());
+    growth_.redesign(Export1, line, {0, 1, 1, 0});
+    connect(Export1, &ExportStatus::ended, this, [this](const ExportRun::Outcome &outcome) {
+        updateCommands();
+        if (outcome.end == ExportRun::End::Failed)
+            dialogs_.messageBox(windowText("The rows could not be exported") +
+                                    (outcome.lastProblem.isEmpty() ? QString()
+                                                                   : QStringLiteral("\n") + shownOnTerminal(outcome.lastProblem)),
+                                MessageButtons::Ok, kAppTitle);
+    });
 }
 
 void Form1::copyTableRows(const QString &text)

@@ -283,7 +283,7 @@ void Form1::updateCommands()
     if (Find2)
         Find2->setAvailable(columnsShown_ && view_ == FolderView::AllFiles);
     if (exportShownCommand)
-        exportShownCommand->setEnabled(columnsShown_ && view_ == FolderView::AllFiles);
+        exportShownCommand->setEnabled(columnsShown_ && view_ == FolderView::AllFiles && !(Export1 && Export1->running()));
     viewCommand->setText(windowText(unconvertedShown_ ? commandwords::kViewConverted : commandwords::kViewUnconverted));
     settingsCommand->setText(windowText(panelShown_ ? commandwords::kHideSettings : commandwords::kShowSettings));
 }
@@ -590,6 +590,8 @@ void Form1::centreOnScreen()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    if (Export1)
+        Export1->cancel(); // nothing written: the window, destroyed, waits for it to end
     WriteRegistry();
     event->accept();
 }

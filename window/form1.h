@@ -10,6 +10,7 @@
 #include "foldertable.h"
 #include "growth.h"
 #include "decodedfile.h"
+#include "exportstatus.h"
 #include "lists.h"
 #include "pairview.h"
 #include "settingspanel.h"
@@ -110,6 +111,7 @@ public:
     QLabel *Count1 = nullptr;          // the table's "117 of 2,000 files", in the headings' row while it shows
     QLabel *Label6;          // "processing file"
     QProgressBar *PBar1;     // progress of a decoding run
+    ExportStatus *Export1 = nullptr; // Export shown under way, with Cancel, and how it ended; made with the first export
 
     // The commands, each one action that its buttons and caption show.
     QAction *copyCommand;     // Command2, Ctrl+C
@@ -162,7 +164,7 @@ public:
     FolderView folderView() const { return view_; }
     /// Shows `view`: the table is made the first time it is asked for.
     void showFolderView(FolderView view);
-    void ExportShown_Click(); ///< the rows shown, as the export writes them, to a file the user names
+    void ExportShown_Click(); ///< the rows shown, as the export writes them, to a file the user names, off the window's thread
     void Table1_Print(); ///< the selected rows' files as one report, a file after another, each from a new page
     void Table1_Remove(); ///< the selected rows' files, each while it holds what was read
     void copyTableRows(const QString &text); ///< the table's selected rows to the clipboard, Copy off until others are selected
@@ -193,6 +195,7 @@ private:
     void createViewSwitch();
     void createTable();
     void createSummary();
+    void createExportStatus();
     QWidget *folderViewWidget(FolderView view) const; // the widget of a view; null when not made yet
     void createActions();
     void createAttachmentCommand();

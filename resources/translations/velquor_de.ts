@@ -414,6 +414,30 @@ frage=text zeigt auch die Dateien, in denen die Antwort auf diese Frage den Text
         <translation>Die Zeilen konnten nicht exportiert werden</translation>
     </message>
     <message>
+        <source>Exporting to %1…</source>
+        <translation>Export nach %1…</translation>
+    </message>
+    <message>
+        <source>Exporting the rows shown</source>
+        <translation>Die angezeigten Zeilen werden exportiert</translation>
+    </message>
+    <message>
+        <source>Cancel the export</source>
+        <translation>Export abbrechen</translation>
+    </message>
+    <message>
+        <source>Exported to %1</source>
+        <translation>Nach %1 exportiert</translation>
+    </message>
+    <message>
+        <source>Exported to %1; %2 left out: %3</source>
+        <translation>Nach %1 exportiert; %2 ausgelassen: %3</translation>
+    </message>
+    <message>
+        <source>Export cancelled: %1 left as it was</source>
+        <translation>Export abgebrochen: %1 bleibt, wie es war</translation>
+    </message>
+    <message>
         <source>Columns shown</source>
         <translation>Angezeigte Spalten</translation>
     </message>

@@ -414,6 +414,30 @@ question=texte affiche aussi les fichiers où la réponse à cette question cont
         <translation>Les lignes n’ont pas pu être exportées</translation>
     </message>
     <message>
+        <source>Exporting to %1…</source>
+        <translation>Export vers %1…</translation>
+    </message>
+    <message>
+        <source>Exporting the rows shown</source>
+        <translation>Export des lignes affichées</translation>
+    </message>
+    <message>
+        <source>Cancel the export</source>
+        <translation>Annuler l’export</translation>
+    </message>
+    <message>
+        <source>Exported to %1</source>
+        <translation>Exporté vers %1</translation>
+    </message>
+    <message>
+        <source>Exported to %1; %2 left out: %3</source>
+        <translation>Exporté vers %1 ; %2 omis : %3</translation>
+    </message>
+    <message>
+        <source>Export cancelled: %1 left as it was</source>
+        <translation>Export annulé : %1 reste tel quel</translation>
+    </message>
+    <message>
         <source>Columns shown</source>
         <translation>Colonnes affichées</translation>
     </message>
