@@ -2,6 +2,8 @@
 
 #include "textcodec.h"
 
+#include <QTextDocument>
+
 namespace velquor {
 
 ColumnCells::ColumnCells(PairView &columns, UnconvertedView &display) : columns_(columns), display_(display) {}
@@ -27,7 +29,8 @@ void ColumnCells::clearDisplayText()
     displayPending_ = QByteArray();
     displayStale_ = false;
     displayKnown_ = false;
-    display_.setJoinedText(QString()); // the text of the file before goes with its memory
+    if (!display_.document()->isEmpty())
+        display_.setJoinedText(QString()); // the text of the file before goes with its memory
 }
 
 void ColumnCells::showDisplayText()
