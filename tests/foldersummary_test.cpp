@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -196,6 +197,8 @@ TEST_F(SummaryTest, TheSummaryFollowsFilesArrivingAndIsKeptForTheNextStart)
     EXPECT_EQ(question(QStringLiteral("city")).first(), QStringLiteral("city: 2 of 2 files answered"));
     writeForm(QStringLiteral("c.txt"), "city=oslo");
     VELQUOR_WAIT_EQ(question(QStringLiteral("city")), (QStringList{"city: 3 of 3 files answered", "Oslo|2|66.7%", "Bergen|1|33.3%"}), 5000);
+    ASSERT_TRUE(QFile::remove(QDir(forms()).filePath(QStringLiteral("b.txt")))); // and one that leaves
+    VELQUOR_WAIT_EQ(question(QStringLiteral("city")), (QStringList{"city: 2 of 2 files answered", "Oslo|2|100.0%"}), 5000);
 
     // The keys switch the views, and the one shown is kept outside the six settings.
     press(QKeySequence(Qt::CTRL | Qt::Key_2));
@@ -219,7 +222,40 @@ TEST_F(SummaryTest, TheSummaryFollowsFilesArrivingAndIsKeptForTheNextStart)
     EXPECT_EQ(lines().rowCount(), 0);
     ASSERT_TRUE(showActive());
     EXPECT_TRUE(window->Summary1->isVisible());
-    VELQUOR_WAIT_EQ(question(QStringLiteral("city")).value(0), QStringLiteral("city: 3 of 3 files answered"), 5000);
+    VELQUOR_WAIT_EQ(question(QStringLiteral("city")).value(0), QStringLiteral("city: 2 of 2 files answered"), 5000);
+}
+
+// While the rows are still being read, the summary is made again a few times a second, not
+// once for each report of the reading; the last rows are summed up as soon as they are in.
+TEST_F(SummaryTest, WhileFilesAreReadTheSummaryIsMadeAgainAFewTimesASecond)
+{
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 20000; ++i)
+        files.emplace_back(QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')),
+                           "city=c" + QByteArray::number(i % 7) + "&note=" + QByteArray(1000, 'x'));
+    startWith(files);
+    ASSERT_TRUE(showActive());
+    window->Filter1->setThreads(1); // a reading that reports many times
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, bool>> sums; // when, and whether rows were still being read
+    int reports = 0;                          // of the reading, taken by the table
+    press(QKeySequence(Qt::CTRL | Qt::Key_3));
+    ASSERT_NE(window->Summary1, nullptr);
+    QObject::connect(window->Summary1, &FolderSummary::summed, window.get(),
+            [&] { sums.push_back({clock.elapsed(), window->Table1->reading()}); });
+    QObject::connect(&window->Table1->rows(), &QAbstractItemModel::rowsInserted, window.get(),
+            [&] { reports += window->Table1->reading(); });
+    settle();
+    ASSERT_GE(reports, 3);
+    ASSERT_FALSE(sums.empty());
+    for (std::size_t i = 1; i < sums.size(); ++i) {
+        if (sums[i].second) {
+            EXPECT_GE(sums[i].first - sums[i - 1].first, 200) << "sum " << i << " of " << sums.size();
+        }
+    }
+    EXPECT_FALSE(sums.back().second);
+    EXPECT_EQ(question(QStringLiteral("city")).value(0), QStringLiteral("city: %1 of %1 files answered").arg(QLocale().toString(20000)));
 }
 
 TEST_F(SummaryTest, QuestionsAndAnswersShowInTheLetterCaseInForce)
