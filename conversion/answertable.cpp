@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace velquor {
 
@@ -189,6 +191,227 @@ std::vector<int> AnswerTable::sorted(std::vector<int> rows, By by, int question,
         return descending ? c > 0 : c < 0;
     });
     return rows;
+}
+
+// ---- kept keys ----
+
+namespace {
+
+int compareValues(const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b); }
+int compareValues(const Decimal &a, const Decimal &b) { return a.compare(b); }
+int compareValues(std::int64_t a, std::int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+// The key's class where it stands in the given direction, as sorted() ranks them.
+std::uint64_t classPlace(Class cls, bool descending)
+{
+    if (descending && cls == Number)
+        return 1;
+    if (descending && cls == Text)
+        return 0;
+    return std::uint64_t(cls);
+}
+
+} // namespace
+
+// The distinct values of one class, each once however many rows hold it (values that compare
+// equal are one), and their ranks in ascending order.
+template <typename Value> struct SortKeys::Ranked {
+    std::vector<Value> values; ///< by id
+    std::vector<int> order;    ///< ids, ascending
+    std::vector<int> rank;     ///< by id: its place in `order`
+
+    /// The id of each of `fresh`: that of an equal value kept, or of a value added.
+    std::vector<int> add(const std::vector<Value> &fresh)
+    {
+        std::vector<int> at(fresh.size());
+        std::iota(at.begin(), at.end(), 0);
+        std::stable_sort(at.begin(), at.end(),
+                         [&](int a, int b) { return compareValues(fresh[std::size_t(a)], fresh[std::size_t(b)]) < 0; });
+        std::vector<int> ids(fresh.size());
+        std::vector<std::pair<std::size_t, int>> inserted; // (place in order, id), ascending
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const std::size_t f = std::size_t(at[i]);
+            const Value &value = fresh[f];
+            if (i > 0 && compareValues(fresh[std::size_t(at[i - 1])], value) == 0) {
+                ids[f] = ids[std::size_t(at[i - 1])];
+                continue;
+            }
+            const auto found = std::lower_bound(order.begin(), order.end(), value, [this](int id, const Value &v) {
+                return compareValues(values[std::size_t(id)], v) < 0;
+            });
+            if (found != order.end() && compareValues(values[std::size_t(*found)], value) == 0) {
+                ids[f] = *found;
+                continue;
+            }
+            ids[f] = int(values.size());
+            inserted.push_back({std::size_t(found - order.begin()), ids[f]});
+            values.push_back(value);
+        }
+        if (inserted.empty())
+            return ids;
+        std::vector<int> merged;
+        merged.reserve(order.size() + inserted.size());
+        std::size_t next = 0;
+        for (std::size_t p = 0; p <= order.size(); ++p) {
+            for (; next < inserted.size() && inserted[next].first == p; ++next)
+                merged.push_back(inserted[next].second);
+            if (p < order.size())
+                merged.push_back(order[p]);
+        }
+        order = std::move(merged);
+        rank.resize(values.size());
+        for (std::size_t p = 0; p < order.size(); ++p)
+            rank[std::size_t(order[p])] = int(p);
+        return ids;
+    }
+};
+
+SortKeys::SortKeys(const AnswerTable &table, AnswerTable::By by, int question, const QCollator &collator)
+    : table_(table), by_(by), question_(question), collator_(std::make_unique<QCollator>(collator)),
+      texts_(std::make_unique<Ranked<QCollatorSortKey>>()), numbers_(std::make_unique<Ranked<Decimal>>()),
+      times_(std::make_unique<Ranked<std::int64_t>>())
+{
+}
+
+SortKeys::~SortKeys() = default;
+
+void SortKeys::update()
+{
+    const std::size_t from = class_.size();
+    const std::size_t to = std::size_t(table_.rowCount());
+    if (from >= to)
+        return;
+    class_.resize(to, Lacking);
+    value_.resize(to, 0);
+    // As sorted() makes them, but a collation key (the dear part of a sort) once for each
+    // text: the rows of a folder share most of their answers.
+    const bool fold = collator_->locale() == QLocale::c();
+    const auto textKey = [&](const QString &text) { return collator_->sortKey(fold ? text.toCaseFolded() : text); };
+    std::vector<QCollatorSortKey> texts;
+    std::vector<Decimal> numbers;
+    std::vector<std::int64_t> times;
+    std::vector<int> fresh(to - from, -1); // each row's value in texts, numbers or times
+    std::unordered_map<std::string_view, int> seen; // a text answer's bytes: its fresh key
+    for (std::size_t row = from; row < to; ++row) {
+        Class cls = Lacking;
+        int &value = fresh[row - from];
+        switch (by_) {
+        case AnswerTable::By::Name:
+            cls = Text;
+            value = int(texts.size());
+            texts.push_back(textKey(table_.name(int(row))));
+            break;
+        case AnswerTable::By::Modified:
+            cls = Number;
+            value = int(times.size());
+            times.push_back(table_.modifiedNs(int(row)));
+            break;
+        case AnswerTable::By::Question: {
+            const Cell c = table_.cell(int(row), question_);
+            if (c.kind != CellKind::Answer) {
+                cls = Lacking;
+                break;
+            }
+            if (c.first.isEmpty()) {
+                cls = Empty;
+                break;
+            }
+            if (std::optional<Decimal> number = Decimal::of(c.first)) {
+                cls = Number;
+                value = int(numbers.size());
+                numbers.push_back(std::move(*number));
+                break;
+            }
+            cls = Text;
+            const std::string_view bytes(c.first.data(), std::size_t(c.first.size()));
+            const auto known = seen.find(bytes);
+            if (known != seen.end()) {
+                value = known->second;
+                break;
+            }
+            value = int(texts.size());
+            texts.push_back(textKey(QString::fromUtf8(c.first)));
+            seen.emplace(bytes, value);
+            break;
+        }
+        }
+        class_[row] = std::uint8_t(cls);
+    }
+    const std::vector<int> textIds = texts_->add(texts);
+    const std::vector<int> numberIds = by_ == AnswerTable::By::Modified ? times_->add(times) : numbers_->add(numbers);
+    for (std::size_t row = from; row < to; ++row) {
+        const int value = fresh[row - from];
+        if (class_[row] == Text)
+            value_[row] = textIds[std::size_t(value)];
+        else if (class_[row] == Number)
+            value_[row] = numberIds[std::size_t(value)];
+    }
+}
+
+std::uint64_t SortKeys::place(int row, std::uint32_t at, bool descending) const
+{
+    // The class, the value's rank (read backwards for the other direction) and the place in
+    // the rows given, in one number: comparing two is comparing their keys, and no two are equal.
+    const Class cls = Class(class_[std::size_t(row)]);
+    std::uint64_t rank = 0;
+    if (cls == Text || cls == Number) {
+        const std::vector<int> &ranks =
+            cls == Text ? texts_->rank : by_ == AnswerTable::By::Modified ? times_->rank : numbers_->rank;
+        const std::uint64_t r = std::uint64_t(ranks[std::size_t(value_[std::size_t(row)])]);
+        rank = descending ? std::uint64_t(ranks.size()) - 1 - r : r;
+    }
+    return classPlace(cls, descending) << 62 | rank << 32 | at;
+}
+
+std::vector<int> SortKeys::sorted(const std::vector<int> &rows, bool descending)
+{
+    return sorted(rows, {}, descending);
+}
+
+std::vector<int> SortKeys::sorted(const std::vector<int> &rows, const std::vector<int> &before, bool descending)
+{
+    update();
+    std::vector<std::uint32_t> at(class_.size(), std::uint32_t(-1)); // each row's place in `rows`
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        at[std::size_t(rows[i])] = std::uint32_t(i);
+    // `before` kept when every row of it is still given, and still in its order.
+    bool kept = !before.empty();
+    std::vector<std::uint64_t> old;
+    if (kept) {
+        old.reserve(before.size());
+        for (const int row : before) {
+            const std::uint32_t where = std::size_t(row) < at.size() ? at[std::size_t(row)] : std::uint32_t(-1);
+            const std::uint64_t key = where == std::uint32_t(-1) ? 0 : place(row, where, descending);
+            if (where == std::uint32_t(-1) || (!old.empty() && key < old.back())) {
+                kept = false;
+                break;
+            }
+            old.push_back(key);
+        }
+    }
+    std::vector<std::uint64_t> places;
+    if (kept) {
+        std::vector<char> inBefore(class_.size(), 0);
+        for (const int row : before)
+            inBefore[std::size_t(row)] = 1;
+        std::vector<std::uint64_t> arrived;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!inBefore[std::size_t(rows[i])])
+                arrived.push_back(place(rows[i], std::uint32_t(i), descending));
+        }
+        std::sort(arrived.begin(), arrived.end());
+        places.resize(old.size() + arrived.size());
+        std::merge(old.begin(), old.end(), arrived.begin(), arrived.end(), places.begin());
+    } else {
+        places.resize(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            places[i] = place(rows[i], std::uint32_t(i), descending);
+        std::sort(places.begin(), places.end());
+    }
+    std::vector<int> out(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i)
+        out[i] = rows[std::size_t(places[i] & 0xFFFFFFFFu)];
+    return out;
 }
 
 QLocale collationLocale()

@@ -5,6 +5,7 @@
 // shows and what an export sorted as that table would write read the same rows. QtCore only.
 
 #include "conversion.h"
+#include "decimal.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,9 +13,11 @@
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QCollator;
+class QCollatorSortKey;
 
 namespace velquor {
 
@@ -118,6 +121,47 @@ private:
     // every cell) costs nothing more.
     std::vector<int> groupLengths_;
     QHash<int, int> groupLengthsAt_; ///< entry -> its first length in groupLengths_
+};
+
+/// The keys of one sort of a table's rows (by a column, in either direction), made once and
+/// kept: rows added to the table are keyed alone, and a row goes to its place by its key's
+/// rank, so that rows arriving in a sorted table take their places without every key being
+/// made again, and the other direction is the same keys read backwards. Its order is
+/// AnswerTable::sorted()'s, equal keys in the order of the rows given.
+class SortKeys {
+public:
+    /// Keys of `table`'s rows by `by` (for a question, column `question`), text collated by
+    /// `collator`. The table must outlive the keys and is only ever added to while they live.
+    SortKeys(const AnswerTable &table, AnswerTable::By by, int question, const QCollator &collator);
+    ~SortKeys();
+    SortKeys(const SortKeys &) = delete;
+    SortKeys &operator=(const SortKeys &) = delete;
+
+    AnswerTable::By by() const { return by_; }
+    int question() const { return question_; }
+
+    /// `rows` (in the order to keep among equal keys) sorted, as AnswerTable::sorted() sorts
+    /// them. Rows added to the table since the keys were last made are keyed first.
+    std::vector<int> sorted(const std::vector<int> &rows, bool descending);
+    /// The same, from `before`, the order given last: when it holds only rows of `rows`, and
+    /// sorted in the order of `rows` still, the rows it lacks are merged into it, which costs
+    /// a sort of the arrivals alone; otherwise the whole is sorted again (from kept keys).
+    std::vector<int> sorted(const std::vector<int> &rows, const std::vector<int> &before, bool descending);
+
+private:
+    template <typename Value> struct Ranked;
+    void update(); // keys for the rows added since
+    std::uint64_t place(int row, std::uint32_t at, bool descending) const;
+
+    const AnswerTable &table_;
+    const AnswerTable::By by_;
+    const int question_;
+    std::unique_ptr<QCollator> collator_;
+    std::vector<std::uint8_t> class_; ///< of each row keyed
+    std::vector<int> value_;          ///< each row's value among those of its class
+    std::unique_ptr<Ranked<QCollatorSortKey>> texts_;
+    std::unique_ptr<Ranked<Decimal>> numbers_;
+    std::unique_ptr<Ranked<std::int64_t>> times_;
 };
 
 /// The locale whose rules sort text, as a POSIX program finds it: the first of `LC_ALL`,

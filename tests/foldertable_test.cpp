@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QCollator>
 #include <QHeaderView>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <algorithm>
 #include <csignal>
@@ -179,6 +180,61 @@ TEST(SortTest, TextByTheLocalesCollation)
     QCollator c{QLocale::c()};
     c.setCaseSensitivity(Qt::CaseInsensitive);
     EXPECT_EQ(plain.sorted({0, 1, 2, 3}, AnswerTable::By::Question, 0, false, c), (std::vector<int>{2, 3, 0, 1}));
+}
+
+// The kept keys sort as sorted() does: made at once, or for rows arriving a few at a time
+// into rows already sorted, in either direction, and from an order that no longer holds.
+TEST(SortTest, KeptKeysSortAsTheTableSortsWhileRowsArrive)
+{
+    const char *const answers[] = {"10", "9", "apple", "-2.5", "Banana", "+3", "", "1.50", "1.5", "x", "X",
+                                   "0150", "b|a", "\xC3\x84pfel", "apple"};
+    QRandomGenerator random(7);
+    for (const bool german : {false, true}) {
+        QCollator collator{german ? QLocale(QLocale::German) : QLocale::c()};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        AnswerTable table;
+        std::vector<std::unique_ptr<SortKeys>> keys;
+        for (const AnswerTable::By by : {AnswerTable::By::Question, AnswerTable::By::Name, AnswerTable::By::Modified})
+            keys.push_back(std::make_unique<SortKeys>(table, by, 0, collator));
+        std::vector<std::vector<int>> before(keys.size() * 2);
+        std::vector<int> rows{table.addFile(QStringLiteral("first"), 2, {pair("q", "x")})}; // q is column 0
+        for (int round = 0; round < 12; ++round) {
+            for (int added = random.bounded(1, 12); added > 0; --added) {
+                const int kind = random.bounded(20);
+                const QString name = QString::fromUtf8(answers[random.bounded(int(std::size(answers)))]) +
+                                     QString::number(random.bounded(3));
+                const std::int64_t time = random.bounded(5);
+                int row;
+                if (kind == 0) {
+                    row = table.addInvalidFile(name, time);
+                } else if (kind == 1) {
+                    row = table.addFile(name, time, {pair("other", "y")});
+                } else {
+                    Pairs pairs;
+                    for (const QByteArray &each : QByteArray(answers[random.bounded(int(std::size(answers)))]).split('|'))
+                        pairs.push_back({"q", each});
+                    row = table.addFile(name, time, pairs);
+                }
+                // Rows arrive anywhere in the list's order, and some leave it.
+                rows.insert(rows.begin() + random.bounded(int(rows.size()) + 1), row);
+            }
+            if (round % 4 == 3)
+                rows.erase(rows.begin() + random.bounded(int(rows.size())));
+            if (round == 8)
+                std::reverse(rows.begin(), rows.end());
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                for (const bool descending : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "round " << round << " by " << k << " descending " << descending
+                                                    << " german " << german);
+                    const std::vector<int> expected = table.sorted(rows, keys[k]->by(), 0, descending, collator);
+                    std::vector<int> &last = before[k * 2 + descending];
+                    last = keys[k]->sorted(rows, last, descending);
+                    EXPECT_EQ(last, expected);
+                    EXPECT_EQ(keys[k]->sorted(rows, descending), expected);
+                }
+            }
+        }
+    }
 }
 
 TEST(SortTest, TheCollationLocaleIsTheFirstOfTheThreeVariablesSet)
@@ -851,6 +907,9 @@ TEST_F(TableWindowTest, AFileArrivingWhileSortedAndFilteredTakesItsPlace)
     writeForm(QStringLiteral("d.txt"), "city=oslo&age=25");
     writeForm(QStringLiteral("e.txt"), "city=Bergen&age=99"); // filtered out
     VELQUOR_WAIT_EQ(names(), (QStringList{"a.txt", "d.txt", "c.txt"}), 5000);
+    // A file whose key equals one shown goes where the list has it among its equals.
+    writeForm(QStringLiteral("0.txt"), "city=Oslo&age=30");
+    VELQUOR_WAIT_EQ(names(), (QStringList{"0.txt", "a.txt", "d.txt", "c.txt"}), 5000);
     EXPECT_EQ(window->Table1->horizontalHeader()->sortIndicatorSection(), 3);
 }
 

@@ -14,6 +14,7 @@
 #include <QShowEvent>
 #include <QLocale>
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace velquor {
@@ -40,6 +41,7 @@ QByteArrayView cutAt(QByteArrayView text, qsizetype bytes)
 void FolderTableModel::clear()
 {
     beginResetModel();
+    keys_.reset(); // before the table they key
     table_ = AnswerTable();
     rowOf_.clear();
     stamps_.clear();
@@ -92,28 +94,30 @@ void FolderTableModel::show(const QStringList &listed)
     reorder(sortedRows(std::move(rows)));
 }
 
-std::vector<int> FolderTableModel::sortedRows(std::vector<int> rows) const
+std::vector<int> FolderTableModel::sortedRows(std::vector<int> rows)
 {
     if (sortColumn_ < 0)
         return rows;
-    QCollator collator(collationLocale());
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const bool descending = sortOrder_ == Qt::DescendingOrder;
-    switch (sortColumn_) {
-    case NameColumn:
-        return table_.sorted(std::move(rows), AnswerTable::By::Name, 0, descending, collator);
-    case ModifiedColumn:
-        return table_.sorted(std::move(rows), AnswerTable::By::Modified, 0, descending, collator);
-    default:
-        return table_.sorted(std::move(rows), AnswerTable::By::Question, sortColumn_ - FirstQuestionColumn, descending,
-                             collator);
+    const AnswerTable::By by = sortColumn_ == NameColumn       ? AnswerTable::By::Name
+                               : sortColumn_ == ModifiedColumn ? AnswerTable::By::Modified
+                                                               : AnswerTable::By::Question;
+    const int question = by == AnswerTable::By::Question ? sortColumn_ - FirstQuestionColumn : 0;
+    if (!keys_ || keys_->by() != by || keys_->question() != question) {
+        QCollator collator(collationLocale());
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        keys_ = std::make_unique<SortKeys>(table_, by, question, collator);
     }
+    // The rows shown are sorted already: those that came are merged in, the keys of the rest
+    // kept from the last time.
+    return keys_->sorted(rows, shown_, sortOrder_ == Qt::DescendingOrder);
 }
 
 void FolderTableModel::sortBy(int column, Qt::SortOrder order)
 {
     sortColumn_ = column;
     sortOrder_ = order;
+    if (column < 0)
+        keys_.reset(); // the list's order needs no keys
     show(listed_);
 }
 
@@ -322,10 +326,16 @@ Qt::ItemFlags FolderTableModel::flags(const QModelIndex &index) const
 
 // Where the reports of a reading go: the table while it is there. The searches' thread asks
 // under the lock, and the table's end clears it under the lock, so that nothing is posted to
-// a table that is gone.
+// a table that is gone. The rows wait here until the table takes them, all that came at
+// once: however often a reading reports, the table shows them again as often as it can, not
+// once a report, which would fall behind a folder of a million files.
 struct FolderTable::Inbox {
     std::mutex mutex;
     FolderTable *table = nullptr;
+    quint64 reading = 0; ///< the reading whose rows are taken; those of another are dropped
+    std::vector<FolderSearches::Row> rows;
+    bool done = false;
+    bool posted = false; ///< the table is asked to take them
 };
 
 FolderTable::FolderTable(FileList &files, std::function<FolderSearches &()> searches, QWidget *parent)
@@ -414,7 +424,11 @@ void FolderTable::follow()
         // Another folder: what was read of the last one goes, its reading with it.
         if (cancel_)
             *cancel_ = true;
-        ++readingId_;
+        ++readingId_; // what it reported, and will, is dropped
+        {
+            std::lock_guard<std::mutex> lock(inbox_->mutex);
+            inbox_->rows.clear();
+        }
         reading_ = false;
         asked_.clear();
         pending_.clear();
@@ -461,23 +475,47 @@ void FolderTable::read()
     reading_ = true;
     const quint64 id = ++readingId_;
     std::shared_ptr<Inbox> inbox = inbox_;
+    {
+        std::lock_guard<std::mutex> lock(inbox->mutex);
+        inbox->reading = id;
+        inbox->rows.clear();
+        inbox->done = false;
+    }
     cancel_ = searches_().startRows(folder_, whole ? QStringList() : names, [inbox, id](FolderSearches::Rows rows) {
         std::lock_guard<std::mutex> lock(inbox->mutex);
-        if (FolderTable *const table = inbox->table)
-            QMetaObject::invokeMethod(
-                table, [table, id, rows = std::move(rows)]() mutable { table->take(id, std::move(rows)); },
-                Qt::QueuedConnection);
+        FolderTable *const table = inbox->table;
+        if (!table || inbox->reading != id)
+            return;
+        if (inbox->rows.empty())
+            inbox->rows = std::move(rows.rows);
+        else
+            std::move(rows.rows.begin(), rows.rows.end(), std::back_inserter(inbox->rows));
+        inbox->done = inbox->done || rows.done;
+        if (!inbox->posted) {
+            inbox->posted = true;
+            QMetaObject::invokeMethod(table, [table] { table->take(); }, Qt::QueuedConnection);
+        }
     });
 }
 
-void FolderTable::take(quint64 id, FolderSearches::Rows rows)
+void FolderTable::take()
 {
-    if (id != readingId_)
+    std::vector<FolderSearches::Row> rows;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(inbox_->mutex);
+        inbox_->posted = false;
+        if (inbox_->reading != readingId_)
+            return;
+        rows.swap(inbox_->rows);
+        done = inbox_->done;
+        inbox_->done = false;
+    }
+    if (rows.empty() && !done)
         return;
-    for (const FolderSearches::Row &row : rows.rows)
+    for (const FolderSearches::Row &row : rows)
         pending_.remove(row.name);
-    const bool done = rows.done;
-    model_.add(std::move(rows.rows));
+    model_.add(std::move(rows));
     model_.show(files_.fileNames());
     if (!done)
         return;

@@ -85,10 +85,11 @@ public:
 
 private:
     void reorder(std::vector<int> rows); // the rows shown, to `rows`, persistent indexes following
-    std::vector<int> sortedRows(std::vector<int> rows) const;
+    std::vector<int> sortedRows(std::vector<int> rows);
     QString shownText(const Cell &cell) const; // the first lines, in the case in force
 
     AnswerTable table_;
+    std::unique_ptr<SortKeys> keys_; ///< of the sort in force, kept while the rows grow
     QHash<QString, int> rowOf_; ///< each file read, by name
     std::vector<FileStamp> stamps_; ///< of each table row's file, as read
     std::vector<int> shown_;    ///< table rows, in the order shown
@@ -154,7 +155,7 @@ protected:
 
 private:
     void read();
-    void take(quint64 id, FolderSearches::Rows rows);
+    void take(); // the rows that came, all at once
     void sortChanged(int column, Qt::SortOrder order);
     void fitRows(); // a row as tall as its tallest cell's lines
     std::vector<int> shownColumns() const; // as they stand on screen: dragged, without those hidden
