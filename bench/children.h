@@ -45,6 +45,13 @@ int screenEchoChild(int argc, char **argv);
 /// Exports the folder the parent names in its environment; prints the peak RSS in KiB.
 int exportPeakChild();
 
+inline constexpr const char *kMillionTableChildFlag = "--million-table-child";
+/// A window on the folder of a million files the parent names in its environment, its table
+/// read and sorted; prints its memory in KiB (before the table, with every row, the peak by
+/// then, sorted, the peak) and its times in milliseconds (every row, the sorts by a number,
+/// a text and the name, and the name's reversed).
+int millionTableChild(int argc, char **argv);
+
 #ifdef __linux__
 /// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
 long statusKiB(const char *field);

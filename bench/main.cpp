@@ -28,6 +28,8 @@ int main(int argc, char **argv)
         return screenEchoChild(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], kExportPeakChildFlag) == 0)
         return exportPeakChild();
+    if (argc == 2 && std::strcmp(argv[1], kMillionTableChildFlag) == 0)
+        return millionTableChild(argc, argv);
     QApplication app(argc, argv);
     velquor::installFontSubstitutions();
     benchmark::Initialize(&argc, argv);
