@@ -139,7 +139,7 @@ constexpr const char *kEchoFolderVariable = "VELQUOR_BENCH_ECHO_FOLDER";
 
 // Keys typed by screenEchoChild into each field: keys of a plain keyboard, none shifted.
 constexpr const char *kFindTyped = "abcab";
-constexpr const char *kFilterTyped = "42e4a2x7k3m9";
+constexpr const char *kFilterTyped = "42e4a2";
 
 // Each key of `field` ("find", "filter", or "filter-idle": the filter's field with no search
 // behind it) typed into a window of a child on an Xvfb of its

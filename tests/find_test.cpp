@@ -603,6 +603,32 @@ TEST_F(FilterTest, SearchAfterSearchRunsOnTheSameThreads)
     EXPECT_LT(most, before + 3);
 }
 
+// A key typed while every core searches is shown at once: the searches' threads run below the
+// window's, which keeps its own priority.
+TEST_F(FilterTest, TheSearchesRunBelowTheWindowsThread)
+{
+    const auto niceOf = [](const QString &thread) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -100;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 16 ? fields[16].toInt() : -100; // the 19th field of the line
+    };
+    const QString windowThread = QString::number(::getpid());
+    const int before = niceOf(windowThread);
+    ASSERT_NE(before, -100);
+    startWith({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}});
+    ASSERT_TRUE(showActive());
+    filter().setThreads(3);
+    ASSERT_EQ(filterBy(QStringLiteral("oslo")), QStringList{"a.txt"});
+    int below = 0;
+    for (const QString &thread : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        below += niceOf(thread) > before;
+    EXPECT_GE(below, 3); // the searches' own thread and its crew
+    EXPECT_EQ(niceOf(windowThread), before);
+}
+
 TEST_F(FilterTest, RemoveGoesOnWithTheNextFileOfTheFilteredList)
 {
     startWith({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}, {"c.txt", "city=Oslo+too"}});

@@ -8,11 +8,16 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace velquor {
 namespace {
 
 constexpr qint64 kReportMs = 40; // between reports: the list is shown again at most this often
+constexpr int kSearchNice = 10;  // the searches' threads' nice value, above the window's
 
 // What a file gave the search: its name when it matched.
 struct Searched {
@@ -230,6 +235,12 @@ FolderSearches::Cancel FolderSearches::queue(Search search)
 
 void FolderSearches::serve()
 {
+#if defined(Q_OS_LINUX)
+    // Below the window's thread and the display server: a key typed while every core searches
+    // is shown at once, and the search takes what they leave. The crew, started from this
+    // thread, runs at the same priority.
+    setpriority(PRIO_PROCESS, id_t(::gettid()), kSearchNice);
+#endif
     for (;;) {
         Search search;
         {
