@@ -513,8 +513,13 @@ void FolderTable::take()
     }
     if (rows.empty() && !done)
         return;
-    for (const FolderSearches::Row &row : rows)
+    for (FolderSearches::Row &row : rows) {
+        // The name as the list holds it: the table keeps no copy of its own.
+        const auto asked = asked_.constFind(row.name);
+        if (asked != asked_.constEnd())
+            row.name = *asked;
         pending_.remove(row.name);
+    }
     model_.add(std::move(rows));
     model_.show(files_.fileNames());
     if (!done)
