@@ -431,7 +431,6 @@ void FolderTable::follow()
         }
         reading_ = false;
         asked_.clear();
-        pending_.clear();
         folder_ = files_.path(); // before the rows start again: what follows them asks whose they are
         model_.clear();
     }
@@ -468,10 +467,8 @@ void FolderTable::read()
     // The whole folder unread and shown: listed by the engine as it reads, which is faster
     // than naming each file.
     const bool whole = asked_.isEmpty() && names.size() == files_.listedNames().size();
-    for (const QString &name : names) {
+    for (const QString &name : names)
         asked_.insert(name);
-        pending_.insert(name);
-    }
     reading_ = true;
     const quint64 id = ++readingId_;
     std::shared_ptr<Inbox> inbox = inbox_;
@@ -518,7 +515,6 @@ void FolderTable::take()
         const auto asked = asked_.constFind(row.name);
         if (asked != asked_.constEnd())
             row.name = *asked;
-        pending_.remove(row.name);
     }
     model_.add(std::move(rows));
     model_.show(files_.fileNames());
@@ -527,9 +523,10 @@ void FolderTable::take()
     reading_ = false;
     // Cancelled, and not by the table (which moves on to another reading first): the window's
     // searches were made anew. What was not read is read on them.
+    // Every file asked and read is in the rows, so those asked and not read are known without a
+    // set of their own, which a folder of a million files would make large.
     if (*cancel_)
-        asked_.subtract(pending_);
-    pending_.clear();
+        asked_.removeIf([this](const QString &name) { return !model_.has(name); });
     read();
     if (!reading_)
         Q_EMIT filled();

@@ -165,7 +165,6 @@ private:
     std::function<FolderSearches &()> searches_;
     QString folder_;
     QSet<QString> asked_;   ///< names read, or being read, in folder_
-    QSet<QString> pending_; ///< asked of the reading under way, not yet reported
     FolderSearches::Cancel cancel_;
     quint64 readingId_ = 0;
     bool reading_ = false;
