@@ -121,8 +121,10 @@ TEST_F(SortTest, StandardInputNamedInAListIsNamedNotSortedInPlaceOfAnother)
 
 TEST_F(SortTest, AFileThatChangesOrGoesBetweenThePassesIsNamedAndLeftOut)
 {
-    // The first pass tells of the invalid file after it has read a.txt and c.txt before it:
-    // then a.txt is rewritten and c.txt removed, before the second pass reads them again.
+    // The first pass tells of the invalid file last, once every other file has been read and
+    // handed over (were it told of earlier, a thread might not have read c.txt yet, and its
+    // going would be the first pass's to tell): then a.txt is rewritten and c.txt removed,
+    // before the second pass reads them again.
     write("b0.txt", "not a form");
     QStringList problems;
     ExportOptions options;
@@ -138,9 +140,9 @@ TEST_F(SortTest, AFileThatChangesOrGoesBetweenThePassesIsNamedAndLeftOut)
             QFile::remove(folder.filePath(QStringLiteral("c.txt")));
         }
     };
-    // Sorted by n, the folder's order: a comes first, c after b0.
-    options.paths = {folder.filePath(QStringLiteral("a.txt")), folder.filePath(QStringLiteral("b0.txt")),
-                     folder.filePath(QStringLiteral("c.txt")), folder.filePath(QStringLiteral("d.txt"))};
+    // Sorted by n: a, c, then d.
+    options.paths = {folder.filePath(QStringLiteral("a.txt")), folder.filePath(QStringLiteral("c.txt")),
+                     folder.filePath(QStringLiteral("d.txt")), folder.filePath(QStringLiteral("b0.txt"))};
     EXPECT_EQ(exportFiles(options, {problem, {}}), kExitInvalidFiles);
     EXPECT_EQ(problems, (QStringList{folder.filePath(QStringLiteral("b0.txt")) + QStringLiteral(": This is not a valid file for conversion !"),
                                      folder.filePath(QStringLiteral("a.txt")) + QStringLiteral(": changed during the export"),
