@@ -23,6 +23,8 @@ constexpr char kLongS[] = "\xC5\xBF";
 
 bool holdsFoldingToAscii(QByteArrayView text)
 {
+    if (text.isEmpty())
+        return false; // an empty view may have no data, which memmem must not be given
     return memmem(text.data(), std::size_t(text.size()), kKelvinSign, 3) ||
            memmem(text.data(), std::size_t(text.size()), kLongS, 2);
 }
