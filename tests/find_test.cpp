@@ -12,7 +12,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <utility>
 #include <thread>
 #include <unistd.h>
 
@@ -328,11 +330,32 @@ TEST(ColumnSearch, EachSearchCancelsTheOneUnderWay)
     std::mutex mutex;
     std::condition_variable told;
     std::vector<ColumnSearch::Report> reports;
+    // The first search waits after its first report until the second is asked for: a fast
+    // search on a busy machine could otherwise end before the test has asked.
+    std::promise<void> secondAsked;
+    const std::shared_future<void> asked = secondAsked.get_future().share();
     ColumnSearch searches([&](ColumnSearch::Report report) {
-        std::lock_guard<std::mutex> lock(mutex);
-        reports.push_back(std::move(report));
-        told.notify_all();
+        bool firstReport = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            reports.push_back(std::move(report));
+            firstReport = reports.size() == 1;
+            told.notify_all();
+        }
+        if (firstReport)
+            asked.wait();
     });
+    // Made after the searches, so gone before them: a test that stops early lets the search go.
+    struct Release {
+        std::promise<void> &promise;
+        bool given = false;
+        void now()
+        {
+            if (!std::exchange(given, true))
+                promise.set_value();
+        }
+        ~Release() { now(); }
+    } release{secondAsked};
     auto rows = std::make_shared<Pairs>(1);
     (*rows)[0].answer = (QByteArray("abc ") + QByteArray(1020, 'x')).repeated(1 << 14); // 16 MiB
     const quint64 first = searches.start(QStringLiteral("ABC"), {rows, true, true});
@@ -342,6 +365,7 @@ TEST(ColumnSearch, EachSearchCancelsTheOneUnderWay)
     ASSERT_FALSE(reports.front().done);
     lock.unlock();
     const quint64 second = searches.start(QStringLiteral("abx"), {rows, true, true});
+    release.now();
     lock.lock();
     ASSERT_TRUE(told.wait_for(lock, std::chrono::seconds(20), [&] {
         return !reports.empty() && reports.back().search == second && reports.back().done;
@@ -618,6 +642,8 @@ TEST_F(FilterTest, TheSearchesRunBelowTheWindowsThread)
     const QString windowThread = QString::number(::getpid());
     const int before = niceOf(windowThread);
     ASSERT_NE(before, -100);
+    if (before >= 19)
+        GTEST_SKIP() << "started at the lowest priority: nothing can run below the window";
     startWith({{"a.txt", "city=Oslo"}, {"b.txt", "city=Paris"}});
     ASSERT_TRUE(showActive());
     filter().setThreads(3);

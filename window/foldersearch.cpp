@@ -5,6 +5,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -17,7 +18,7 @@ namespace velquor {
 namespace {
 
 constexpr qint64 kReportMs = 40; // between reports: the list is shown again at most this often
-constexpr int kSearchNice = 10;  // the searches' threads' nice value, above the window's
+constexpr int kSearchNiceStep = 10; // how much nicer the searches' threads are than the window's
 
 // What a file gave the search: its name when it matched.
 struct Searched {
@@ -239,7 +240,12 @@ void FolderSearches::serve()
     // Below the window's thread and the display server: a key typed while every core searches
     // is shown at once, and the search takes what they leave. The crew, started from this
     // thread, runs at the same priority.
-    setpriority(PRIO_PROCESS, id_t(::gettid()), kSearchNice);
+    // Counted from the thread's own value, so that a window started under nice is still above
+    // its searches (up to the system's limit of 19).
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(::gettid()));
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, id_t(::gettid()), std::min(19, nice + kSearchNiceStep));
 #endif
     for (;;) {
         Search search;
