@@ -428,6 +428,8 @@ void FolderTable::follow()
         {
             std::lock_guard<std::mutex> lock(inbox_->mutex);
             inbox_->rows.clear();
+            inbox_->reading = 0; // the cancelled reading's last rows are not kept waiting
+            inbox_->done = false;
         }
         reading_ = false;
         asked_.clear();
