@@ -276,6 +276,10 @@ int exportFiles(const ExportOptions &options, const ExportReport &report)
         return kExitUsage;
     }
     if (!written || !output.finish()) {
+        if (!output.scratchError().isEmpty()) { // the output's own scratch file, not the output
+            report.problem(scratchProblem(output.scratchError()));
+            return kExitUsage;
+        }
         report.problem(output.name() + QStringLiteral(": ") +
                        (output.error().isEmpty() ? QStringLiteral("the export could not be written") : output.error()));
         return kExitUsage;
