@@ -200,8 +200,6 @@ int main(int argc, char *argv[])
     // Everything else runs without a display.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velquor"));
-    if (line.action == CommandLine::Action::Window)
-        return startWindow(argv, arguments);
     switch (line.action) {
     case CommandLine::Action::Help:
     case CommandLine::Action::Version:
@@ -215,8 +213,8 @@ int main(int argc, char *argv[])
         return velquor::kExitUsage;
     case CommandLine::Action::Export:
         return closeStandardOutput(runExport(line));
-    case CommandLine::Action::Window:
-        break;
+    case CommandLine::Action::Window: // elsewhere than Unix: found in the folder the core application tells
+        return startWindow(argv, arguments);
     }
     return velquor::kExitUsage;
 }
