@@ -14,6 +14,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QSettings>
+#include <QTest>
+#include <benchmark/benchmark.h>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -54,6 +56,18 @@ struct Bench {
         window = std::make_unique<Form1>(Form1Services{dialogs, *store, volumes, clipboard});
     }
 };
+
+/// A window on `folder`, shown and exposed; null, the state told, when it could not be shown.
+inline std::unique_ptr<Bench> shownOn(benchmark::State &state, const QString &folder)
+{
+    auto bench = std::make_unique<Bench>(QByteArray(), folder);
+    bench->window->show();
+    if (!QTest::qWaitForWindowExposed(bench->window.get())) {
+        state.SkipWithError("the window was not shown");
+        return nullptr;
+    }
+    return bench;
+}
 
 /// Counts the paint events a widget receives.
 class PaintCounter : public QObject {

@@ -50,13 +50,10 @@ void BM_SummaryOf100000Forms(benchmark::State &state)
     double painted = 0, summed = 0, plain = 0;
     int rows = 0, lines = 0;
     for (auto _ : state) {
-        Bench bench(QByteArray(), folder);
-        Form1 &w = *bench.window;
-        w.show();
-        if (!QTest::qWaitForWindowExposed(&w)) {
-            state.SkipWithError("the window was not shown");
+        const auto bench = shownOn(state, folder);
+        if (!bench)
             return;
-        }
+        Form1 &w = *bench->window;
         w.showFolderView(FolderView::Summary); // as Ctrl+3 does
         FolderSummary &summary = *w.Summary1;
         FolderTable &table = *w.Table1;

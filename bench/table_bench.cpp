@@ -75,13 +75,10 @@ void BM_TableOf100000Forms(benchmark::State &state)
     double cellMiB = 0, tableMiB = 0, plainMiB = 0;
     int rows = 0;
     for (auto _ : state) {
-        Bench bench(QByteArray(), folder);
-        Form1 &w = *bench.window;
-        w.show();
-        if (!QTest::qWaitForWindowExposed(&w)) {
-            state.SkipWithError("the window was not shown");
+        const auto bench = shownOn(state, folder);
+        if (!bench)
             return;
-        }
+        Form1 &w = *bench->window;
         const long before = heldKiB();
         QElapsedTimer timer;
         timer.start();
@@ -127,13 +124,10 @@ void BM_TableOf100000Forms(benchmark::State &state)
 // A window showing the table of `folder`, every row read; null when it could not be.
 std::unique_ptr<Bench> filledTable(benchmark::State &state, const QString &folder)
 {
-    auto bench = std::make_unique<Bench>(QByteArray(), folder);
-    Form1 &w = *bench->window;
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w)) {
-        state.SkipWithError("the window was not shown");
+    auto bench = shownOn(state, folder);
+    if (!bench)
         return nullptr;
-    }
+    Form1 &w = *bench->window;
     w.showFolderView(FolderView::AllFiles);
     FolderTable &table = *w.Table1;
     if (!runUntil([&] { return !table.reading() && table.model()->rowCount() > 0; }, 60000)) {
@@ -152,13 +146,10 @@ void BM_TableSortedAsItFills_100000Forms(benchmark::State &state)
     std::vector<double> everyRow;
     int rows = 0;
     for (auto _ : state) {
-        Bench bench(QByteArray(), folder);
-        Form1 &w = *bench.window;
-        w.show();
-        if (!QTest::qWaitForWindowExposed(&w)) {
-            state.SkipWithError("the window was not shown");
+        const auto bench = shownOn(state, folder);
+        if (!bench)
             return;
-        }
+        Form1 &w = *bench->window;
         QElapsedTimer timer;
         timer.start();
         w.showFolderView(FolderView::AllFiles);
